@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace zentrel {
+
+// A file as the index store sees it: synchronous transfers at a current position that each report the bytes
+// moved. The store only reads, writes and repositions; opening, creating and closing belong to the driver.
+// Tests hand the store in-memory or fault-injecting files through this same interface.
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Moves up to `count` bytes from the current position to `destination` and advances the position by what
+  // was moved. False when the system reports a failure. The end of the file is a success with 0 moved.
+  virtual bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) = 0;
+
+  // Moves up to `count` bytes from `source` to the current position and advances it by what was moved.
+  virtual bool Write(const void* source, std::uint32_t count, std::uint32_t& transferred) = 0;
+
+  // Sets the current position to `offset` bytes from the start.
+  virtual bool Seek(std::uint64_t offset) = 0;
+
+  // The file's length when the system can tell it. Used only to size allocations: what a read delivers is
+  // decided by the reads themselves.
+  virtual std::optional<std::uint64_t> SizeHint() { return std::nullopt; }
+};
+
+}  // namespace zentrel
