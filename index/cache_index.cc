@@ -1,0 +1,22 @@
+#include "index/cache_index.h"
+
+#include "index/coding.h"
+
+namespace zentrel {
+
+std::uint64_t IndexHeader::capacityBytes() const { return DecodeFixed64(bytes.data() + 4); }
+
+void IndexHeader::setCapacityBytes(std::uint64_t value) { EncodeFixed64(bytes.data() + 4, value); }
+
+std::uint32_t IndexHeader::Get32(std::size_t offset) const { return DecodeFixed32(bytes.data() + offset); }
+
+void IndexHeader::Set32(std::size_t offset, std::uint32_t value) { EncodeFixed32(bytes.data() + offset, value); }
+
+bool CacheIndex::HasConsistentTables() const {
+  return leadWords.size() == entries.size() && names.size() == leadWords.size() &&
+         trailWords.size() == leadWords.size();
+}
+
+bool CacheIndex::HasUsableGeometry() const { return header.blockSize() != 0 && header.capacityBytes() != 0; }
+
+}  // namespace zentrel

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "index/name_table.h"
+#include "platform/file.h"
+#include "platform/page_memory.h"
+
+namespace zentrel {
+
+inline constexpr std::uint32_t IndexVersionCurrent = 0x10017;
+// An older index whose header is only the first 64 bytes of the current one.
+inline constexpr std::uint32_t IndexVersionShort = 0x10016;
+// Set on disk while a save is under way; cleared by the last write of a save that finished.
+inline constexpr std::uint32_t FlagSaveInProgress = 2;
+
+inline constexpr std::int32_t HeaderBytes = 132;
+inline constexpr std::int32_t ShortHeaderBytes = 64;
+
+// The 132 header bytes exactly as they stand in the file. The fields that the store interprets are read and
+// written in place; every other byte is carried through untouched. (A u64 at offset 4 rules out a plain
+// struct.)
+class IndexHeader {
+ public:
+  std::array<std::uint8_t, HeaderBytes> bytes{};
+
+  std::uint32_t version() const { return Get32(0); }
+  std::uint64_t capacityBytes() const;
+  std::uint32_t indexAreaBytes() const { return Get32(12); }
+  std::uint32_t blockSize() const { return Get32(16); }
+  std::uint32_t entryCount() const { return Get32(20); }
+  std::uint32_t extentCount() const { return Get32(24); }
+  std::uint32_t flags() const { return Get32(36); }
+  std::uint32_t saveCount() const { return Get32(44); }
+  std::uint32_t usagePercent() const { return Get32(48); }
+
+  void setVersion(std::uint32_t value) { Set32(0, value); }
+  void setCapacityBytes(std::uint64_t value);
+  void setIndexAreaBytes(std::uint32_t value) { Set32(12, value); }
+  void setBlockSize(std::uint32_t value) { Set32(16, value); }
+  void setEntryCount(std::uint32_t value) { Set32(20, value); }
+  void setExtentCount(std::uint32_t value) { Set32(24, value); }
+  void setFlags(std::uint32_t value) { Set32(36, value); }
+  void setSaveCount(std::uint32_t value) { Set32(44, value); }
+  void setUsagePercent(std::uint32_t value) { Set32(48, value); }
+
+ private:
+  std::uint32_t Get32(std::size_t offset) const;
+  void Set32(std::size_t offset, std::uint32_t value);
+};
+
+// One cached entry's place in the cache: `byteLength` bytes from block `firstBlock` on.
+struct EntryRecord {
+  std::array<std::uint8_t, 8> preserved;     // not interpreted, carried through
+  std::array<std::uint32_t, 2> trimCleared;  // not interpreted; cleared when the entry is shortened
+  std::uint32_t byteLength;
+  std::uint32_t firstBlock;
+};
+
+// A loose run of `blockCount` blocks from `firstBlock` on.
+struct BlockExtent {
+  std::uint32_t firstBlock;
+  std::uint32_t blockCount;
+};
+
+// The tables move between file and memory as whole arrays, so their rows must be the file's rows.
+static_assert(sizeof(EntryRecord) == 24 && offsetof(EntryRecord, trimCleared) == 8 &&
+              offsetof(EntryRecord, byteLength) == 16 && offsetof(EntryRecord, firstBlock) == 20);
+static_assert(sizeof(BlockExtent) == 8 && offsetof(BlockExtent, blockCount) == 4);
+
+// The index of a cache: its header and five tables. Row i of leadWords, entries, names and trailWords
+// belongs to entry i; extents are independent of the entries. On disk, from the start of the file:
+// header, leadWords, entries, extents, names (each a u16 unit count, then the units), trailWords, with no
+// gaps, padded to whole sectors by the writer.
+class CacheIndex {
+ public:
+  CacheIndex() = default;
+  CacheIndex(const CacheIndex&) = delete;
+  CacheIndex& operator=(const CacheIndex&) = delete;
+  CacheIndex(CacheIndex&&) = default;
+  CacheIndex& operator=(CacheIndex&&) = default;
+
+  // Reads the index from the file's current position. False when a read fails or the file ends before the
+  // tables that its header announces. An index of an unknown version loads its header alone.
+  bool Load(File& file, PageMemory& pages = SystemPageMemory());
+
+  // Writes the index from offset 0 of `file`, which must allow reading as well. Grows the index area when
+  // the index outgrew it, refreshes the header, and commits in two phases: the header first goes out
+  // flagged FlagSaveInProgress, and only once everything else is written is the first sector rewritten
+  // with the flag clear. False, with nothing written, for an index that cannot be saved soundly; false
+  // when a transfer fails, leaving the flag set on disk.
+  bool Save(File& file, PageMemory& pages = SystemPageMemory());
+
+  // The four per-entry tables have one row per entry each.
+  bool HasConsistentTables() const;
+
+  // Block and capacity figures that the area and usage rules can divide by.
+  bool HasUsableGeometry() const;
+
+  // The index's size rounded up to whole blocks. The estimate counts every name one unit longer than it is
+  // stored, which for a loaded name is one unit more than the writer writes. Unrounded when blockSize is 0.
+  std::uint64_t EstimateIndexSize() const;
+
+  // Makes the index area `newAreaBytes` long: entries and extents that lie wholly inside it are removed
+  // (with their rows of all four per-entry tables, the order of the rest kept), and those that reach past
+  // its end are shortened to begin where it ends. Requires consistent tables and a non-zero blockSize.
+  void ReserveIndexArea(std::uint64_t newAreaBytes);
+
+  // When the index no longer fits its area, grows the area to the estimate plus 100 blocks and trims the
+  // tables to it; the area never shrinks. False, changing nothing, when the grown area would not fit its
+  // 32-bit header field or the geometry is unusable.
+  bool EnsureIndexArea();
+
+  // The share of capacityBytes that the entries' blocks occupy, in percent (extents do not count).
+  // Nothing when the figure does not fit its 32-bit header field or the geometry is unusable.
+  std::optional<std::uint32_t> ComputeUsagePercent() const;
+
+  IndexHeader header;
+  std::vector<std::uint32_t> leadWords;
+  std::vector<EntryRecord> entries;
+  std::vector<BlockExtent> extents;
+  NameTable names;
+  std::vector<std::uint32_t> trailWords;
+};
+
+}  // namespace zentrel

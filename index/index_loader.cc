@@ -1,0 +1,100 @@
+#include <new>
+
+#include "index/cache_index.h"
+#include "index/coding.h"
+#include "index/transfer_buffer.h"
+
+namespace zentrel {
+namespace {
+
+// How many bytes one request may hand out while a table grows; the table never holds much more memory
+// than the file has delivered into it.
+constexpr std::uint64_t TablePieceBytes = 16 * static_cast<std::uint64_t>(TransferBufferBytes);
+
+// Reads the tables that follow the header. The header's counts are not trusted: a table's rows are only
+// allocated as the file delivers their bytes, and reserved in one go only when the file is long enough
+// to hold them, so a short file that claims billions of rows fails fast in little memory.
+class TableReader {
+ public:
+  TableReader(File& file, TransferBuffer& buffer, std::uint64_t position)
+      : file_(file), buffer_(buffer), position_(position), fileSize_(file.SizeHint()) {}
+
+  template <typename Row>
+  bool Read(std::vector<Row>& table, std::uint64_t rows) {
+    const std::uint64_t total = rows * sizeof(Row);  // rows < 2^32, so this cannot wrap
+    if (IsBacked(total)) table.reserve(rows);
+    std::uint64_t done = 0;
+    while (done < total) {
+      const std::uint64_t piece = NextReadPiece(total - done, buffer_, TablePieceBytes);
+      table.resize((done + piece + sizeof(Row) - 1) / sizeof(Row));
+      auto* at = reinterpret_cast<std::uint8_t*>(table.data()) + done;
+      if (!ReadBuffered(file_, at, static_cast<std::int32_t>(piece), buffer_)) return false;
+      done += piece;
+    }
+    position_ += total;
+    return true;
+  }
+
+  bool ReadNames(NameTable& names, std::uint64_t rows) {
+    // Each name was announced by rows of the tables already delivered, so reserving them is backed.
+    names.reserve(rows);
+    for (std::uint64_t i = 0; i < rows; ++i) {
+      std::uint8_t countBytes[2];
+      if (!ReadBuffered(file_, countBytes, sizeof countBytes, buffer_)) return false;
+      const auto units = static_cast<std::uint16_t>(countBytes[0] | countBytes[1] << 8);
+      char16_t* at = names.AppendUnits(units);
+      if (!ReadBuffered(file_, at, 2 * units, buffer_)) return false;
+      position_ += 2 + 2 * units;
+    }
+    return true;
+  }
+
+ private:
+  bool IsBacked(std::uint64_t bytes) const {
+    return fileSize_ && *fileSize_ >= position_ && *fileSize_ - position_ >= bytes;
+  }
+
+  File& file_;
+  TransferBuffer& buffer_;
+  std::uint64_t position_;
+  std::optional<std::uint64_t> fileSize_;
+};
+
+}  // namespace
+
+bool CacheIndex::Load(File& file, PageMemory& pages) {
+  TransferBuffer buffer(pages);
+  if (!buffer.obtained()) return false;
+  if (!ReadBuffered(file, header.bytes.data(), HeaderBytes, buffer)) return false;
+
+  std::uint64_t position = HeaderBytes;
+  switch (header.version()) {
+    case IndexVersionCurrent:
+      break;
+    case IndexVersionShort:
+      // The tables of a short-header index begin at offset 64: step back over the 68 bytes already read
+      // past it. They stay in the header too and are written back as header bytes by a later save.
+      buffer.fill += HeaderBytes - ShortHeaderBytes;
+      position = ShortHeaderBytes;
+      header.setVersion(IndexVersionCurrent);
+      break;
+    default:
+      return true;
+  }
+
+  const std::uint64_t entryRows = header.entryCount();
+  const std::uint64_t extentRows = header.extentCount();
+  TableReader reader(file, buffer, position);
+  try {
+    if (entryRows != 0 && !(reader.Read(leadWords, entryRows) && reader.Read(entries, entryRows))) return false;
+    if (extentRows != 0 && !reader.Read(extents, extentRows)) return false;
+    if (!reader.ReadNames(names, entryRows)) return false;
+    if (entryRows != 0 && !reader.Read(trailWords, entryRows)) return false;
+  } catch (const std::bad_alloc&) {
+    // Rows the system cannot hold fail the load like rows the file cannot hold.
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zentrel

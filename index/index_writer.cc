@@ -1,0 +1,88 @@
+#include <limits>
+
+#include "index/cache_index.h"
+#include "index/transfer_buffer.h"
+
+namespace zentrel {
+namespace {
+
+class TableWriter {
+ public:
+  TableWriter(File& file, TransferBuffer& buffer) : file_(file), buffer_(buffer) {}
+
+  template <typename Row>
+  bool Write(const std::vector<Row>& table) {
+    return WriteBufferedBytes(file_, table.data(), table.size() * sizeof(Row), buffer_);
+  }
+
+  bool Write(const void* bytes, std::int32_t count) { return WriteBuffered(file_, bytes, count, buffer_); }
+
+  // A name is written up to its first NUL, with that NUL, its count covering both; a name without one
+  // gains it. Only a name of the full 65,535 units with no NUL has no room for one: it is written as it
+  // stands, so that it survives unchanged.
+  bool WriteName(std::u16string_view name) {
+    static constexpr char16_t Terminator = u'\0';
+    const std::size_t beforeNul = std::min(name.find(Terminator), name.size());
+    const bool terminate = beforeNul < NameTable::MaxUnits;
+    const auto count = static_cast<std::uint16_t>(beforeNul + (terminate ? 1 : 0));
+    const std::uint8_t countBytes[2] = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
+    return Write(countBytes, sizeof countBytes) &&
+           Write(name.data() != nullptr ? name.data() : &Terminator, static_cast<std::int32_t>(2 * beforeNul)) &&
+           (!terminate || Write(&Terminator, sizeof Terminator));
+  }
+
+ private:
+  File& file_;
+  TransferBuffer& buffer_;
+};
+
+bool FitsCountField(std::size_t rows) { return rows <= std::numeric_limits<std::uint32_t>::max(); }
+
+}  // namespace
+
+bool CacheIndex::Save(File& file, PageMemory& pages) {
+  file.Seek(0);  // a new file is at 0 already; the seeks that matter are checked below
+  header.setFlags(header.flags() | FlagSaveInProgress);
+  header.setSaveCount(header.saveCount() + 1);
+
+  // Refusals, before anything is written.
+  if (!HasConsistentTables() || !FitsCountField(entries.size()) || !FitsCountField(extents.size())) return false;
+  if (!EnsureIndexArea()) return false;
+  const std::optional<std::uint32_t> usage = ComputeUsagePercent();
+  if (!usage) return false;
+  header.setUsagePercent(*usage);
+  header.setEntryCount(static_cast<std::uint32_t>(leadWords.size()));
+  header.setExtentCount(static_cast<std::uint32_t>(extents.size()));
+
+  TransferBuffer buffer(pages);
+  if (!buffer.obtained()) return false;
+  TableWriter writer(file, buffer);
+  if (!writer.Write(header.bytes.data(), HeaderBytes)) return false;
+  if (!entries.empty() && !(writer.Write(leadWords) && writer.Write(entries))) return false;
+  if (!extents.empty() && !writer.Write(extents)) return false;
+  for (std::size_t row = 0; row < names.size(); ++row) {
+    if (!writer.WriteName(names[row])) return false;
+  }
+  if (!entries.empty() && !writer.Write(trailWords)) return false;
+
+  header.setFlags(header.flags() & ~FlagSaveInProgress);
+  if (buffer.fill != 0) {
+    // The padding up to the sector's end is whatever the buffer holds there.
+    if (!WriteSectors(file, buffer.memory, static_cast<std::uint32_t>(RoundUpToSector(buffer.fill)))) return false;
+    buffer.fill = 0;
+  }
+
+  // Commit: read the first sector back as written and rewrite it with the final header. The file is
+  // normally shorter than the read, which then ends early at its end; a failing read would leave other
+  // bytes in the buffer than the file holds, and fails the save rather than write them.
+  if (!file.Seek(0)) return false;
+  bool reachedEnd = false;
+  if (!ReadSectors(file, buffer.memory, TransferBufferBytes, &reachedEnd) && !reachedEnd) return false;
+  if (!file.Seek(0)) return false;
+  if (!WriteBuffered(file, header.bytes.data(), HeaderBytes, buffer)) return false;
+  if (!WriteSectors(file, buffer.memory, static_cast<std::uint32_t>(RoundUpToSector(buffer.fill)))) return false;
+  buffer.fill = 0;
+  return true;
+}
+
+}  // namespace zentrel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/file.h"
+#include "platform/page_memory.h"
+
+namespace zentrel {
+
+// The granule of every transfer and of an index file's length.
+inline constexpr std::uint32_t SectorSize = 512;
+inline constexpr std::int32_t TransferBufferBytes = 0x80000;
+
+constexpr std::uint64_t RoundUpToSector(std::uint64_t bytes) {
+  return (bytes + SectorSize - 1) / SectorSize * SectorSize;
+}
+
+// The one 512 KiB buffer through which a load or a save moves every byte, so that the file only ever sees
+// whole sectors. Obtained when its owner starts and given back when the owner returns.
+//
+// Reading: `fill` bytes are buffered and not yet handed out; they are the last `fill` bytes of `memory`.
+// Handing bytes out never overwrites them, so a reader may step back over bytes it consumed from the
+// current fill by adding their count to `fill`.
+// Writing: `fill` bytes have accumulated from the start of `memory`.
+class TransferBuffer {
+ public:
+  explicit TransferBuffer(PageMemory& pages);
+  ~TransferBuffer();
+  TransferBuffer(const TransferBuffer&) = delete;
+  TransferBuffer& operator=(const TransferBuffer&) = delete;
+
+  // False when the system could not provide the memory; the buffer must not be used then.
+  bool obtained() const { return memory != nullptr; }
+
+  std::uint8_t* memory;
+  std::int32_t fill = 0;
+
+ private:
+  PageMemory& pages_;
+};
+
+// Reads whole sectors to `destination` with as many system reads as it takes. After each read the bytes
+// still owed are rounded down to whole sectors, so a file that ends inside the last sector completes the
+// request. Fails on a system failure or a read that delivers nothing; `reachedEnd`, when given, tells the
+// second kind of ending apart from the first.
+bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reachedEnd = nullptr);
+
+// Writes `count` bytes (whole sectors) from `source`, continuing after short writes until every byte is
+// written. Fails on a system failure, and on a write that reports success without taking any byte (it
+// would otherwise be repeated for ever).
+bool WriteSectors(File& file, const void* source, std::uint32_t count);
+
+// Hands out `count` bytes, refilling the buffer from the file when it runs empty. A refill asks for what
+// the current request still needs, rounded up to a sector and at most a whole buffer.
+bool ReadBuffered(File& file, void* destination, std::int32_t count, TransferBuffer& buffer);
+
+// Takes `count` bytes into the buffer, writing the whole buffer out first whenever it is full and more
+// bytes arrive. The owner writes out the last, partial buffer itself.
+bool WriteBuffered(File& file, const void* source, std::int32_t count, TransferBuffer& buffer);
+
+// The same for byte counts of any size.
+//
+// A long read is split into requests that each end exactly where the buffer runs empty, so the file sees
+// the same refills as one request for the whole count would make. `pieceLimit` (at least two buffers)
+// bounds the bytes one request hands out, which lets a reader grow its destination as data arrives.
+std::uint64_t NextReadPiece(std::uint64_t remaining, const TransferBuffer& buffer, std::uint64_t pieceLimit);
+bool ReadBufferedBytes(File& file, void* destination, std::uint64_t count, TransferBuffer& buffer);
+bool WriteBufferedBytes(File& file, const void* source, std::uint64_t count, TransferBuffer& buffer);
+
+}  // namespace zentrel
