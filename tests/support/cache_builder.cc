@@ -1,0 +1,102 @@
+#include "tests/support/cache_builder.h"
+
+namespace zentrel::testing {
+namespace {
+
+class ByteSink {
+ public:
+  explicit ByteSink(std::vector<std::uint8_t>& out) : out_(out) {}
+  void U8(std::uint8_t value) { out_.push_back(value); }
+  void U16(std::uint16_t value) {
+    U8(static_cast<std::uint8_t>(value));
+    U8(static_cast<std::uint8_t>(value >> 8));
+  }
+  void U32(std::uint32_t value) {
+    U16(static_cast<std::uint16_t>(value));
+    U16(static_cast<std::uint16_t>(value >> 16));
+  }
+  void U64(std::uint64_t value) {
+    U32(static_cast<std::uint32_t>(value));
+    U32(static_cast<std::uint32_t>(value >> 32));
+  }
+  void Pattern(std::size_t offset, std::size_t count, bool patterned) {
+    for (std::size_t i = 0; i < count; ++i) U8(patterned ? static_cast<std::uint8_t>(0xA0 ^ (offset + i)) : 0);
+  }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
+
+}  // namespace
+
+CacheBuilder::CacheBuilder() = default;
+
+std::vector<std::uint8_t> CacheBuilder::HeaderBytes() const {
+  std::vector<std::uint8_t> out;
+  ByteSink sink(out);
+  sink.U32(version);
+  sink.U64(capacityBytes);
+  sink.U32(indexAreaBytes);
+  sink.U32(blockSize);
+  sink.U32(entryCountOverride.value_or(static_cast<std::uint32_t>(entries.size())));
+  sink.U32(extentCountOverride.value_or(static_cast<std::uint32_t>(extents.size())));
+  sink.Pattern(28, 8, patternedHeader);
+  sink.U32(flags);
+  sink.Pattern(40, 4, patternedHeader);
+  sink.U32(saveCount);
+  sink.U32(usagePercent);
+  sink.Pattern(52, 80, patternedHeader);
+  return out;
+}
+
+std::vector<std::uint8_t> CacheBuilder::Bytes() const {
+  std::vector<std::uint8_t> out = HeaderBytes();
+  if (shortHeader) out.resize(64);
+  ByteSink sink(out);
+  for (const auto& entry : entries) sink.U32(entry.leadWord);
+  for (const auto& entry : entries) {
+    sink.U64(entry.preserved);
+    sink.U32(entry.wordA);
+    sink.U32(entry.wordB);
+    sink.U32(entry.byteLength);
+    sink.U32(entry.firstBlock);
+  }
+  for (const auto& extent : extents) {
+    sink.U32(extent.firstBlock);
+    sink.U32(extent.blockCount);
+  }
+  for (const auto& entry : entries) {
+    sink.U16(static_cast<std::uint16_t>(entry.name.size()));
+    for (char16_t unit : entry.name) sink.U16(unit);
+  }
+  for (const auto& entry : entries) sink.U32(entry.trailWord);
+  if (padToSector) out.resize((out.size() + 511) / 512 * 512, 0);
+  out.insert(out.end(), trailingData.begin(), trailingData.end());
+  return out;
+}
+
+std::u16string StoredName(std::u16string_view text) {
+  std::u16string name(text);
+  name.push_back(u'\0');
+  return name;
+}
+
+CacheBuilder SampleCache() {
+  CacheBuilder cache;
+  cache.capacityBytes = 2ull << 20;
+  cache.indexAreaBytes = 2048;  // too small: a save grows it to 413,696 bytes, blocks 0-100
+  cache.blockSize = 4096;
+  cache.saveCount = 41;
+  cache.usagePercent = 3;
+  cache.entries = {
+      {0x11, 0x0102030405060708, 0xAAAA0001, 0xBBBB0001, 10000, 1, StoredName(u"readme.txt"), 0x21},
+      {0x12, 0x1112131415161718, 0xAAAA0002, 0xBBBB0002, 16384, 100, StoredName(u"photos/cat.jpg"), 0x22},
+      {0x13, 0x2122232425262728, 0xAAAA0003, 0xBBBB0003, 4096, 200, StoredName(u"notes.md"), 0x23},
+      {0x14, 0x3132333435363738, 0xAAAA0004, 0xBBBB0004, 123456, 300, StoredName(u"m\u00fcsic/\u6771\u4eac.ogg"), 0x24},
+  };
+  cache.extents = {{5, 3}, {99, 5}, {400, 10}};
+  for (int i = 0; i < 1536; ++i) cache.trailingData.push_back(static_cast<std::uint8_t>(i * 7));
+  return cache;
+}
+
+}  // namespace zentrel::testing

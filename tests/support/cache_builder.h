@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentrel::testing {
+
+// Composes index and cache bytes field by field, byte by byte, without the store's types or code, so that
+// what the store reads and writes is checked against an independent account of the format.
+struct BuilderEntry {
+  std::uint32_t leadWord = 0;
+  std::uint64_t preserved = 0;  // bytes 0-7 of the record
+  std::uint32_t wordA = 0;      // bytes 8-11
+  std::uint32_t wordB = 0;      // bytes 12-15
+  std::uint32_t byteLength = 0;
+  std::uint32_t firstBlock = 0;
+  std::u16string name;  // the units exactly as stored, any terminating NUL included
+  std::uint32_t trailWord = 0;
+};
+
+struct BuilderExtent {
+  std::uint32_t firstBlock = 0;
+  std::uint32_t blockCount = 0;
+};
+
+class CacheBuilder {
+ public:
+  CacheBuilder();
+
+  std::uint32_t version = 0x10017;
+  std::uint64_t capacityBytes = 64ull << 20;
+  std::uint32_t indexAreaBytes = 1 << 20;
+  std::uint32_t blockSize = 4096;
+  std::uint32_t flags = 0;
+  std::uint32_t saveCount = 0;
+  std::uint32_t usagePercent = 0;
+  std::vector<BuilderEntry> entries;
+  std::vector<BuilderExtent> extents;
+
+  // Counts to state in the header instead of the table sizes.
+  std::optional<std::uint32_t> entryCountOverride;
+  std::optional<std::uint32_t> extentCountOverride;
+
+  // The uninterpreted header bytes (28-35, 40-43, 52-131) get this recognisable pattern unless cleared.
+  bool patternedHeader = true;
+
+  // Only the first 64 header bytes are written (a short-header index when `version` says so).
+  bool shortHeader = false;
+
+  // Bytes after the index, standing for the cache's data.
+  std::vector<std::uint8_t> trailingData;
+
+  // Pads the index with zeros to a whole number of 512-byte sectors, as a saved index is.
+  bool padToSector = false;
+
+  std::vector<std::uint8_t> Bytes() const;
+
+  // The header alone, 132 bytes, as Bytes() writes it.
+  std::vector<std::uint8_t> HeaderBytes() const;
+};
+
+// A name as stored: `text` followed by one NUL unit.
+std::u16string StoredName(std::u16string_view text);
+
+// The sample cache kept in the repository: a few entries with names, a few extents, an index area too
+// small for the index (so a save grows it and trims the entry inside it), and some cache data after the
+// index.
+CacheBuilder SampleCache();
+
+}  // namespace zentrel::testing

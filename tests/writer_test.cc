@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "index/cache_index.h"
+#include "index/transfer_buffer.h"
+#include "tests/support/cache_builder.h"
+#include "tests/support/index_matchers.h"
+#include "tests/support/memory_file.h"
+
+namespace zentrel {
+namespace {
+
+using testing::CacheBuilder;
+using testing::CountingPages;
+using testing::ExpectTablesOf;
+using testing::FileCall;
+using testing::MemoryFile;
+using testing::SampleCache;
+using testing::StoredName;
+
+void LoadFrom(const std::vector<std::uint8_t>& bytes, CacheIndex& index) {
+  MemoryFile file(bytes);
+  ASSERT_TRUE(index.Load(file));
+}
+
+std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& bytes) {
+  return bytes[36] | bytes[37] << 8 | bytes[38] << 16 | static_cast<std::uint32_t>(bytes[39]) << 24;
+}
+
+// The sample cache after a save, composed by hand: the area grown to 413,696 bytes (B = 101), the entry
+// inside it gone, the one straddling it shortened, the extents trimmed alike, the counters refreshed.
+CacheBuilder SavedSample() {
+  CacheBuilder saved = SampleCache();
+  saved.trailingData.clear();
+  saved.padToSector = true;
+  saved.indexAreaBytes = 413696;
+  saved.saveCount += 1;
+  saved.usagePercent = 6;  // 3 + 1 + 31 blocks of 4096 bytes in 2 MiB
+  saved.entries.erase(saved.entries.begin());
+  saved.entries[0].firstBlock = 101;
+  saved.entries[0].byteLength = 12288;
+  saved.entries[0].wordA = saved.entries[0].wordB = 0;
+  saved.extents = {{101, 3}, {400, 10}};
+  return saved;
+}
+
+TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {
+  CacheIndex index;
+  LoadFrom(SampleCache().Bytes(), index);
+  MemoryFile output;
+  ASSERT_TRUE(index.Save(output));
+  EXPECT_EQ(output.bytes, SavedSample().Bytes());
+  // Header, tables and commit: one write for the whole index, the read-back, the first sector again.
+  EXPECT_EQ(output.calls, (std::vector<FileCall>{{FileCall::Seek, 0, 0},
+                                                 {FileCall::Write, 512, 512},
+                                                 {FileCall::Seek, 0, 0},
+                                                 {FileCall::Read, 524288, 512},
+                                                 {FileCall::Read, 523776, 0},
+                                                 {FileCall::Seek, 0, 0},
+                                                 {FileCall::Write, 512, 512}}));
+}
+
+TEST(Writer, RoundTripKeepsTheTablesAndCommitsTheHeader) {
+  const CacheBuilder saved = SavedSample();
+  CacheIndex first;
+  LoadFrom(SampleCache().Bytes(), first);
+  MemoryFile output;
+  ASSERT_TRUE(first.Save(output));
+  CacheIndex second;
+  LoadFrom(output.bytes, second);
+  ExpectTablesOf(saved, second);
+  EXPECT_EQ(second.header.saveCount(), SampleCache().saveCount + 1);
+  EXPECT_EQ(second.header.flags() & FlagSaveInProgress, 0u);
+  EXPECT_EQ(first.header.bytes, second.header.bytes);
+}
+
+TEST(Writer, EmptyIndexIsOneSectorOfHeaderAndZeros) {
+  CacheBuilder cache;
+  cache.patternedHeader = false;
+  CacheIndex index;
+  LoadFrom(cache.Bytes(), index);
+  MemoryFile output;
+  ASSERT_TRUE(index.Save(output));
+  cache.saveCount = 1;
+  cache.padToSector = true;
+  EXPECT_EQ(output.bytes, cache.Bytes());
+  EXPECT_EQ(output.bytes.size(), 512u);
+}
+
+TEST(Writer, ShortHeaderIndexIsSavedInTheCurrentLayout) {
+  CacheBuilder cache = SampleCache();
+  cache.version = IndexVersionShort;
+  cache.shortHeader = true;
+  const auto bytes = cache.Bytes();
+  CacheIndex index;
+  LoadFrom(bytes, index);
+  MemoryFile output;
+  ASSERT_TRUE(index.Save(output));
+  CacheIndex reloaded;
+  LoadFrom(output.bytes, reloaded);
+  EXPECT_EQ(reloaded.header.version(), IndexVersionCurrent);
+  // The 68 table bytes that the short header was followed by stay in the header.
+  EXPECT_TRUE(std::equal(bytes.begin() + 64, bytes.begin() + 132, output.bytes.begin() + 64));
+}
+
+struct NameCase {
+  const char* name;
+  friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+  std::u16string stored;
+  std::u16string written;  // the units after the count
+};
+
+class WrittenNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(WrittenNameTest, EndsAtItsFirstNul) {
+  const auto& c = GetParam();
+  CacheBuilder cache;
+  cache.entries.push_back({.byteLength = 1, .firstBlock = 1000, .name = c.stored});
+  CacheIndex index;
+  LoadFrom(cache.Bytes(), index);
+  MemoryFile output;
+  ASSERT_TRUE(index.Save(output));
+
+  cache.saveCount = 1;
+  cache.padToSector = true;
+  cache.usagePercent = index.header.usagePercent();
+  cache.entries[0].name = c.written;
+  EXPECT_EQ(output.bytes, cache.Bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writer, WrittenNameTest,
+    ::testing::Values(
+        NameCase{"EndingInItsNul", StoredName(u"file.bin"), StoredName(u"file.bin")},
+        NameCase{"NoUnitsGainsANul", u"", StoredName(u"")},
+        NameCase{"NulInTheMiddleEndsThere", std::u16string(u"ab\0cd", 5), StoredName(u"ab")},
+        NameCase{"NoNulGainsOne", u"abc", StoredName(u"abc")},
+        NameCase{"LongestWithNulAtTheEnd", StoredName(std::u16string(65534, u'n')), StoredName(std::u16string(65534, u'n'))},
+        // No room for a NUL in a 16-bit count: written as it stands rather than lost.
+        NameCase{"LongestWithoutNulSurvivesUnchanged", std::u16string(65535, u'n'), std::u16string(65535, u'n')}),
+    [](const auto& info) { return info.param.name; });
+
+// An index of exactly `bytes` bytes that needs no growth: entries with names of `nameUnits` units, then
+// extents for the rest (the caller picks figures that add up).
+CacheBuilder IndexOfSize(std::size_t bytes, std::size_t nameUnits) {
+  CacheBuilder cache;
+  cache.indexAreaBytes = 64 << 20;
+  std::size_t size = 132;
+  std::uint32_t n = 0;
+  while (size + 34 + 2 * nameUnits <= bytes) {
+    cache.entries.push_back({n, n, n, n, 4096, 20000 + n, std::u16string(nameUnits - 1, static_cast<char16_t>(u'a' + n % 26)) + u'\0', ~n});
+    size += 34 + 2 * nameUnits;
+    ++n;
+  }
+  while (size + 8 <= bytes) {
+    cache.extents.push_back({n, n});
+    size += 8;
+    ++n;
+  }
+  EXPECT_EQ(size, bytes) << "choose sizes that add up";
+  return cache;
+}
+
+TEST(Writer, IndexOfExactlyOneBufferIsWrittenByTheFinalFlush) {
+  CacheBuilder cache = IndexOfSize(TransferBufferBytes, 25);
+  CacheIndex index;
+  LoadFrom(cache.Bytes(), index);
+  MemoryFile output;
+  ASSERT_TRUE(index.Save(output));
+  EXPECT_EQ(output.calls, (std::vector<FileCall>{{FileCall::Seek, 0, 0},
+                                                 {FileCall::Write, 524288, 524288},
+                                                 {FileCall::Seek, 0, 0},
+                                                 {FileCall::Read, 524288, 524288},
+                                                 {FileCall::Seek, 0, 0},
+                                                 {FileCall::Write, 512, 512}}));
+  cache.saveCount = 1;
+  cache.usagePercent = index.header.usagePercent();
+  EXPECT_EQ(output.bytes, cache.Bytes());
+}
+
+TEST(Writer, MultiBufferIndexPadsWithTheBuffersStaleBytes) {
+  CacheBuilder cache = IndexOfSize(2 * TransferBufferBytes + 1000, 22);
+  const auto expected = [&] {
+    cache.saveCount = 1;
+    return cache.Bytes();
+  };
+  CacheIndex index;
+  LoadFrom(cache.Bytes(), index);
+  MemoryFile output;
+  ASSERT_TRUE(index.Save(output));
+  cache.usagePercent = index.header.usagePercent();
+  const auto bytes = expected();
+  ASSERT_EQ(output.bytes.size(), RoundUpToSector(bytes.size()));
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), output.bytes.begin()));
+  // The padding is what the previous buffer load left at the same buffer positions.
+  for (std::size_t at = bytes.size(); at < output.bytes.size(); ++at) {
+    ASSERT_EQ(output.bytes[at], output.bytes[at - TransferBufferBytes]) << "offset " << at;
+  }
+  EXPECT_EQ(output.CountCalls(FileCall::Write), 4u);  // two full buffers, the rest, the first sector
+}
+
+struct RefusalCase {
+  const char* name;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+  std::uint32_t blockSize;
+  std::uint64_t capacityBytes;
+  std::uint32_t byteLength;
+};
+
+class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, WritesNothing) {
+  const auto& c = GetParam();
+  CacheBuilder cache;
+  cache.blockSize = c.blockSize;
+  cache.capacityBytes = c.capacityBytes;
+  cache.indexAreaBytes = 0;
+  cache.entries.push_back({.byteLength = c.byteLength, .firstBlock = 0xFFFFFF00, .name = StoredName(u"x")});
+  CacheIndex index;
+  LoadFrom(cache.Bytes(), index);
+  MemoryFile output;
+  EXPECT_FALSE(index.Save(output));
+  EXPECT_EQ(output.CountCalls(FileCall::Write), 0u);
+  EXPECT_TRUE(output.bytes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, RefusalTest,
+                         ::testing::Values(RefusalCase{"ZeroBlockSize", 0, 1 << 20, 1},
+                                           RefusalCase{"ZeroCapacity", 4096, 0, 1},
+                                           RefusalCase{"AreaBeyond32Bits", 0x40000000, 1ull << 40, 1},
+                                           RefusalCase{"UsageBeyond32Bits", 4096, 1, 0xFFFFFFFF}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Writer, InconsistentTablesAreRefusedAfterFlaggingInMemory) {
+  CacheIndex index;
+  LoadFrom(SampleCache().Bytes(), index);
+  index.trailWords.pop_back();
+  MemoryFile output;
+  EXPECT_FALSE(index.Save(output));
+  EXPECT_TRUE(output.bytes.empty());
+  EXPECT_EQ(index.header.flags() & FlagSaveInProgress, FlagSaveInProgress);
+  EXPECT_EQ(index.header.saveCount(), SampleCache().saveCount + 1);
+}
+
+TEST(Writer, FailedTransfersLeaveTheFlagSetOnDisk) {
+  const auto source = IndexOfSize(2 * TransferBufferBytes + 1000, 22).Bytes();
+  // Transfers of a save: three buffer writes, the read-back (one read: the file is longer), the rewrite.
+  for (std::size_t failing = 0; failing < 5; ++failing) {
+    CacheIndex index;
+    LoadFrom(source, index);
+    MemoryFile output;
+    output.failTransfer = failing;
+    CountingPages pages;
+    EXPECT_FALSE(index.Save(output, pages)) << "transfer " << failing;
+    EXPECT_EQ(pages.obtained, 1);
+    EXPECT_EQ(pages.givenBack, 1);
+    if (output.bytes.size() >= 512) {
+      EXPECT_EQ(FlagsOnDisk(output.bytes) & FlagSaveInProgress, FlagSaveInProgress) << "transfer " << failing;
+    }
+  }
+}
+
+TEST(Writer, RefusedBufferFailsTheSave) {
+  CacheIndex index;
+  LoadFrom(SampleCache().Bytes(), index);
+  MemoryFile output;
+  CountingPages pages;
+  pages.refuse = true;
+  EXPECT_FALSE(index.Save(output, pages));
+  EXPECT_TRUE(output.bytes.empty());
+}
+
+}  // namespace
+}  // namespace zentrel
