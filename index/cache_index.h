@@ -120,6 +120,9 @@ class CacheIndex {
   std::optional<std::uint32_t> ComputeUsagePercent() const;
 
   IndexHeader header;
+  // Load found a short-header index (IndexVersionShort), whose tables begin at offset 64. The header in
+  // memory reports IndexVersionCurrent all the same, so this is the only trace of the version read.
+  bool loadedShortHeader = false;
   std::vector<std::uint32_t> leadWords;
   std::vector<EntryRecord> entries;
   std::vector<BlockExtent> extents;

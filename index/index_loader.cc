@@ -77,6 +77,7 @@ bool CacheIndex::Load(File& file, PageMemory& pages) {
       buffer.fill += HeaderBytes - ShortHeaderBytes;
       position = ShortHeaderBytes;
       header.setVersion(IndexVersionCurrent);
+      loadedShortHeader = true;
       break;
     default:
       return true;

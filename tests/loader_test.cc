@@ -24,6 +24,7 @@ TEST(Loader, CurrentIndexLoadsHeaderAndTables) {
   ASSERT_TRUE(index.Load(file));
   const auto header = cache.HeaderBytes();
   EXPECT_TRUE(std::equal(header.begin(), header.end(), index.header.bytes.begin()));
+  EXPECT_FALSE(index.loadedShortHeader);
   EXPECT_EQ(index.header.capacityBytes(), cache.capacityBytes);
   EXPECT_EQ(index.header.saveCount(), cache.saveCount);
   ExpectTablesOf(cache, index);
@@ -38,6 +39,7 @@ TEST(Loader, ShortHeaderIndexLoadsTheSameTablesAsCurrentVersion) {
   CacheIndex index;
   ASSERT_TRUE(index.Load(file));
   EXPECT_EQ(index.header.version(), IndexVersionCurrent);
+  EXPECT_TRUE(index.loadedShortHeader);
   ExpectTablesOf(cache, index);
   // Header bytes 64-131 are the first 68 bytes of the tables, as read.
   EXPECT_TRUE(std::equal(index.header.bytes.begin() + 64, index.header.bytes.end(), bytes.begin() + 64));

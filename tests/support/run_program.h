@@ -8,6 +8,7 @@ namespace zentrel::testing {
 struct ProgramResult {
   int exitStatus = -1;  // -1 when the program did not exit normally
   std::string output;   // standard output
+  std::string errors;   // standard error
 };
 
 struct ProgramLaunch {
@@ -17,7 +18,7 @@ struct ProgramLaunch {
   std::string searchPath;               // PATH for the program; empty: inherited
 };
 
-// Runs a program to its end and collects its standard output.
+// Runs a program to its end and collects its standard output and standard error.
 ProgramResult RunProgram(const ProgramLaunch& launch);
 
 }  // namespace zentrel::testing

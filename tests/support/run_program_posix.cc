@@ -1,6 +1,8 @@
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "tests/support/run_program.h"
@@ -9,13 +11,19 @@ namespace zentrel::testing {
 
 ProgramResult RunProgram(const ProgramLaunch& launch) {
   ProgramResult result;
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return result;
+  int outputPipe[2];
+  int errorPipe[2];
+  if (::pipe(outputPipe) != 0) return result;
+  if (::pipe(errorPipe) != 0) {
+    ::close(outputPipe[0]);
+    ::close(outputPipe[1]);
+    return result;
+  }
   const pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
+    ::dup2(outputPipe[1], STDOUT_FILENO);
+    ::dup2(errorPipe[1], STDERR_FILENO);
+    for (int end : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) ::close(end);
     if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) ::_exit(126);
     if (!launch.searchPath.empty()) ::setenv("PATH", launch.searchPath.c_str(), 1);
     std::vector<char*> argv;
@@ -24,10 +32,32 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
     ::execvp(launch.executable.c_str(), argv.data());
     ::_exit(127);
   }
-  ::close(pipeEnds[1]);
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) result.output.append(chunk, static_cast<std::size_t>(got));
-  ::close(pipeEnds[0]);
+  ::close(outputPipe[1]);
+  ::close(errorPipe[1]);
+  // Both pipes are drained together, so a program that fills one while the other waits cannot stall.
+  pollfd ends[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
+  std::string* collected[2] = {&result.output, &result.errors};
+  for (int open = 2; open > 0;) {
+    if (::poll(ends, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+      char chunk[4096];
+      const ssize_t got = ::read(ends[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        collected[i]->append(chunk, static_cast<std::size_t>(got));
+      } else {
+        ::close(ends[i].fd);
+        ends[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& end : ends) {
+    if (end.fd >= 0) ::close(end.fd);
+  }
   int status = 0;
   if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   return result;

@@ -1,0 +1,78 @@
+#include "inspect/command_line.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+
+namespace zentrel {
+namespace {
+
+// Options are ASCII, so comparing unit by unit holds for both forms of the system's strings.
+bool Is(const NativePath& argument, std::string_view option) {
+  return std::ranges::equal(argument.native(), option,
+                            [](NativeChar unit, char c) { return unit == static_cast<NativeChar>(c); });
+}
+
+bool LooksLikeOption(const NativePath& argument) {
+  const NativeString& units = argument.native();
+  return units.size() > 1 && units[0] == static_cast<NativeChar>('-');
+}
+
+}  // namespace
+
+std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
+  InspectRequest request;
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const NativePath& argument = arguments[i];
+    if (optionsEnded || !LooksLikeOption(argument)) {
+      request.files.push_back(argument);
+    } else if (Is(argument, "--")) {
+      optionsEnded = true;
+    } else if (Is(argument, "--json")) {
+      request.json = true;
+    } else if (Is(argument, "--entries")) {
+      request.entries = true;
+    } else if (Is(argument, "--check")) {
+      request.check = true;
+    } else if (Is(argument, "--help") || Is(argument, "-h")) {
+      request.help = true;
+    } else if (Is(argument, "--version")) {
+      request.version = true;
+    } else {
+      problem = "unknown option " + PathText(argument);
+      return std::nullopt;
+    }
+  }
+  if (request.files.empty() && !request.help && !request.version) {
+    problem = "no file named";
+    return std::nullopt;
+  }
+  return request;
+}
+
+std::string_view UsageLine() { return "Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"; }
+
+std::string_view HelpText() {
+  return "Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"
+         "Shows what the index of a zentrel cache holds: of cache files and of extracted index files alike.\n"
+         "Only reads; never writes to any file.\n"
+         "\n"
+         "Without options, a summary of each file: the header's fields and what the entries and extents use.\n"
+         "  --entries   also list every entry (index, first block, length, blocks, name) and every extent\n"
+         "  --check     also report what a sound index does not have: the save-in-progress flag, a zero block\n"
+         "              size or capacity, an index longer than its file or its area, entries or extents in the\n"
+         "              index area, overlapping one another, or beyond the capacity\n"
+         "  --json      the same as JSON: one document per file, an array of them for several files\n"
+         "  --help      show this help and exit\n"
+         "  --version   show the version and exit\n"
+         "  --          every argument after it is a file\n"
+         "\n"
+         "Names are shown in double quotes, with \\\\, \\\", \\0 (NUL), \\xHH and \\uHHHH for characters that\n"
+         "would not show as themselves; a name that lacks its terminating NUL is marked.\n"
+         "\n"
+         "Exit status: 0 when all is well, 1 when a check finds something or a file cannot be opened or\n"
+         "loaded, 2 for bad usage.\n";
+}
+
+}  // namespace zentrel

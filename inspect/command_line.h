@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/native_path.h"
+
+namespace zentrel {
+
+inline constexpr std::string_view ProgramName = "zentrel-inspect";
+
+// What one run of zentrel-inspect is asked to do.
+struct InspectRequest {
+  bool json = false;
+  bool entries = false;
+  bool check = false;
+  bool help = false;
+  bool version = false;
+  std::vector<NativePath> files;
+};
+
+// Reads the arguments after argument 0. Options may stand before, between or after the files, and "--"
+// makes every later argument a file, so that any file name can be given. Nothing, with `problem` saying
+// why, for an unknown option or when no file is named (unless help or the version is asked for).
+std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem);
+
+// "Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"
+std::string_view UsageLine();
+
+// The whole text of --help.
+std::string_view HelpText();
+
+}  // namespace zentrel

@@ -1,0 +1,38 @@
+#include "inspect/index_figures.h"
+
+#include "inspect/block_ranges.h"
+
+namespace zentrel {
+
+IndexFigures MeasureIndex(const CacheIndex& index, std::optional<std::uint64_t> fileBytes) {
+  const IndexHeader& header = index.header;
+  IndexFigures figures;
+  figures.knownVersion = header.version() == IndexVersionCurrent;
+  figures.shortHeader = index.loadedShortHeader;
+  figures.headerBytes = index.loadedShortHeader ? ShortHeaderBytes : HeaderBytes;
+  figures.fileBytes = fileBytes;
+
+  std::uint64_t nameBytes = 0;
+  for (std::size_t i = 0; i < index.names.size(); ++i) nameBytes += 2 + 2 * index.names[i].size();
+  figures.indexBytes = figures.headerBytes + 4 * index.leadWords.size() + sizeof(EntryRecord) * index.entries.size() +
+                       sizeof(BlockExtent) * index.extents.size() + nameBytes + 4 * index.trailWords.size();
+
+  for (const EntryRecord& entry : index.entries) figures.entryDataBytes += entry.byteLength;
+  for (const BlockExtent& extent : index.extents) figures.extentBlocks += extent.blockCount;
+
+  const std::uint32_t blockSize = header.blockSize();
+  if (blockSize != 0) {
+    figures.indexAreaBlocks = BlocksFor(header.indexAreaBytes(), blockSize);
+    figures.capacityBlocks = header.capacityBytes() / blockSize;
+    std::uint64_t entryBlocks = 0;
+    for (const EntryRecord& entry : index.entries) entryBlocks += BlocksFor(entry.byteLength, blockSize);
+    figures.entryBlocks = entryBlocks;
+    figures.entryBlockBytes = static_cast<WideCount>(entryBlocks) * blockSize;
+    figures.extentBytes = static_cast<WideCount>(figures.extentBlocks) * blockSize;
+  }
+  // The tables of an unknown version were not read: their figures would describe nothing.
+  if (figures.knownVersion) figures.entryPercent = index.ComputeUsagePercent();
+  return figures;
+}
+
+}  // namespace zentrel

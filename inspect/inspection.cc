@@ -1,0 +1,126 @@
+#include "inspect/inspection.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "index/cache_index.h"
+#include "inspect/command_line.h"
+#include "inspect/index_check.h"
+#include "inspect/index_figures.h"
+#include "inspect/json_report.h"
+#include "inspect/text_output.h"
+#include "inspect/text_report.h"
+#include "platform/console.h"
+#include "platform/system_file.h"
+
+namespace zentrel {
+namespace {
+
+constexpr int ExitFine = 0;
+constexpr int ExitFoundOrFailed = 1;
+constexpr int ExitBadUsage = 2;
+
+void PrintError(std::string_view text) { PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n"); }
+
+// A file's index as the loader reads it, or why it could not be read.
+struct LoadedIndex {
+  std::unique_ptr<CacheIndex> index;
+  std::optional<std::uint64_t> fileBytes;
+  std::string problem;  // empty when the index loaded
+};
+
+LoadedIndex LoadIndex(const NativePath& path) {
+  LoadedIndex loaded;
+  const std::unique_ptr<SystemFile> file = SystemFile::OpenForReading(path);
+  if (!file) {
+    loaded.problem = "cannot open the file";
+    return loaded;
+  }
+  loaded.fileBytes = file->SizeHint();
+  loaded.index = std::make_unique<CacheIndex>();
+  if (loaded.index->Load(*file)) return loaded;
+
+  const IndexHeader& header = loaded.index->header;
+  if (loaded.fileBytes == 0u) {
+    loaded.problem = "cannot load the index: the file is empty";
+  } else {
+    loaded.problem = "cannot load the index: the file ends before the tables that its header announces (" +
+                     std::to_string(header.entryCount()) + " entries, " + std::to_string(header.extentCount()) +
+                     " extents), or a read failed";
+  }
+  loaded.index.reset();
+  return loaded;
+}
+
+class Inspection {
+ public:
+  explicit Inspection(const InspectRequest& request) : request_(request) {}
+
+  int Run() {
+    const bool asArray = request_.json && request_.files.size() > 1;
+    if (asArray) out_ << "[\n";
+    for (std::size_t i = 0; i < request_.files.size(); ++i) {
+      if (i != 0) out_ << (request_.json ? ",\n" : "\n");
+      Report(request_.files[i]);
+    }
+    if (request_.json) out_ << (asArray ? "\n]\n" : "\n");
+    out_.Flush();
+    if (!FlushOutput()) {
+      PrintError("the output could not be written");
+      return ExitFoundOrFailed;
+    }
+    return failed_ || found_ ? ExitFoundOrFailed : ExitFine;
+  }
+
+ private:
+  void Report(const NativePath& path) {
+    const std::string shownPath = PathText(path);
+    const LoadedIndex loaded = LoadIndex(path);
+    if (!loaded.index) {
+      failed_ = true;
+      PrintError(shownPath + ": " + loaded.problem);
+      if (request_.json) WriteJsonFailure(out_, shownPath, loaded.problem);
+      return;
+    }
+    const CacheIndex& index = *loaded.index;
+    const IndexFigures figures = MeasureIndex(index, loaded.fileBytes);
+    std::optional<std::vector<Finding>> findings;
+    if (request_.check) {
+      findings = CheckIndex(index, figures);
+      if (!findings->empty()) found_ = true;
+    }
+    if (request_.json) {
+      WriteJsonReport(out_, shownPath, index, figures,
+                      {.tables = request_.entries, .findings = findings ? &*findings : nullptr});
+      return;
+    }
+    WriteSummaryText(out_, shownPath, index, figures);
+    if (request_.entries) WriteTablesText(out_, index, figures);
+    if (findings) WriteFindingsText(out_, *findings);
+  }
+
+  const InspectRequest& request_;
+  TextOutput out_;
+  bool failed_ = false;
+  bool found_ = false;
+};
+
+}  // namespace
+
+int RunInspection(const std::vector<NativePath>& arguments) {
+  std::string problem;
+  const std::optional<InspectRequest> request = ParseCommandLine(arguments, problem);
+  if (!request) {
+    PrintError(problem);
+    PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-inspect --help' for more.\n");
+    return ExitBadUsage;
+  }
+  if (request->help || request->version) {
+    PrintText(request->help ? HelpText() : "zentrel-inspect " ZENTREL_VERSION "\n");
+    return FlushOutput() ? ExitFine : ExitFoundOrFailed;
+  }
+  return Inspection(*request).Run();
+}
+
+}  // namespace zentrel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "index/cache_index.h"
+#include "inspect/index_check.h"
+#include "inspect/index_figures.h"
+#include "inspect/text_output.h"
+
+namespace zentrel {
+
+// What a JSON document holds besides the file, the header and the figures.
+struct JsonSections {
+  bool tables = false;                             // "entries" and "extents"
+  const std::vector<Finding>* findings = nullptr;  // "findings", when given
+};
+
+// One file's JSON document, in the shape that the README documents: one member a line, one table row a
+// line. Every string is escaped by the JSON library; the rows are written out one by one, so that a table
+// of a million rows streams out without a million-node tree in memory.
+void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheIndex& index, const IndexFigures& figures,
+                     const JsonSections& sections);
+
+// The document of a file that could not be opened or loaded: {"file": ..., "error": ...}.
+void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_view problem);
+
+}  // namespace zentrel

@@ -1,0 +1,92 @@
+#include "inspect/name_text.h"
+
+namespace zentrel {
+namespace {
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Calls `each(point, alone)` for every code point of `units`: a surrogate pair gives one point, and a
+// surrogate without its partner gives itself with `alone` set.
+template <typename Each>
+void ForEachCodePoint(std::u16string_view units, Each each) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t unit = units[i];
+    if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+      each(0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00), false);
+    } else {
+      each(unit, IsHighSurrogate(unit) || IsLowSurrogate(unit));
+    }
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t point) {
+  const auto byte = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+  if (point < 0x80) {
+    byte(point);
+  } else if (point < 0x800) {
+    byte(0xC0 | point >> 6);
+    byte(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    byte(0xE0 | point >> 12);
+    byte(0x80 | (point >> 6 & 0x3F));
+    byte(0x80 | (point & 0x3F));
+  } else {
+    byte(0xF0 | point >> 18);
+    byte(0x80 | (point >> 12 & 0x3F));
+    byte(0x80 | (point >> 6 & 0x3F));
+    byte(0x80 | (point & 0x3F));
+  }
+}
+
+void AppendHex(std::string& out, char32_t value, int digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(HexDigits[value >> shift & 0xF]);
+}
+
+// Characters that a terminal would not show as themselves, or that would rearrange what follows them.
+bool IsInvisibleOrSteering(char32_t point) {
+  return (point >= 0x80 && point <= 0x9F) || point == 0x200E || point == 0x200F || point == 0x2028 || point == 0x2029 ||
+         (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+}
+
+}  // namespace
+
+std::u16string_view NameUnits(std::u16string_view stored) {
+  return IsTerminated(stored) ? stored.substr(0, stored.size() - 1) : stored;
+}
+
+bool IsTerminated(std::u16string_view stored) { return !stored.empty() && stored.back() == u'\0'; }
+
+std::string QuotedName(std::u16string_view units) {
+  std::string out = "\"";
+  ForEachCodePoint(units, [&out](char32_t point, bool alone) {
+    if (point == '\\' || point == '"') {
+      out += {'\\', static_cast<char>(point)};
+    } else if (point == 0) {
+      out += "\\0";
+    } else if (point < 0x20 || point == 0x7F) {
+      out += "\\x";
+      AppendHex(out, point, 2);
+    } else if (alone || IsInvisibleOrSteering(point)) {
+      out += "\\u";
+      AppendHex(out, point, 4);
+    } else {
+      AppendUtf8(out, point);
+    }
+  });
+  out += '"';
+  return out;
+}
+
+Utf8Name NameAsUtf8(std::u16string_view units) {
+  Utf8Name name;
+  ForEachCodePoint(units, [&name](char32_t point, bool alone) {
+    if (alone) name.exact = false;
+    AppendUtf8(name.text, alone ? U'\uFFFD' : point);
+  });
+  return name;
+}
+
+}  // namespace zentrel

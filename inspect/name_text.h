@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zentrel {
+
+// An entry's name is a run of UTF-16 units exactly as the file stores it, normally ending in one NUL unit
+// that terminates it. Nothing makes the units well formed: a hostile or damaged file can hold NULs inside
+// a name, no terminator at all, surrogates that stand alone, or control characters that would steer a
+// terminal. These render such names without losing or hiding a unit.
+
+// The name proper: the stored units without the terminating NUL.
+std::u16string_view NameUnits(std::u16string_view stored);
+
+// Whether the stored units end in the terminating NUL.
+bool IsTerminated(std::u16string_view stored);
+
+// The name for a terminal: in double quotes, as UTF-8, with \\ and \" for a backslash and a quote, \0 for
+// a NUL, \xHH for the other C0 controls and DEL, and \uHHHH for the C1 controls, the characters that break
+// or reorder lines (U+2028, U+2029, the bidirectional controls) and surrogates that stand alone. Every
+// other character is shown as itself.
+std::string QuotedName(std::u16string_view units);
+
+// The name as plain UTF-8 for a JSON string, NULs and controls kept as characters. A surrogate that stands
+// alone has no UTF-8 form and becomes U+FFFD; `exact` tells whether that happened.
+struct Utf8Name {
+  std::string text;
+  bool exact = true;
+};
+Utf8Name NameAsUtf8(std::u16string_view units);
+
+}  // namespace zentrel

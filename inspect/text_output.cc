@@ -1,0 +1,13 @@
+#include "inspect/text_output.h"
+
+#include "platform/console.h"
+
+namespace zentrel {
+
+void TextOutput::Flush() {
+  if (pending_.empty()) return;
+  PrintText(pending_);
+  pending_.clear();
+}
+
+}  // namespace zentrel

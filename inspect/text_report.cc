@@ -1,0 +1,172 @@
+#include "inspect/text_report.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "inspect/block_ranges.h"
+#include "inspect/name_text.h"
+#include "inspect/number_text.h"
+
+namespace zentrel {
+namespace {
+
+void Line(TextOutput& out, std::string_view label, std::string_view value) {
+  constexpr std::size_t LabelWidth = 15;
+  out << "  " << label << std::string(LabelWidth - label.size(), ' ') << value << '\n';
+}
+
+std::string VersionText(const IndexHeader& header, const IndexFigures& figures) {
+  if (figures.shortHeader) return Hex(IndexVersionShort) + " (short header: the tables begin at offset 64)";
+  if (!figures.knownVersion) return Hex(header.version()) + " (unknown: only the header was read)";
+  return Hex(header.version()) + " (current)";
+}
+
+std::string FlagsText(std::uint32_t flags) {
+  std::string text = Hex(flags, 8);
+  if (flags == 0) return text + " (none)";
+  text += " (";
+  if (flags & FlagSaveInProgress) {
+    text += "FlagSaveInProgress: the last save did not finish";
+    if (flags != FlagSaveInProgress) text += "; ";
+  }
+  if (flags & ~FlagSaveInProgress) text += "other bits " + Hex(flags & ~FlagSaveInProgress, 8);
+  return text + ")";
+}
+
+std::string UsageText(const IndexHeader& header, const IndexFigures& figures) {
+  std::string text = std::to_string(header.usagePercent()) + "% as recorded by the last save";
+  if (figures.entryPercent) text += "; the entries take " + std::to_string(*figures.entryPercent) + "% now";
+  return text;
+}
+
+std::string EntryDataText(const IndexFigures& figures) {
+  std::string text = ByteCount(figures.entryDataBytes);
+  if (!figures.entryBlocks) return text + " (block size 0: blocks unknown)";
+  return text + " in " + BlockCount(*figures.entryBlocks) + " of " + ByteCount(*figures.entryBlockBytes);
+}
+
+std::string ExtentText(const IndexFigures& figures) {
+  std::string text = BlockCount(figures.extentBlocks);
+  if (figures.extentBytes) text += " of " + ByteCount(*figures.extentBytes);
+  return text;
+}
+
+std::string IndexSizeText(const IndexFigures& figures) {
+  std::string text = ByteCount(figures.indexBytes) + " on disk";
+  if (figures.fileBytes) text += "; the file holds " + ByteCount(*figures.fileBytes);
+  return text;
+}
+
+// Columns of numbers aligned to the right under their headings, with a last column of free text.
+template <std::size_t Columns>
+class ColumnTable {
+ public:
+  using Cells = std::array<std::string, Columns>;
+
+  explicit ColumnTable(const Cells& headings, std::string_view lastHeading) : lastHeading_(lastHeading) {
+    for (std::size_t i = 0; i < Columns; ++i) widths_[i] = headings[i].size();
+    headings_ = headings;
+  }
+
+  void Widen(const Cells& cells) {
+    for (std::size_t i = 0; i < Columns; ++i) widths_[i] = std::max(widths_[i], cells[i].size());
+  }
+
+  void WriteHeadings(TextOutput& out) const { WriteRow(out, headings_, lastHeading_); }
+
+  void WriteRow(TextOutput& out, const Cells& cells, std::string_view last = {}) const {
+    out << "  ";
+    for (std::size_t i = 0; i < Columns; ++i) {
+      out << std::string(widths_[i] - cells[i].size() + 2, ' ') << cells[i];
+    }
+    if (!last.empty()) out << "  " << last;
+    out << '\n';
+  }
+
+ private:
+  Cells headings_;
+  std::string lastHeading_;
+  std::array<std::size_t, Columns> widths_{};
+};
+
+std::array<std::string, 4> EntryCells(const CacheIndex& index, std::size_t row) {
+  const EntryRecord& entry = index.entries[row];
+  const std::uint32_t blockSize = index.header.blockSize();
+  return {std::to_string(row), std::to_string(entry.firstBlock), std::to_string(entry.byteLength),
+          blockSize == 0 ? std::string("-") : std::to_string(EntryBlocks(entry, blockSize).count)};
+}
+
+std::array<std::string, 3> ExtentCells(const CacheIndex& index, std::size_t row) {
+  const BlockExtent& extent = index.extents[row];
+  return {std::to_string(row), std::to_string(extent.firstBlock), std::to_string(extent.blockCount)};
+}
+
+std::string ShownName(std::u16string_view stored) {
+  std::string shown = QuotedName(NameUnits(stored));
+  if (!IsTerminated(stored)) shown += " (no terminating NUL)";
+  return shown;
+}
+
+}  // namespace
+
+void WriteSummaryText(TextOutput& out, std::string_view shownPath, const CacheIndex& index,
+                      const IndexFigures& figures) {
+  const IndexHeader& header = index.header;
+  out << shownPath << '\n';
+  Line(out, "version", VersionText(header, figures));
+  Line(out, "capacity", ByteCount(header.capacityBytes()));
+  std::string area = ByteCount(header.indexAreaBytes());
+  if (figures.indexAreaBlocks) area += ", " + BlockCount(*figures.indexAreaBlocks);
+  Line(out, "index area", area);
+  Line(out, "block size", ByteCount(header.blockSize()));
+  const std::string unread = figures.knownVersion ? "" : " (not read)";
+  Line(out, "entries", std::to_string(header.entryCount()) + unread);
+  Line(out, "extents", std::to_string(header.extentCount()) + unread);
+  Line(out, "flags", FlagsText(header.flags()));
+  Line(out, "save count", std::to_string(header.saveCount()));
+  Line(out, "usage", UsageText(header, figures));
+  if (figures.knownVersion) {
+    Line(out, "entry data", EntryDataText(figures));
+    Line(out, "extent blocks", ExtentText(figures));
+  }
+  Line(out, "index size", IndexSizeText(figures));
+}
+
+void WriteTablesText(TextOutput& out, const CacheIndex& index, const IndexFigures& figures) {
+  if (!figures.knownVersion) {
+    out << "  entries and extents: not read\n";
+    return;
+  }
+  if (index.entries.empty()) {
+    out << "  entries: none\n";
+  } else {
+    out << "  entries:\n";
+    ColumnTable<4> table({"index", "first block", "length", "blocks"}, "name");
+    for (std::size_t row = 0; row < index.entries.size(); ++row) table.Widen(EntryCells(index, row));
+    table.WriteHeadings(out);
+    for (std::size_t row = 0; row < index.entries.size(); ++row) {
+      table.WriteRow(out, EntryCells(index, row), ShownName(index.names[row]));
+    }
+  }
+  if (index.extents.empty()) {
+    out << "  extents: none\n";
+  } else {
+    out << "  extents:\n";
+    ColumnTable<3> table({"index", "first block", "blocks"}, "");
+    for (std::size_t row = 0; row < index.extents.size(); ++row) table.Widen(ExtentCells(index, row));
+    table.WriteHeadings(out);
+    for (std::size_t row = 0; row < index.extents.size(); ++row) table.WriteRow(out, ExtentCells(index, row));
+  }
+}
+
+void WriteFindingsText(TextOutput& out, const std::vector<Finding>& findings) {
+  if (findings.empty()) {
+    out << "  check: sound, nothing found\n";
+    return;
+  }
+  out << "  check: " << std::to_string(findings.size()) << (findings.size() == 1 ? " finding\n" : " findings\n");
+  for (const Finding& finding : findings) out << "    " << finding.message << '\n';
+}
+
+}  // namespace zentrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "index/cache_index.h"
+#include "inspect/index_check.h"
+#include "inspect/index_figures.h"
+#include "inspect/text_output.h"
+
+namespace zentrel {
+
+// The readable report of one file: its path, then the summary of its header and figures.
+void WriteSummaryText(TextOutput& out, std::string_view shownPath, const CacheIndex& index,
+                      const IndexFigures& figures);
+
+// The entries (index, first block, length, blocks, name) and the extents as aligned columns.
+void WriteTablesText(TextOutput& out, const CacheIndex& index, const IndexFigures& figures);
+
+// The findings of a check, or that there are none.
+void WriteFindingsText(TextOutput& out, const std::vector<Finding>& findings);
+
+}  // namespace zentrel

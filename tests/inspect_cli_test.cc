@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/cache_builder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace zentrel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::BuilderEntry;
+using testing::CacheBuilder;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::SampleCache;
+using testing::StoredName;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const std::string Inspect = ZENTREL_INSPECT_EXE;
+
+ProgramResult RunInspect(std::vector<std::string> arguments, const std::string& workingDirectory = {}) {
+  arguments.insert(arguments.begin(), Inspect);
+  return testing::RunProgram({.executable = Inspect, .arguments = arguments, .workingDirectory = workingDirectory});
+}
+
+// The sample with its one fault (an extent across an entry) moved out of the way.
+CacheBuilder SoundCache() {
+  CacheBuilder cache = SampleCache();
+  cache.extents[1] = {90, 5};
+  return cache;
+}
+
+std::string Written(const TempDir& dir, const std::string& name, const CacheBuilder& cache) {
+  WriteBytes(dir / name, cache.Bytes());
+  return dir / name;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+// The lines of `text` that start with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(at, prefix.size(), prefix) == 0) lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+TEST(InspectCli, SummaryOfTheSampleInTheRepository) {
+  const ProgramResult result = RunInspect({ZENTREL_SAMPLE_CACHE});
+  EXPECT_EQ(result.output, std::string(ZENTREL_SAMPLE_CACHE) + "\n" +
+                               "  version        0x10017 (current)\n"
+                               "  capacity       2097152 bytes (2.0 MiB)\n"
+                               "  index area     2048 bytes (2.0 KiB), 1 block\n"
+                               "  block size     4096 bytes (4.0 KiB)\n"
+                               "  entries        4\n"
+                               "  extents        3\n"
+                               "  flags          0x00000000 (none)\n"
+                               "  save count     41\n"
+                               "  usage          3% as recorded by the last save; the entries take 7% now\n"
+                               "  entry data     153936 bytes (150.3 KiB) in 39 blocks of 159744 bytes (156.0 KiB)\n"
+                               "  extent blocks  18 blocks of 73728 bytes (72.0 KiB)\n"
+                               "  index size     388 bytes on disk; the file holds 1924 bytes (1.9 KiB)\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+TEST(InspectCli, EntriesAndExtentsInAlignedColumns) {
+  const ProgramResult result = RunInspect({"--entries", ZENTREL_SAMPLE_CACHE});
+  const std::string tables =
+      "  entries:\n"
+      "    index  first block  length  blocks  name\n"
+      "        0            1   10000       3  \"readme.txt\"\n"
+      "        1          100   16384       4  \"photos/cat.jpg\"\n"
+      "        2          200    4096       1  \"notes.md\"\n"
+      "        3          300  123456      31  \"m\u00fcsic/\u6771\u4eac.ogg\"\n"
+      "  extents:\n"
+      "    index  first block  blocks\n"
+      "        0            5       3\n"
+      "        1           99       5\n"
+      "        2          400      10\n";
+  ASSERT_GE(result.output.size(), tables.size());
+  EXPECT_EQ(result.output.substr(result.output.size() - tables.size()), tables);
+  EXPECT_EQ(result.exitStatus, 0);
+
+  TempDir dir;
+  const ProgramResult empty = RunInspect({"--entries", Written(dir, "empty.zcache", CacheBuilder())});
+  EXPECT_NE(empty.output.find("  entries: none\n  extents: none\n"), std::string::npos) << empty.output;
+}
+
+TEST(InspectCli, NamesAreShownFaithfully) {
+  struct Case {
+    std::u16string stored;
+    std::string shown;  // in the text listing
+    std::string text;   // the JSON string
+    bool terminated;
+    std::vector<std::uint16_t> units;  // "nameUnits" in JSON, only for names a string cannot carry
+  };
+  const std::vector<Case> cases = {
+      {StoredName(u"plain"), "\"plain\"", "plain", true, {}},
+      {StoredName(u""), "\"\"", "", true, {}},
+      {u"", "\"\" (no terminating NUL)", "", false, {}},
+      {u"abc", "\"abc\" (no terminating NUL)", "abc", false, {}},
+      {StoredName(std::u16string(u"a\0b", 3)), "\"a\\0b\"", std::string("a\0b", 3), true, {}},
+      {std::u16string(u"x\0\0", 3), "\"x\\0\"", std::string("x\0", 2), true, {}},
+      {StoredName(u"tab\there\x1B[31m\x7F"), "\"tab\\x09here\\x1B[31m\\x7F\"", "tab\there\x1B[31m\x7F", true, {}},
+      {StoredName(u"quote\"back\\slash"), "\"quote\\\"back\\\\slash\"", "quote\"back\\slash", true, {}},
+      {StoredName(u"\u0085\u202Eabc\u2028"), "\"\\u0085\\u202Eabc\\u2028\"", "\u0085\u202Eabc\u2028", true, {}},
+      {StoredName(u"\U0001F600 \u00e9\u6771"), "\"\U0001F600 \u00e9\u6771\"", "\U0001F600 \u00e9\u6771", true, {}},
+      {StoredName(u"\xD800z"), "\"\\uD800z\"", "\uFFFDz", true, {0xD800, 'z'}},
+      {StoredName(u"z\xDC00\xDC00\xD83D"),
+       "\"z\\uDC00\\uDC00\\uD83D\"",
+       "z\uFFFD\uFFFD\uFFFD",
+       true,
+       {'z', 0xDC00, 0xDC00, 0xD83D}},
+  };
+  CacheBuilder cache = SoundCache();
+  cache.entries.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    cache.entries.push_back(
+        {.byteLength = 4096, .firstBlock = static_cast<std::uint32_t>(10 + i), .name = cases[i].stored});
+  }
+  TempDir dir;
+  const std::string file = Written(dir, "names.zcache", cache);
+
+  const ProgramResult listing = RunInspect({"--entries", file});
+  const ProgramResult parsed = RunInspect({"--entries", "--json", file});
+  ASSERT_EQ(parsed.exitStatus, 0) << parsed.errors;
+  const json document = json::parse(parsed.output);
+  ASSERT_EQ(document["entries"].size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string row = std::to_string(i);
+    const std::string block = std::to_string(10 + i);
+    const std::string prefix = std::string(9 - row.size(), ' ') + row + std::string(13 - block.size(), ' ') + block;
+    const auto lines = LinesStartingWith(listing.output, prefix);
+    ASSERT_EQ(lines.size(), 1u) << i << "\n" << listing.output;
+    EXPECT_EQ(lines[0].substr(lines[0].find('"')), c.shown) << i;
+
+    const json& entry = document["entries"][i];
+    EXPECT_EQ(entry["name"], c.text) << i;
+    EXPECT_EQ(entry["nameTerminated"], c.terminated) << i;
+    if (c.units.empty()) {
+      EXPECT_FALSE(entry.contains("nameUnits")) << i;
+    } else {
+      EXPECT_EQ(entry["nameUnits"].get<std::vector<std::uint16_t>>(), c.units) << i;
+    }
+  }
+}
+
+TEST(InspectCli, JsonCarriesTheIndexAndParsesBack) {
+  TempDir dir;
+  const CacheBuilder cache = SampleCache();
+  const std::string file = Written(dir, "cache.zcache", cache);
+  const ProgramResult result = RunInspect({"--json", "--entries", "--check", file});
+  EXPECT_EQ(result.exitStatus, 1);  // the sample's extent across an entry
+  EXPECT_EQ(result.errors, "");
+  const json document = json::parse(result.output);
+
+  EXPECT_EQ(document["file"], file);
+  const json& header = document["header"];
+  EXPECT_EQ(header["version"], 0x10017);
+  EXPECT_EQ(header["shortHeader"], false);
+  EXPECT_EQ(header["knownVersion"], true);
+  EXPECT_EQ(header["capacityBytes"], cache.capacityBytes);
+  EXPECT_EQ(header["indexAreaBytes"], cache.indexAreaBytes);
+  EXPECT_EQ(header["blockSize"], cache.blockSize);
+  EXPECT_EQ(header["entryCount"], 4);
+  EXPECT_EQ(header["extentCount"], 3);
+  EXPECT_EQ(header["flags"], 0);
+  EXPECT_EQ(header["saveInProgress"], false);
+  EXPECT_EQ(header["saveCount"], cache.saveCount);
+  EXPECT_EQ(header["usagePercent"], cache.usagePercent);
+  EXPECT_EQ(document["figures"], json::parse(R"json({"indexAreaBlocks": 1, "capacityBlocks": 512,
+      "entryDataBytes": 153936, "entryBlocks": 39, "entryBlockBytes": 159744, "extentBlocks": 18,
+      "extentBytes": 73728, "entryPercent": 7, "indexBytes": 388, "fileBytes": 1924})json"));
+
+  ASSERT_EQ(document["entries"].size(), cache.entries.size());
+  for (std::size_t i = 0; i < cache.entries.size(); ++i) {
+    const json& entry = document["entries"][i];
+    EXPECT_EQ(entry["index"], i);
+    EXPECT_EQ(entry["firstBlock"], cache.entries[i].firstBlock);
+    EXPECT_EQ(entry["byteLength"], cache.entries[i].byteLength);
+    EXPECT_EQ(entry["blocks"], (cache.entries[i].byteLength + 4095) / 4096);
+  }
+  EXPECT_EQ(document["entries"][3]["name"], "m\u00fcsic/\u6771\u4eac.ogg");
+  EXPECT_EQ(document["extents"], json::parse(R"json([{"index": 0, "firstBlock": 5, "blockCount": 3},
+      {"index": 1, "firstBlock": 99, "blockCount": 5}, {"index": 2, "firstBlock": 400, "blockCount": 10}])json"));
+  EXPECT_EQ(document["findings"], json::parse(R"json([{"kind": "extent-overlaps-entry",
+      "message": "extent 1 (blocks 99-103) overlaps entry 1 (blocks 100-103)", "entry": 1, "extent": 1}])json"));
+
+  // The sections follow the options; the file itself is never written.
+  const json plain = json::parse(RunInspect({file, "--json"}).output);
+  EXPECT_FALSE(plain.contains("entries") || plain.contains("extents") || plain.contains("findings"));
+  EXPECT_EQ(ReadBytes(file), cache.Bytes());
+}
+
+TEST(InspectCli, SeveralFilesMakeOneReportEachWithFailuresInPlace) {
+  TempDir dir;
+  const std::string good = Written(dir, "good.zcache", SoundCache());
+  const std::string missing = dir / "missing.zcache";
+
+  const ProgramResult text = RunInspect({good, missing, good});
+  EXPECT_EQ(LinesStartingWith(text.output, good).size(), 2u);
+  EXPECT_EQ(text.errors, "zentrel-inspect: " + missing + ": cannot open the file\n");
+  EXPECT_EQ(text.exitStatus, 1);
+
+  const ProgramResult result = RunInspect({"--json", good, missing, good});
+  EXPECT_EQ(result.exitStatus, 1);
+  const json documents = json::parse(result.output);
+  ASSERT_TRUE(documents.is_array());
+  ASSERT_EQ(documents.size(), 3u);
+  EXPECT_EQ(documents[0]["header"]["saveCount"], 41);
+  EXPECT_EQ(documents[1], json({{"file", missing}, {"error", "cannot open the file"}}));
+  EXPECT_EQ(documents[2], documents[0]);
+}
+
+TEST(InspectCli, FilesThatCannotBeOpenedOrLoaded) {
+  TempDir dir;
+  WriteBytes(dir / "empty.zcache", {});
+  CacheBuilder overrun = SampleCache();
+  overrun.entryCountOverride = 0xFFFFFFFF;
+  WriteBytes(dir / "overrun.zcache", overrun.Bytes());
+  fs::create_directory(dir / "folder.zcache");
+
+  struct Case {
+    std::string file;
+    std::string problem;
+  };
+  for (const Case& c :
+       {Case{dir / "missing.zcache", "cannot open the file"}, Case{dir / "folder.zcache", "cannot open the file"},
+        Case{dir / "empty.zcache", "cannot load the index: the file is empty"},
+        Case{dir / "overrun.zcache",
+             "cannot load the index: the file ends before the tables that its header announces (4294967295 "
+             "entries, 3 extents), or a read failed"}}) {
+    const ProgramResult result = RunInspect({"--check", c.file});
+    EXPECT_EQ(result.errors, "zentrel-inspect: " + c.file + ": " + c.problem + "\n");
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.exitStatus, 1) << c.file;
+  }
+}
+
+TEST(InspectCli, SummaryNamesTheVersionAndSpellsOutTheFlags) {
+  struct Case {
+    const char* what;
+    std::function<void(CacheBuilder&)> change;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"short header",
+       [](CacheBuilder& c) {
+         c.version = 0x10016;
+         c.shortHeader = true;
+       },
+       {"  version        0x10016 (short header: the tables begin at offset 64)", "  entries        4",
+        "  index size     320 bytes on disk; the file holds 1856 bytes (1.8 KiB)"}},
+      {"unknown version",
+       [](CacheBuilder& c) { c.version = 0x20000; },
+       {"  version        0x20000 (unknown: only the header was read)", "  entries        4 (not read)",
+        "  usage          3% as recorded by the last save",
+        "  index size     132 bytes on disk; the file holds 1924 bytes (1.9 KiB)", "  entries and extents: not read"}},
+      {"save in progress",
+       [](CacheBuilder& c) { c.flags = 2; },
+       {"  flags          0x00000002 (FlagSaveInProgress: the last save did not finish)"}},
+      {"other flags too",
+       [](CacheBuilder& c) { c.flags = 0x80000006; },
+       {"  flags          0x80000006 (FlagSaveInProgress: the last save did not finish; other bits 0x80000004)"}},
+      {"other flags alone",
+       [](CacheBuilder& c) { c.flags = 1; },
+       {"  flags          0x00000001 (other bits 0x00000001)"}},
+      {"block size 0",
+       [](CacheBuilder& c) { c.blockSize = 0; },
+       {"  index area     2048 bytes (2.0 KiB)", "  usage          3% as recorded by the last save",
+        "  entry data     153936 bytes (150.3 KiB) (block size 0: blocks unknown)", "  extent blocks  18 blocks"}},
+      {"huge figures",
+       [](CacheBuilder& c) {
+         c.blockSize = 0xFFFFFFFF;
+         c.entries.resize(1);
+         c.entries[0].byteLength = 0xFFFFFFFF;
+         c.extents = {{0, 0xFFFFFFFF}, {1, 0xFFFFFFFF}};
+       },
+       {"  usage          3% as recorded by the last save; the entries take 204799% now",
+        "  extent blocks  8589934590 blocks of 36893488130239234050 bytes (32.0 EiB)"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    CacheBuilder cache = SampleCache();
+    c.change(cache);
+    const ProgramResult result = RunInspect({"--entries", Written(dir, "cache.zcache", cache)});
+    EXPECT_EQ(result.exitStatus, 0) << c.what;
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(HasLine(result.output, line)) << c.what << ": no line\n" << line << "\nin\n" << result.output;
+    }
+  }
+}
+
+TEST(InspectCli, CheckFindsEachFaultOnAFixtureMadeToHaveIt) {
+  struct Case {
+    const char* what;
+    std::function<void(CacheBuilder&)> change;
+    std::vector<std::string> kinds;
+    std::size_t cut = 0;  // bytes cut from the end of the file
+  };
+  const std::vector<Case> cases = {
+      {"a sound index", [](CacheBuilder&) {}, {}},
+      {"flag set", [](CacheBuilder& c) { c.flags = 2; }, {"save-in-progress"}},
+      {"unknown version", [](CacheBuilder& c) { c.version = 0x10018; }, {"unknown-version"}},
+      {"block size 0", [](CacheBuilder& c) { c.blockSize = 0; }, {"zero-block-size"}},
+      {"capacity 0", [](CacheBuilder& c) { c.capacityBytes = 0; }, {"zero-capacity"}},
+      // The file ends inside the sector that the loader reads last, so the load succeeds with zeros.
+      {"tables past the end of the file",
+       [](CacheBuilder& c) { c.trailingData.clear(); },
+       {"index-past-end-of-file"},
+       4},
+      {"header past the end of the file",
+       [](CacheBuilder& c) {
+         c.entries.clear();
+         c.extents.clear();
+         c.trailingData.clear();
+       },
+       {"index-past-end-of-file"},
+       32},
+      {"index longer than its area", [](CacheBuilder& c) { c.indexAreaBytes = 300; }, {"index-exceeds-area"}},
+      {"entry in the index area", [](CacheBuilder& c) { c.indexAreaBytes = 8192; }, {"entry-in-index-area"}},
+      {"empty entry in the index area",
+       [](CacheBuilder& c) {
+         c.entries[0].firstBlock = 0;
+         c.entries[0].byteLength = 0;
+       },
+       {"entry-in-index-area"}},
+      {"extent in the index area",
+       [](CacheBuilder& c) {
+         c.extents[0] = {0, 1};
+       },
+       {"extent-in-index-area"}},
+      {"entries overlapping", [](CacheBuilder& c) { c.entries[2].firstBlock = 103; }, {"entries-overlap"}},
+      {"extent across an entry",
+       [](CacheBuilder& c) {
+         c.extents[1] = {99, 5};
+       },
+       {"extent-overlaps-entry"}},
+      {"extents overlapping",
+       [](CacheBuilder& c) {
+         c.extents[2] = {7, 1};
+       },
+       {"extents-overlap"}},
+      {"entry beyond the capacity", [](CacheBuilder& c) { c.entries[3].firstBlock = 482; }, {"entry-beyond-capacity"}},
+      {"entry at the top of the block numbers",
+       [](CacheBuilder& c) {
+         c.entries[3].firstBlock = 0xFFFFFFFF;
+         c.entries[3].byteLength = 0xFFFFFFFF;
+       },
+       {"entry-beyond-capacity"}},
+      {"extent beyond the capacity",
+       [](CacheBuilder& c) {
+         c.extents[2] = {0xFFFFFFF0, 0xFFFFFFFF};
+       },
+       {"extent-beyond-capacity"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    CacheBuilder cache = SoundCache();
+    c.change(cache);
+    std::vector<std::uint8_t> bytes = cache.Bytes();
+    bytes.resize(bytes.size() - c.cut);
+    WriteBytes(dir / "cache.zcache", bytes);
+    const ProgramResult result = RunInspect({"--check", "--json", dir / "cache.zcache"});
+    EXPECT_EQ(result.exitStatus, c.kinds.empty() ? 0 : 1) << c.what;
+    const json document = json::parse(result.output);
+    std::vector<std::string> kinds;
+    for (const json& finding : document["findings"]) kinds.push_back(finding["kind"]);
+    EXPECT_EQ(kinds, c.kinds) << c.what;
+  }
+
+  // Just within the limits: the last block of the capacity, the first block after the area.
+  CacheBuilder edges = SoundCache();
+  edges.entries[3].firstBlock = 481;  // 31 blocks, ending with block 511 of 512
+  edges.extents[0] = {1, 0};          // no blocks at all
+  edges.entries[0].firstBlock = 4;    // beside extent 0 instead of across it
+  edges.extents[1] = {1, 3};
+  const ProgramResult sound = RunInspect({"--check", Written(dir, "edges.zcache", edges)});
+  EXPECT_NE(sound.output.find("\n  check: sound, nothing found\n"), std::string::npos) << sound.output;
+  EXPECT_EQ(sound.exitStatus, 0);
+}
+
+TEST(InspectCli, CheckNamesTheRowsOfEachFinding) {
+  CacheBuilder cache = SoundCache();
+  cache.indexAreaBytes = 8192;        // blocks 0-1: entry 0 begins inside
+  cache.entries[2].firstBlock = 101;  // within entry 1
+  cache.entries[3].firstBlock = 101;  // within entry 1 too
+  cache.extents[2] = {102, 1};        // within entries 1, 2 and 3
+  TempDir dir;
+  const std::string file = Written(dir, "cache.zcache", cache);
+
+  const ProgramResult text = RunInspect({"--check", file});
+  EXPECT_EQ(text.exitStatus, 1);
+  const std::string findings =
+      "  check: 4 findings\n"
+      "    entry 0 (blocks 1-3) lies in the index area (blocks 0-1)\n"
+      "    entry 2 (block 101) overlaps entry 1 (blocks 100-103)\n"
+      "    entry 3 (blocks 101-131) overlaps entry 1 (blocks 100-103)\n"
+      "    extent 2 (block 102) overlaps entry 3 (blocks 101-131)\n";
+  ASSERT_GE(text.output.size(), findings.size());
+  EXPECT_EQ(text.output.substr(text.output.size() - findings.size()), findings);
+
+  const json document = json::parse(RunInspect({"--check", "--json", file}).output);
+  EXPECT_EQ(document["findings"][0]["entry"], 0);
+  EXPECT_EQ(document["findings"][1]["entry"], 2);
+  EXPECT_EQ(document["findings"][1]["otherEntry"], 1);
+  EXPECT_EQ(document["findings"][3]["extent"], 2);
+  EXPECT_EQ(document["findings"][3]["entry"], 3);
+}
+
+TEST(InspectCli, ExtractedIndexFileInspectsLikeACache) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  ASSERT_EQ(testing::RunProgram({.executable = ZENTREL_HDR_EXE,
+                                 .arguments = {ZENTREL_HDR_EXE, dir / "cache.zcache", dir / "index.hdr"}})
+                .exitStatus,
+            0);
+  const json document = json::parse(RunInspect({"--json", "--entries", dir / "index.hdr"}).output);
+  // Saved: the area grown to blocks 0-100, entry 0 inside it dropped, entry 1 cut to begin after it.
+  EXPECT_EQ(document["header"]["indexAreaBytes"], 413696);
+  EXPECT_EQ(document["header"]["saveCount"], 42);
+  EXPECT_EQ(document["header"]["entryCount"], 3);
+  EXPECT_EQ(document["entries"][0]["firstBlock"], 101);
+  EXPECT_EQ(document["entries"][0]["name"], "photos/cat.jpg");
+  EXPECT_EQ(document["figures"]["fileBytes"], 512);
+  EXPECT_EQ(document["figures"]["indexBytes"], 132 + 3 * 32 + 2 * 8 + 32 + 20 + 28);
+}
+
+TEST(InspectCli, UsageHelpAndVersion) {
+  const std::string usage =
+      "Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"
+      "Try 'zentrel-inspect --help' for more.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  for (const Case& c : {Case{{}, "zentrel-inspect: no file named\n" + usage},
+                        Case{{"--json", "--check"}, "zentrel-inspect: no file named\n" + usage},
+                        Case{{"--bogus", ZENTREL_SAMPLE_CACHE}, "zentrel-inspect: unknown option --bogus\n" + usage},
+                        Case{{ZENTREL_SAMPLE_CACHE, "-j"}, "zentrel-inspect: unknown option -j\n" + usage}}) {
+    const ProgramResult result = RunInspect(c.arguments);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.exitStatus, 2);
+  }
+
+  const ProgramResult help = RunInspect({"--help"});
+  EXPECT_EQ(help.output.rfind("Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n", 0), 0u);
+  EXPECT_NE(help.output.find("--check"), std::string::npos);
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(RunInspect({"-h"}).output, help.output);
+
+  const ProgramResult version = RunInspect({"--version", ZENTREL_SAMPLE_CACHE});
+  EXPECT_EQ(version.output, "zentrel-inspect 1.0.0\n");
+  EXPECT_EQ(version.exitStatus, 0);
+}
+
+TEST(InspectCli, AnyNameCanBeAFile) {
+  TempDir dir;
+  WriteBytes(dir / "--json", SoundCache().Bytes());
+  WriteBytes(dir / "-", SoundCache().Bytes());
+  const ProgramResult result = RunInspect({"--", "--json", "-"}, dir.path());
+  EXPECT_TRUE(HasLine(result.output, "--json") && HasLine(result.output, "-")) << result.output;
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+
+#ifndef _WIN32
+  // A POSIX name is bytes: those that are not UTF-8 are shown as \xHH, so the output stays UTF-8.
+  WriteBytes(dir / "caf\xE9-\xFF.zcache", SoundCache().Bytes());
+  const std::string shown = (dir / "caf\\xE9-\\xFF.zcache").string();
+  EXPECT_EQ(json::parse(RunInspect({"--json", dir / "caf\xE9-\xFF.zcache"}).output)["file"], shown);
+  EXPECT_EQ(RunInspect({dir / "caf\xE9-\xFF.zcache"}).output.rfind(shown + "\n", 0), 0u);
+#endif
+}
+
+}  // namespace
+}  // namespace zentrel
