@@ -6,13 +6,6 @@
 
 namespace zentrel {
 
-std::vector<NativePath> CollectArguments(int count, NativeChar** arguments) {
-  std::vector<NativePath> collected;
-  collected.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-  for (int i = 0; i < count; ++i) collected.emplace_back(NativeString(arguments[i]));
-  return collected;
-}
-
 std::optional<NativePath> RunningExecutablePath() {
   std::string target(4096, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());

@@ -27,8 +27,9 @@ using testing::WriteBytes;
 const std::string Inspect = ZENTREL_INSPECT_EXE;
 
 ProgramResult RunInspect(std::vector<std::string> arguments, const std::string& workingDirectory = {}) {
-  arguments.insert(arguments.begin(), Inspect);
-  return testing::RunProgram({.executable = Inspect, .arguments = arguments, .workingDirectory = workingDirectory});
+  std::vector<fs::path> argv{Inspect};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return testing::RunProgram({.executable = Inspect, .arguments = argv, .workingDirectory = workingDirectory});
 }
 
 // The sample with its one fault (an extent across an entry) moved out of the way.

@@ -15,6 +15,7 @@ using testing::ExpectTablesOf;
 using testing::FileCall;
 using testing::MemoryFile;
 using testing::SampleCache;
+using testing::SavedSampleCache;
 using testing::StoredName;
 
 void LoadFrom(const std::vector<std::uint8_t>& bytes, CacheIndex& index) {
@@ -26,29 +27,12 @@ std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& bytes) {
   return bytes[36] | bytes[37] << 8 | bytes[38] << 16 | static_cast<std::uint32_t>(bytes[39]) << 24;
 }
 
-// The sample cache after a save, composed by hand: the area grown to 413,696 bytes (B = 101), the entry
-// inside it gone, the one straddling it shortened, the extents trimmed alike, the counters refreshed.
-CacheBuilder SavedSample() {
-  CacheBuilder saved = SampleCache();
-  saved.trailingData.clear();
-  saved.padToSector = true;
-  saved.indexAreaBytes = 413696;
-  saved.saveCount += 1;
-  saved.usagePercent = 6;  // 3 + 1 + 31 blocks of 4096 bytes in 2 MiB
-  saved.entries.erase(saved.entries.begin());
-  saved.entries[0].firstBlock = 101;
-  saved.entries[0].byteLength = 12288;
-  saved.entries[0].wordA = saved.entries[0].wordB = 0;
-  saved.extents = {{101, 3}, {400, 10}};
-  return saved;
-}
-
 TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {
   CacheIndex index;
   LoadFrom(SampleCache().Bytes(), index);
   MemoryFile output;
   ASSERT_TRUE(index.Save(output));
-  EXPECT_EQ(output.bytes, SavedSample().Bytes());
+  EXPECT_EQ(output.bytes, SavedSampleCache().Bytes());
   // Header, tables and commit: one write for the whole index, the read-back, the first sector again.
   EXPECT_EQ(output.calls, (std::vector<FileCall>{{FileCall::Seek, 0, 0},
                                                  {FileCall::Write, 512, 512},
@@ -60,7 +44,7 @@ TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {
 }
 
 TEST(Writer, RoundTripKeepsTheTablesAndCommitsTheHeader) {
-  const CacheBuilder saved = SavedSample();
+  const CacheBuilder saved = SavedSampleCache();
   CacheIndex first;
   LoadFrom(SampleCache().Bytes(), first);
   MemoryFile output;

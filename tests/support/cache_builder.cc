@@ -99,4 +99,19 @@ CacheBuilder SampleCache() {
   return cache;
 }
 
+CacheBuilder SavedSampleCache() {
+  CacheBuilder saved = SampleCache();
+  saved.trailingData.clear();
+  saved.padToSector = true;
+  saved.indexAreaBytes = 413696;  // B = 101
+  saved.saveCount += 1;
+  saved.usagePercent = 6;  // 3 + 1 + 31 blocks of 4096 bytes in 2 MiB
+  saved.entries.erase(saved.entries.begin());
+  saved.entries[0].firstBlock = 101;
+  saved.entries[0].byteLength = 12288;
+  saved.entries[0].wordA = saved.entries[0].wordB = 0;
+  saved.extents = {{101, 3}, {400, 10}};
+  return saved;
+}
+
 }  // namespace zentrel::testing

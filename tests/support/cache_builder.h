@@ -69,4 +69,8 @@ std::u16string StoredName(std::u16string_view text);
 // index.
 CacheBuilder SampleCache();
 
+// The sample cache's index after one save, composed by hand: the area grown to 413,696 bytes, the entry
+// inside it gone, the one straddling it shortened, the extents trimmed alike, the counters refreshed.
+CacheBuilder SavedSampleCache();
+
 }  // namespace zentrel::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,15 +8,15 @@ namespace zentrel::testing {
 
 struct ProgramResult {
   int exitStatus = -1;  // -1 when the program did not exit normally
-  std::string output;   // standard output
+  std::string output;   // standard output, byte for byte
   std::string errors;   // standard error
 };
 
 struct ProgramLaunch {
-  std::string executable;               // the file to run; found on `searchPath` when it has no slash
-  std::vector<std::string> arguments;   // argument 0 first
-  std::string workingDirectory;         // empty: the test's own
-  std::string searchPath;               // PATH for the program; empty: inherited
+  std::filesystem::path executable;              // the file to run; looked up in `searchPath` when a bare name
+  std::vector<std::filesystem::path> arguments;  // argument 0 first, each as the program is to receive it
+  std::filesystem::path workingDirectory;        // empty: the test's own
+  std::filesystem::path searchPath;              // where a bare name is found (PATH); empty: as usual
 };
 
 // Runs a program to its end and collects its standard output and standard error.

@@ -1,0 +1,105 @@
+#include <windows.h>
+
+#include "tests/support/run_program.h"
+
+namespace zentrel::testing {
+namespace {
+
+// Argument 0 is taken literally up to its closing quote; it only needs quotes around spaces and tabs.
+void AppendProgramToken(std::wstring& line, const std::wstring& token) {
+  const bool quoted = token.empty() || token.find_first_of(L" \t") != std::wstring::npos;
+  if (quoted) line += L'"';
+  line += token;
+  if (quoted) line += L'"';
+}
+
+// Writes an argument so that the runtime's standard splitting gives it back unchanged: backslashes are
+// literal except in a run that ends at a double quote, where each one is doubled and the quote escaped.
+void AppendArgument(std::wstring& line, const std::wstring& argument) {
+  line += L' ';
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t unit : argument) {
+    if (unit == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(unit == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += unit;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+std::wstring CommandLine(const std::vector<std::filesystem::path>& arguments) {
+  std::wstring line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i == 0) {
+      AppendProgramToken(line, arguments[i].native());
+    } else {
+      AppendArgument(line, arguments[i].native());
+    }
+  }
+  return line;
+}
+
+// The file a launch runs. A bare name is looked up in the search path the way a console would, ".exe"
+// added; CreateProcessW itself would search the test's own PATH.
+std::wstring ApplicationOf(const ProgramLaunch& launch) {
+  if (launch.searchPath.empty() || launch.executable.has_parent_path()) return launch.executable.native();
+  std::wstring found(32768, L'\0');
+  const DWORD length = ::SearchPathW(launch.searchPath.c_str(), launch.executable.c_str(), L".exe",
+                                     static_cast<DWORD>(found.size()), found.data(), nullptr);
+  found.resize(length < found.size() ? length : 0);
+  return found;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const ProgramLaunch& launch) {
+  ProgramResult result;
+  const std::wstring application = ApplicationOf(launch);
+  if (application.empty()) return result;
+
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return result;
+  // Only the child's end is inherited, so the pipe reports its end once the child has exited.
+  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  std::wstring commandLine = CommandLine(launch.arguments);
+  PROCESS_INFORMATION process{};
+  const bool started =
+      ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(), &startup,
+                       &process) != 0;
+  ::CloseHandle(writeEnd);
+  if (started) {
+    char chunk[4096];
+    for (DWORD got = 0; ::ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0;) result.output.append(chunk, got);
+    DWORD exitCode = 0;
+    if (::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+        ::GetExitCodeProcess(process.hProcess, &exitCode)) {
+      // A program ended by an exception reports its status code, an NTSTATUS error value.
+      result.exitStatus = exitCode >= 0xC0000000 ? -1 : static_cast<int>(exitCode);
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  ::CloseHandle(readEnd);
+  return result;
+}
+
+}  // namespace zentrel::testing
