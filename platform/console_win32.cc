@@ -10,13 +10,24 @@ namespace {
 
 constexpr std::string_view Placeholder = "%ws";
 
-// Standard output when it is a console, null otherwise (a file, a pipe, a device such as NUL).
+// Set once a write to a console standard output fails, for FlushOutput: such output never passes
+// through the runtime's stream, whose error flag would otherwise tell.
+bool consoleOutputLost = false;
+
+// The standard handle when it is a console, null otherwise (a file, a pipe, a device such as NUL).
+HANDLE ConsoleOf(DWORD standardHandle) {
+  HANDLE handle = ::GetStdHandle(standardHandle);
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
 HANDLE ConsoleOutput() {
-  static const HANDLE console = [] {
-    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    return output != nullptr && output != INVALID_HANDLE_VALUE && ::GetConsoleMode(output, &mode) ? output : nullptr;
-  }();
+  static const HANDLE console = ConsoleOf(STD_OUTPUT_HANDLE);
+  return console;
+}
+
+HANDLE ConsoleError() {
+  static const HANDLE console = ConsoleOf(STD_ERROR_HANDLE);
   return console;
 }
 
@@ -39,10 +50,19 @@ void AppendUtf8(std::string& out, char32_t point) {
   }
 }
 
-// UTF-8 of a path's UTF-16 units. Windows does not check that names pair their surrogates, so a surrogate
-// that stands alone is encoded as if it were a code point of its own (the generalised UTF-8 known as
-// WTF-8): every unit is shown, and the bytes still map back to exactly the units given.
-std::string Utf8Of(std::wstring_view units) {
+// Windows does not check that names pair their surrogates, so a path can hold a surrogate that stands
+// alone, which has no UTF-8 form of its own.
+enum class LoneSurrogate {
+  // Encoded as if it were a code point of its own (the generalised UTF-8 known as WTF-8): the bytes still
+  // map back to exactly the units given.
+  Encoded,
+  // Written as the six characters \uHHHH, so that the text stays valid UTF-8.
+  Escaped,
+};
+
+// UTF-8 of a path's UTF-16 units; every unit is shown.
+std::string Utf8Of(std::wstring_view units, LoneSurrogate lone) {
+  constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(units.size() * 3);
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -51,6 +71,8 @@ std::string Utf8Of(std::wstring_view units) {
                        units[i + 1] < 0xE000;
     if (pairs) {
       AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
+    } else if (lone == LoneSurrogate::Escaped && unit >= 0xD800 && unit < 0xE000) {
+      out += {'\\', 'u', Hex[unit >> 12], Hex[unit >> 8 & 0xF], Hex[unit >> 4 & 0xF], Hex[unit & 0xF]};
     } else {
       AppendUtf8(out, unit);
     }
@@ -58,28 +80,48 @@ std::string Utf8Of(std::wstring_view units) {
   return out;
 }
 
-// A console takes UTF-16 directly, so every character of a path is shown whatever the console's code
-// page. Line ends are written as the console expects them from a text-mode stream.
+// A console takes UTF-16 directly, so every character is shown whatever the console's code page. Line
+// ends are written as the console expects them from a text-mode stream.
+void AppendForConsole(std::wstring& text, std::wstring_view units) {
+  for (const wchar_t unit : units) {
+    if (unit == L'\n') text.push_back(L'\r');
+    text.push_back(unit);
+  }
+}
+
+void AppendUtf8ForConsole(std::wstring& text, std::string_view utf8) {
+  if (utf8.empty()) return;
+  // A sequence that is not UTF-8 shows as U+FFFD.
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring units(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), units.data(), length);
+  AppendForConsole(text, units);
+}
+
+// False when the console took less than all of `text`. The pieces stay small because older consoles
+// refuse large writes, and a piece never ends between the two halves of a surrogate pair.
+bool WriteToConsole(HANDLE console, std::wstring_view text) {
+  constexpr std::size_t PieceUnits = 8192;
+  while (!text.empty()) {
+    std::size_t piece = text.size() < PieceUnits ? text.size() : PieceUnits;
+    if (piece < text.size() && text[piece - 1] >= 0xD800 && text[piece - 1] < 0xDC00) --piece;
+    DWORD written = 0;
+    if (!::WriteConsoleW(console, text.data(), static_cast<DWORD>(piece), &written, nullptr) || written == 0)
+      return false;
+    text.remove_prefix(written);
+  }
+  return true;
+}
+
 void ShowOnConsole(HANDLE console, std::string_view format, const NativeString* path) {
   std::wstring text;
-  auto append = [&text](std::string_view ascii) {
-    for (const char c : ascii) {
-      if (c == '\n') text.push_back(L'\r');
-      text.push_back(static_cast<unsigned char>(c));
-    }
-  };
   for (auto at = format.find(Placeholder); path && at != std::string_view::npos; at = format.find(Placeholder)) {
-    append(format.substr(0, at));
-    text += *path;
+    AppendUtf8ForConsole(text, format.substr(0, at));
+    AppendForConsole(text, *path);
     format.remove_prefix(at + Placeholder.size());
   }
-  append(format);
-  for (std::wstring_view rest = text; !rest.empty();) {
-    DWORD written = 0;
-    if (!::WriteConsoleW(console, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) || written == 0)
-      return;
-    rest.remove_prefix(written);
-  }
+  AppendUtf8ForConsole(text, format);
+  if (!WriteToConsole(console, text)) consoleOutputLost = true;
 }
 
 // Anywhere else the message goes through the runtime's standard output in text mode, each line feed
@@ -89,7 +131,7 @@ void WriteToStream(std::string_view format, const NativeString* path) {
   std::string text;
   for (auto at = format.find(Placeholder); path && at != std::string_view::npos; at = format.find(Placeholder)) {
     text += format.substr(0, at);
-    text += Utf8Of(*path);
+    text += Utf8Of(*path, LoneSurrogate::Encoded);
     format.remove_prefix(at + Placeholder.size());
   }
   text += format;
@@ -109,5 +151,27 @@ void Print(std::string_view format, const NativeString* path) {
 void PrintMessage(std::string_view format) { Print(format, nullptr); }
 
 void PrintMessage(std::string_view format, const NativePath& path) { Print(format, &path.native()); }
+
+void PrintText(std::string_view utf8) {
+  if (HANDLE console = ConsoleOutput()) {
+    ShowOnConsole(console, utf8, nullptr);
+  } else {
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  }
+}
+
+void PrintErrorText(std::string_view utf8) {
+  if (HANDLE console = ConsoleError()) {
+    std::wstring text;
+    AppendUtf8ForConsole(text, utf8);
+    WriteToConsole(console, text);
+  } else {
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  }
+}
+
+bool FlushOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout) && !consoleOutputLost; }
+
+std::string PathText(const NativePath& path) { return Utf8Of(path.native(), LoneSurrogate::Escaped); }
 
 }  // namespace zentrel
