@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <string>
+#include <thread>
+
 #include "tests/support/run_program.h"
 
 namespace zentrel::testing {
@@ -59,6 +62,41 @@ std::wstring ApplicationOf(const ProgramLaunch& launch) {
   return found;
 }
 
+// A pipe whose write end the child inherits as one of its standard handles.
+struct ChildPipe {
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+
+  ChildPipe() {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+      readEnd = writeEnd = nullptr;
+      return;
+    }
+    // Only the child's end is inherited, so the pipe reports its end once the child has exited.
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  }
+  ~ChildPipe() {
+    CloseWriteEnd();
+    if (readEnd) ::CloseHandle(readEnd);
+  }
+  ChildPipe(const ChildPipe&) = delete;
+  ChildPipe& operator=(const ChildPipe&) = delete;
+
+  bool ok() const { return readEnd != nullptr; }
+
+  // Once the child holds its copy, ours must go, or reading would never see the end.
+  void CloseWriteEnd() {
+    if (writeEnd) ::CloseHandle(writeEnd);
+    writeEnd = nullptr;
+  }
+
+  void ReadAll(std::string& collected) const {
+    char chunk[4096];
+    for (DWORD got = 0; ::ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0;) collected.append(chunk, got);
+  }
+};
+
 }  // namespace
 
 ProgramResult RunProgram(const ProgramLaunch& launch) {
@@ -66,39 +104,39 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   const std::wstring application = ApplicationOf(launch);
   if (application.empty()) return result;
 
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return result;
-  // Only the child's end is inherited, so the pipe reports its end once the child has exited.
-  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  ChildPipe output;
+  ChildPipe errors;
+  if (!output.ok() || !errors.ok()) return result;
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdOutput = output.writeEnd;
+  startup.hStdError = errors.writeEnd;
   std::wstring commandLine = CommandLine(launch.arguments);
   PROCESS_INFORMATION process{};
   const bool started =
       ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(), &startup,
                        &process) != 0;
-  ::CloseHandle(writeEnd);
-  if (started) {
-    char chunk[4096];
-    for (DWORD got = 0; ::ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0;) result.output.append(chunk, got);
-    DWORD exitCode = 0;
-    if (::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-        ::GetExitCodeProcess(process.hProcess, &exitCode)) {
-      // A program ended by an exception reports its status code, an NTSTATUS error value.
-      result.exitStatus = exitCode >= 0xC0000000 ? -1 : static_cast<int>(exitCode);
-    }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+  output.CloseWriteEnd();
+  errors.CloseWriteEnd();
+  if (!started) return result;
+
+  // Standard error is drained on a thread of its own while standard output is read here, so a program
+  // that fills one pipe while the other waits cannot stall.
+  std::thread errorReader([&errors, &result] { errors.ReadAll(result.errors); });
+  output.ReadAll(result.output);
+  errorReader.join();
+  DWORD exitCode = 0;
+  if (::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+      ::GetExitCodeProcess(process.hProcess, &exitCode)) {
+    // A program ended by an exception reports its status code, an NTSTATUS error value.
+    result.exitStatus = exitCode >= 0xC0000000 ? -1 : static_cast<int>(exitCode);
   }
-  ::CloseHandle(readEnd);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
   return result;
 }
 
