@@ -9,6 +9,7 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_under_test.h"
 
 namespace zentrel {
 namespace {
@@ -17,19 +18,28 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::BuilderEntry;
 using testing::CacheBuilder;
+using testing::Printed;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::SampleCache;
+using testing::Shown;
 using testing::StoredName;
 using testing::TempDir;
 using testing::WriteBytes;
 
-const std::string Inspect = ZENTREL_INSPECT_EXE;
+const fs::path& Inspect() {
+  static const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
+  return inspect;
+}
 
-ProgramResult RunInspect(std::vector<std::string> arguments, const std::string& workingDirectory = {}) {
-  std::vector<fs::path> argv{Inspect};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return testing::RunProgram({.executable = Inspect, .arguments = argv, .workingDirectory = workingDirectory});
+const fs::path& Sample() {
+  static const fs::path sample = testing::BuiltFile(ZENTREL_SAMPLE_CACHE);
+  return sample;
+}
+
+ProgramResult RunInspect(std::vector<fs::path> arguments, const fs::path& workingDirectory = {}) {
+  arguments.insert(arguments.begin(), Inspect());
+  return testing::RunProgram({.executable = Inspect(), .arguments = arguments, .workingDirectory = workingDirectory});
 }
 
 // The sample with its one fault (an extent across an entry) moved out of the way.
@@ -39,20 +49,22 @@ CacheBuilder SoundCache() {
   return cache;
 }
 
-std::string Written(const TempDir& dir, const std::string& name, const CacheBuilder& cache) {
+fs::path Written(const TempDir& dir, const std::string& name, const CacheBuilder& cache) {
   WriteBytes(dir / name, cache.Bytes());
   return dir / name;
 }
 
+// Whether `text`, as printed, holds `line` whole, with its line end.
 bool HasLine(const std::string& text, const std::string& line) {
-  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+  return (Printed("\n") + text).find(Printed("\n" + line + "\n")) != std::string::npos;
 }
 
-// The lines of `text` that start with `prefix`.
+// The lines of `text`, as printed, that start with `prefix`, without their line ends.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  const std::string lineEnd = Printed("\n");
   std::vector<std::string> lines;
-  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = text.find('\n', at);
+  for (std::size_t at = 0, end; at < text.size(); at = end + lineEnd.size()) {
+    end = text.find(lineEnd, at);
     if (end == std::string::npos) end = text.size();
     if (text.compare(at, prefix.size(), prefix) == 0) lines.push_back(text.substr(at, end - at));
   }
@@ -60,9 +72,9 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 }
 
 TEST(InspectCli, SummaryOfTheSampleInTheRepository) {
-  const ProgramResult result = RunInspect({ZENTREL_SAMPLE_CACHE});
-  EXPECT_EQ(result.output, std::string(ZENTREL_SAMPLE_CACHE) + "\n" +
-                               "  version        0x10017 (current)\n"
+  const ProgramResult result = RunInspect({Sample()});
+  EXPECT_EQ(result.output, Printed(Shown(Sample()) + "\n" +
+                                   "  version        0x10017 (current)\n"
                                "  capacity       2097152 bytes (2.0 MiB)\n"
                                "  index area     2048 bytes (2.0 KiB), 1 block\n"
                                "  block size     4096 bytes (4.0 KiB)\n"
@@ -73,14 +85,14 @@ TEST(InspectCli, SummaryOfTheSampleInTheRepository) {
                                "  usage          3% as recorded by the last save; the entries take 7% now\n"
                                "  entry data     153936 bytes (150.3 KiB) in 39 blocks of 159744 bytes (156.0 KiB)\n"
                                "  extent blocks  18 blocks of 73728 bytes (72.0 KiB)\n"
-                               "  index size     388 bytes on disk; the file holds 1924 bytes (1.9 KiB)\n");
+                               "  index size     388 bytes on disk; the file holds 1924 bytes (1.9 KiB)\n"));
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.exitStatus, 0);
 }
 
 TEST(InspectCli, EntriesAndExtentsInAlignedColumns) {
-  const ProgramResult result = RunInspect({"--entries", ZENTREL_SAMPLE_CACHE});
-  const std::string tables =
+  const ProgramResult result = RunInspect({"--entries", Sample()});
+  const std::string tables = Printed(
       "  entries:\n"
       "    index  first block  length  blocks  name\n"
       "        0            1   10000       3  \"readme.txt\"\n"
@@ -91,14 +103,14 @@ TEST(InspectCli, EntriesAndExtentsInAlignedColumns) {
       "    index  first block  blocks\n"
       "        0            5       3\n"
       "        1           99       5\n"
-      "        2          400      10\n";
+      "        2          400      10\n");
   ASSERT_GE(result.output.size(), tables.size());
   EXPECT_EQ(result.output.substr(result.output.size() - tables.size()), tables);
   EXPECT_EQ(result.exitStatus, 0);
 
   TempDir dir;
   const ProgramResult empty = RunInspect({"--entries", Written(dir, "empty.zcache", CacheBuilder())});
-  EXPECT_NE(empty.output.find("  entries: none\n  extents: none\n"), std::string::npos) << empty.output;
+  EXPECT_NE(empty.output.find(Printed("  entries: none\n  extents: none\n")), std::string::npos) << empty.output;
 }
 
 TEST(InspectCli, NamesAreShownFaithfully) {
@@ -134,7 +146,7 @@ TEST(InspectCli, NamesAreShownFaithfully) {
         {.byteLength = 4096, .firstBlock = static_cast<std::uint32_t>(10 + i), .name = cases[i].stored});
   }
   TempDir dir;
-  const std::string file = Written(dir, "names.zcache", cache);
+  const fs::path file = Written(dir, "names.zcache", cache);
 
   const ProgramResult listing = RunInspect({"--entries", file});
   const ProgramResult parsed = RunInspect({"--entries", "--json", file});
@@ -164,13 +176,13 @@ TEST(InspectCli, NamesAreShownFaithfully) {
 TEST(InspectCli, JsonCarriesTheIndexAndParsesBack) {
   TempDir dir;
   const CacheBuilder cache = SampleCache();
-  const std::string file = Written(dir, "cache.zcache", cache);
+  const fs::path file = Written(dir, "cache.zcache", cache);
   const ProgramResult result = RunInspect({"--json", "--entries", "--check", file});
   EXPECT_EQ(result.exitStatus, 1);  // the sample's extent across an entry
   EXPECT_EQ(result.errors, "");
   const json document = json::parse(result.output);
 
-  EXPECT_EQ(document["file"], file);
+  EXPECT_EQ(document["file"], Shown(file));
   const json& header = document["header"];
   EXPECT_EQ(header["version"], 0x10017);
   EXPECT_EQ(header["shortHeader"], false);
@@ -210,12 +222,12 @@ TEST(InspectCli, JsonCarriesTheIndexAndParsesBack) {
 
 TEST(InspectCli, SeveralFilesMakeOneReportEachWithFailuresInPlace) {
   TempDir dir;
-  const std::string good = Written(dir, "good.zcache", SoundCache());
-  const std::string missing = dir / "missing.zcache";
+  const fs::path good = Written(dir, "good.zcache", SoundCache());
+  const fs::path missing = dir / "missing.zcache";
 
   const ProgramResult text = RunInspect({good, missing, good});
-  EXPECT_EQ(LinesStartingWith(text.output, good).size(), 2u);
-  EXPECT_EQ(text.errors, "zentrel-inspect: " + missing + ": cannot open the file\n");
+  EXPECT_EQ(LinesStartingWith(text.output, Shown(good)).size(), 2u);
+  EXPECT_EQ(text.errors, Printed("zentrel-inspect: " + Shown(missing) + ": cannot open the file\n"));
   EXPECT_EQ(text.exitStatus, 1);
 
   const ProgramResult result = RunInspect({"--json", good, missing, good});
@@ -224,8 +236,25 @@ TEST(InspectCli, SeveralFilesMakeOneReportEachWithFailuresInPlace) {
   ASSERT_TRUE(documents.is_array());
   ASSERT_EQ(documents.size(), 3u);
   EXPECT_EQ(documents[0]["header"]["saveCount"], 41);
-  EXPECT_EQ(documents[1], json({{"file", missing}, {"error", "cannot open the file"}}));
+  EXPECT_EQ(documents[1], json({{"file", Shown(missing)}, {"error", "cannot open the file"}}));
   EXPECT_EQ(documents[2], documents[0]);
+}
+
+// Enough failures to fill any pipe on both streams while the run goes on: each has its place in both.
+TEST(InspectCli, LongRunOfFailuresKeepsEveryReportAndError) {
+  constexpr std::size_t Files = 10000;
+  TempDir dir;
+  std::vector<fs::path> arguments{"--json"};
+  arguments.insert(arguments.end(), Files, "x");
+  const ProgramResult result = RunInspect(arguments, dir.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  const json documents = json::parse(result.output);
+  ASSERT_EQ(documents.size(), Files);
+  EXPECT_EQ(documents.front(), documents.back());
+  EXPECT_EQ(documents.back(), json({{"file", "x"}, {"error", "cannot open the file"}}));
+  std::string errors;
+  for (std::size_t i = 0; i < Files; ++i) errors += "zentrel-inspect: x: cannot open the file\n";
+  EXPECT_EQ(result.errors, Printed(errors));
 }
 
 TEST(InspectCli, FilesThatCannotBeOpenedOrLoaded) {
@@ -237,7 +266,7 @@ TEST(InspectCli, FilesThatCannotBeOpenedOrLoaded) {
   fs::create_directory(dir / "folder.zcache");
 
   struct Case {
-    std::string file;
+    fs::path file;
     std::string problem;
   };
   for (const Case& c :
@@ -247,7 +276,7 @@ TEST(InspectCli, FilesThatCannotBeOpenedOrLoaded) {
              "cannot load the index: the file ends before the tables that its header announces (4294967295 "
              "entries, 3 extents), or a read failed"}}) {
     const ProgramResult result = RunInspect({"--check", c.file});
-    EXPECT_EQ(result.errors, "zentrel-inspect: " + c.file + ": " + c.problem + "\n");
+    EXPECT_EQ(result.errors, Printed("zentrel-inspect: " + Shown(c.file) + ": " + c.problem + "\n"));
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.exitStatus, 1) << c.file;
   }
@@ -392,7 +421,7 @@ TEST(InspectCli, CheckFindsEachFaultOnAFixtureMadeToHaveIt) {
   edges.entries[0].firstBlock = 4;    // beside extent 0 instead of across it
   edges.extents[1] = {1, 3};
   const ProgramResult sound = RunInspect({"--check", Written(dir, "edges.zcache", edges)});
-  EXPECT_NE(sound.output.find("\n  check: sound, nothing found\n"), std::string::npos) << sound.output;
+  EXPECT_NE(sound.output.find(Printed("\n  check: sound, nothing found\n")), std::string::npos) << sound.output;
   EXPECT_EQ(sound.exitStatus, 0);
 }
 
@@ -403,16 +432,16 @@ TEST(InspectCli, CheckNamesTheRowsOfEachFinding) {
   cache.entries[3].firstBlock = 101;  // within entry 1 too
   cache.extents[2] = {102, 1};        // within entries 1, 2 and 3
   TempDir dir;
-  const std::string file = Written(dir, "cache.zcache", cache);
+  const fs::path file = Written(dir, "cache.zcache", cache);
 
   const ProgramResult text = RunInspect({"--check", file});
   EXPECT_EQ(text.exitStatus, 1);
-  const std::string findings =
+  const std::string findings = Printed(
       "  check: 4 findings\n"
       "    entry 0 (blocks 1-3) lies in the index area (blocks 0-1)\n"
       "    entry 2 (block 101) overlaps entry 1 (blocks 100-103)\n"
       "    entry 3 (blocks 101-131) overlaps entry 1 (blocks 100-103)\n"
-      "    extent 2 (block 102) overlaps entry 3 (blocks 101-131)\n";
+      "    extent 2 (block 102) overlaps entry 3 (blocks 101-131)\n");
   ASSERT_GE(text.output.size(), findings.size());
   EXPECT_EQ(text.output.substr(text.output.size() - findings.size()), findings);
 
@@ -427,10 +456,7 @@ TEST(InspectCli, CheckNamesTheRowsOfEachFinding) {
 TEST(InspectCli, ExtractedIndexFileInspectsLikeACache) {
   TempDir dir;
   WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
-  ASSERT_EQ(testing::RunProgram({.executable = ZENTREL_HDR_EXE,
-                                 .arguments = {ZENTREL_HDR_EXE, dir / "cache.zcache", dir / "index.hdr"}})
-                .exitStatus,
-            0);
+  ASSERT_EQ(testing::RunTool({dir / "cache.zcache", dir / "index.hdr"}).exitStatus, 0);
   const json document = json::parse(RunInspect({"--json", "--entries", dir / "index.hdr"}).output);
   // Saved: the area grown to blocks 0-100, entry 0 inside it dropped, entry 1 cut to begin after it.
   EXPECT_EQ(document["header"]["indexAreaBytes"], 413696);
@@ -447,27 +473,27 @@ TEST(InspectCli, UsageHelpAndVersion) {
       "Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"
       "Try 'zentrel-inspect --help' for more.\n";
   struct Case {
-    std::vector<std::string> arguments;
+    std::vector<fs::path> arguments;
     std::string errors;
   };
   for (const Case& c : {Case{{}, "zentrel-inspect: no file named\n" + usage},
                         Case{{"--json", "--check"}, "zentrel-inspect: no file named\n" + usage},
-                        Case{{"--bogus", ZENTREL_SAMPLE_CACHE}, "zentrel-inspect: unknown option --bogus\n" + usage},
-                        Case{{ZENTREL_SAMPLE_CACHE, "-j"}, "zentrel-inspect: unknown option -j\n" + usage}}) {
+                        Case{{"--bogus", Sample()}, "zentrel-inspect: unknown option --bogus\n" + usage},
+                        Case{{Sample(), "-j"}, "zentrel-inspect: unknown option -j\n" + usage}}) {
     const ProgramResult result = RunInspect(c.arguments);
-    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.errors, Printed(c.errors));
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.exitStatus, 2);
   }
 
   const ProgramResult help = RunInspect({"--help"});
-  EXPECT_EQ(help.output.rfind("Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n", 0), 0u);
+  EXPECT_EQ(help.output.rfind(Printed("Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"), 0), 0u);
   EXPECT_NE(help.output.find("--check"), std::string::npos);
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(RunInspect({"-h"}).output, help.output);
 
-  const ProgramResult version = RunInspect({"--version", ZENTREL_SAMPLE_CACHE});
-  EXPECT_EQ(version.output, "zentrel-inspect 1.0.0\n");
+  const ProgramResult version = RunInspect({"--version", Sample()});
+  EXPECT_EQ(version.output, Printed("zentrel-inspect 1.0.0\n"));
   EXPECT_EQ(version.exitStatus, 0);
 }
 
@@ -485,8 +511,29 @@ TEST(InspectCli, AnyNameCanBeAFile) {
   const std::string shown = (dir / "caf\\xE9-\\xFF.zcache").string();
   EXPECT_EQ(json::parse(RunInspect({"--json", dir / "caf\xE9-\xFF.zcache"}).output)["file"], shown);
   EXPECT_EQ(RunInspect({dir / "caf\xE9-\xFF.zcache"}).output.rfind(shown + "\n", 0), 0u);
+#else
+  // A Windows name is UTF-16 units that need not pair their surrogates: one that stands alone is shown as
+  // \uHHHH, so the output stays UTF-8; a pair is the character it encodes.
+  const ProgramResult lone = RunInspect({"--json", L"lead \xD83D alone \xD83D\xDE00"}, dir.path());
+  EXPECT_EQ(json::parse(lone.output)["file"], "lead \\uD83D alone \U0001F600");
+  EXPECT_EQ(lone.errors, Printed("zentrel-inspect: lead \\uD83D alone \U0001F600: cannot open the file\n"));
+  EXPECT_EQ(lone.exitStatus, 1);
 #endif
 }
+
+#ifdef _WIN32
+// The runtime splits the command line by the standard rules and expands no wildcards.
+TEST(InspectCli, ArgumentsAreSplitButNotExpanded) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SoundCache().Bytes());
+  const fs::path spaced = Written(dir, "two words.zcache", SoundCache());
+  const ProgramResult result = RunInspect({dir / "*.zcache", dir / "cach?.zcache", spaced});
+  EXPECT_EQ(result.errors, Printed("zentrel-inspect: " + Shown(dir / "*.zcache") + ": cannot open the file\n" +
+                                   "zentrel-inspect: " + Shown(dir / "cach?.zcache") + ": cannot open the file\n"));
+  EXPECT_EQ(LinesStartingWith(result.output, Shown(spaced)).size(), 1u) << result.output;
+  EXPECT_EQ(result.exitStatus, 1);
+}
+#endif
 
 }  // namespace
 }  // namespace zentrel
