@@ -4,6 +4,7 @@
 #include "index/cache_index.h"
 #include "index/coding.h"
 #include "index/transfer_buffer.h"
+#include "platform/memory_advice.h"
 
 namespace zentrel {
 namespace {
@@ -23,7 +24,10 @@ class TableReader {
   template <typename Row>
   bool Read(std::vector<Row>& table, std::uint64_t rows) {
     const std::uint64_t total = rows * sizeof(Row);  // rows < 2^32, so this cannot wrap
-    if (IsBacked(total)) table.reserve(rows);
+    if (IsBacked(total)) {
+      table.reserve(rows);
+      AdviseWillFill(table.data(), total);
+    }
     std::uint64_t done = 0;
     while (done < total) {
       const std::uint64_t piece = NextReadPiece(total - done, buffer_, TablePieceBytes);
