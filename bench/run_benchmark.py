@@ -216,8 +216,9 @@ def plot(csv_path, png_path):
 set terminal pngcairo size 1200,500 font ",10"
 set output "{png_path}"
 set datafile separator ","
-set key autotitle columnhead
+set key autotitle columnhead top left
 set logscale xy
+set xrange [5000:6000000]
 set grid
 set xlabel "entries"
 set multiplot layout 1,2
