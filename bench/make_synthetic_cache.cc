@@ -20,7 +20,7 @@ namespace {
 
 using zentrel::bench::CacheOutput;
 using zentrel::bench::SyntheticCache;
-using zentrel::bench::SyntheticCacheSpec;
+using zentrel::bench::SyntheticCacheShape;
 
 class FileOutput final : public CacheOutput {
  public:
@@ -66,29 +66,29 @@ bool ParseRange(const char* text, std::uint16_t& low, std::uint16_t& high) {
 int main(int count, char** arguments) {
   if (count < 3) return Usage();
   constexpr std::uint64_t Max32 = std::numeric_limits<std::uint32_t>::max();
-  SyntheticCacheSpec spec;
+  SyntheticCacheShape shape;
   std::uint64_t number = 0;
   if (!ParseNumber(arguments[2], Max32, number)) return Usage();
-  spec.entries = static_cast<std::uint32_t>(number);
+  shape.entries = static_cast<std::uint32_t>(number);
   for (int i = 3; i < count; i += 2) {
     if (i + 1 >= count) return Usage();
     const std::string option = arguments[i];
     const char* value = arguments[i + 1];
     if (option == "--extents" && ParseNumber(value, Max32, number)) {
-      spec.extents = static_cast<std::uint32_t>(number);
-    } else if (option == "--name-units" && ParseRange(value, spec.minNameUnits, spec.maxNameUnits)) {
+      shape.extents = static_cast<std::uint32_t>(number);
+    } else if (option == "--name-units" && ParseRange(value, shape.minNameUnits, shape.maxNameUnits)) {
     } else if (option == "--inside" && ParseNumber(value, 100, number)) {
-      spec.insidePercent = static_cast<std::uint32_t>(number);
+      shape.insidePercent = static_cast<std::uint32_t>(number);
     } else if (option == "--trailing" && ParseNumber(value, std::numeric_limits<std::uint64_t>::max(), number)) {
-      spec.trailingBytes = number;
+      shape.trailingBytes = number;
     } else if (option == "--seed" && ParseNumber(value, std::numeric_limits<std::uint64_t>::max(), number)) {
-      spec.seed = number;
+      shape.seed = number;
     } else {
       return Usage();
     }
   }
 
-  const SyntheticCache cache(spec);
+  const SyntheticCache cache(shape);
   std::FILE* out = std::fopen(arguments[1], "wb");
   if (out == nullptr) {
     std::fprintf(stderr, "make-synthetic-cache: cannot create %s\n", arguments[1]);

@@ -57,35 +57,35 @@ std::uint8_t TrailingByte(std::uint64_t offset) { return static_cast<std::uint8_
 
 }  // namespace
 
-SyntheticCache::SyntheticCache(const SyntheticCacheSpec& spec) : spec_(spec) {
-  if (spec_.maxNameUnits < spec_.minNameUnits) spec_.maxNameUnits = spec_.minNameUnits;
-  const std::uint64_t rows = spec_.entries;
+SyntheticCache::SyntheticCache(const SyntheticCacheShape& shape) : shape_(shape) {
+  if (shape_.maxNameUnits < shape_.minNameUnits) shape_.maxNameUnits = shape_.minNameUnits;
+  const std::uint64_t rows = shape_.entries;
   std::uint64_t nameBytes = 0;
   std::uint64_t estimatedNameBytes = 0;
-  for (std::uint32_t row = 0; row < spec_.entries; ++row) {
+  for (std::uint32_t row = 0; row < shape_.entries; ++row) {
     const std::uint64_t units = NameUnits(row);
     nameBytes += 2 + 2 * units;
     // A save's size estimate counts every name one unit longer than it is stored.
     estimatedNameBytes += 2 + 2 * (units + 1);
   }
-  const std::uint64_t fixedBytes = HeaderBytes + 32 * rows + 8 * static_cast<std::uint64_t>(spec_.extents);
+  const std::uint64_t fixedBytes = HeaderBytes + 32 * rows + 8 * static_cast<std::uint64_t>(shape_.extents);
   indexBytes_ = fixedBytes + nameBytes;
   const std::uint64_t estimateBlocks = (fixedBytes + estimatedNameBytes + BlockSize - 1) / BlockSize;
   grownAreaEnd_ = static_cast<std::uint32_t>(estimateBlocks + GrowthBlocks);
 }
 
 std::uint64_t SyntheticCache::RowHash(std::uint64_t table, std::uint32_t row) const {
-  return SplitMix64(spec_.seed * 0x100000001B3ull ^ table << 40 ^ row);
+  return SplitMix64(shape_.seed * 0x100000001B3ull ^ table << 40 ^ row);
 }
 
 std::uint16_t SyntheticCache::NameUnits(std::uint32_t row) const {
-  const std::uint32_t spread = spec_.maxNameUnits - spec_.minNameUnits + 1u;
-  return static_cast<std::uint16_t>(spec_.minNameUnits + RowHash(Names, row) % spread);
+  const std::uint32_t spread = shape_.maxNameUnits - shape_.minNameUnits + 1u;
+  return static_cast<std::uint16_t>(shape_.minNameUnits + RowHash(Names, row) % spread);
 }
 
-bool SyntheticCache::EntryInside(std::uint32_t row) const { return InShare(row, spec_.insidePercent); }
+bool SyntheticCache::EntryInside(std::uint32_t row) const { return InShare(row, shape_.insidePercent); }
 
-bool SyntheticCache::ExtentInside(std::uint32_t row) const { return InShare(row, spec_.insidePercent); }
+bool SyntheticCache::ExtentInside(std::uint32_t row) const { return InShare(row, shape_.insidePercent); }
 
 testing::BuilderEntry SyntheticCache::Record(std::uint32_t row) const {
   const std::uint64_t hash = RowHash(Records, row);
@@ -142,20 +142,20 @@ testing::CacheBuilder SyntheticCache::HeaderOnly() const {
   cache.indexAreaBytes = IndexAreaBytes;
   cache.blockSize = BlockSize;
   cache.saveCount = 7;
-  cache.entryCountOverride = spec_.entries;
-  cache.extentCountOverride = spec_.extents;
+  cache.entryCountOverride = shape_.entries;
+  cache.extentCountOverride = shape_.extents;
   return cache;
 }
 
 testing::CacheBuilder SyntheticCache::Builder() const {
   testing::CacheBuilder cache = HeaderOnly();
-  for (std::uint32_t row = 0; row < spec_.entries; ++row) {
+  for (std::uint32_t row = 0; row < shape_.entries; ++row) {
     testing::BuilderEntry entry = Record(row);
     entry.name = Name(row);
     cache.entries.push_back(std::move(entry));
   }
-  for (std::uint32_t row = 0; row < spec_.extents; ++row) cache.extents.push_back(Extent(row));
-  for (std::uint64_t offset = 0; offset < spec_.trailingBytes; ++offset) {
+  for (std::uint32_t row = 0; row < shape_.extents; ++row) cache.extents.push_back(Extent(row));
+  for (std::uint64_t offset = 0; offset < shape_.trailingBytes; ++offset) {
     cache.trailingData.push_back(TrailingByte(offset));
   }
   return cache;
@@ -165,8 +165,8 @@ bool SyntheticCache::Write(CacheOutput& output) const {
   Encoder out(output);
   testing::ByteSink& fields = out.Fields();
   for (std::uint8_t byte : HeaderOnly().HeaderBytes()) fields.U8(byte);
-  for (std::uint32_t row = 0; row < spec_.entries; ++row, out.Next()) fields.U32(Record(row).leadWord);
-  for (std::uint32_t row = 0; row < spec_.entries; ++row, out.Next()) {
+  for (std::uint32_t row = 0; row < shape_.entries; ++row, out.Next()) fields.U32(Record(row).leadWord);
+  for (std::uint32_t row = 0; row < shape_.entries; ++row, out.Next()) {
     const testing::BuilderEntry entry = Record(row);
     fields.U64(entry.preserved);
     fields.U32(entry.wordA);
@@ -174,18 +174,18 @@ bool SyntheticCache::Write(CacheOutput& output) const {
     fields.U32(entry.byteLength);
     fields.U32(entry.firstBlock);
   }
-  for (std::uint32_t row = 0; row < spec_.extents; ++row, out.Next()) {
+  for (std::uint32_t row = 0; row < shape_.extents; ++row, out.Next()) {
     const testing::BuilderExtent extent = Extent(row);
     fields.U32(extent.firstBlock);
     fields.U32(extent.blockCount);
   }
-  for (std::uint32_t row = 0; row < spec_.entries; ++row, out.Next()) {
+  for (std::uint32_t row = 0; row < shape_.entries; ++row, out.Next()) {
     const std::u16string name = Name(row);
     fields.U16(static_cast<std::uint16_t>(name.size()));
     for (char16_t unit : name) fields.U16(unit);
   }
-  for (std::uint32_t row = 0; row < spec_.entries; ++row, out.Next()) fields.U32(Record(row).trailWord);
-  for (std::uint64_t offset = 0; offset < spec_.trailingBytes; ++offset, out.Next()) {
+  for (std::uint32_t row = 0; row < shape_.entries; ++row, out.Next()) fields.U32(Record(row).trailWord);
+  for (std::uint64_t offset = 0; offset < shape_.trailingBytes; ++offset, out.Next()) {
     fields.U8(TrailingByte(offset));
   }
   return out.Flush();

@@ -10,7 +10,7 @@ namespace zentrel::bench {
 
 // What a synthetic cache holds. Every row is a function of its number and the seed, so a cache of millions
 // of entries can be written table by table without ever being held in memory.
-struct SyntheticCacheSpec {
+struct SyntheticCacheShape {
   std::uint32_t entries = 0;
   std::uint32_t extents = 0;
   // Stored name lengths, terminating NUL included, spread evenly over [minNameUnits, maxNameUnits].
@@ -37,7 +37,7 @@ class SyntheticCache {
   // Smaller than any index, so that every save grows the area.
   static constexpr std::uint32_t IndexAreaBytes = 2048;
 
-  explicit SyntheticCache(const SyntheticCacheSpec& spec);
+  explicit SyntheticCache(const SyntheticCacheShape& shape);
 
   // Row `row` of the per-entry tables, its name left empty; and its name.
   testing::BuilderEntry Record(std::uint32_t row) const;
@@ -63,7 +63,7 @@ class SyntheticCache {
   std::uint16_t NameUnits(std::uint32_t row) const;
   std::uint64_t RowHash(std::uint64_t table, std::uint32_t row) const;
 
-  SyntheticCacheSpec spec_;
+  SyntheticCacheShape shape_;
   std::uint64_t indexBytes_ = 0;
   std::uint32_t grownAreaEnd_ = 0;
 };

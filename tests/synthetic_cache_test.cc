@@ -9,7 +9,7 @@ namespace {
 
 using bench::CacheOutput;
 using bench::SyntheticCache;
-using bench::SyntheticCacheSpec;
+using bench::SyntheticCacheShape;
 
 class VectorOutput final : public CacheOutput {
  public:
@@ -29,17 +29,17 @@ std::vector<std::uint8_t> Streamed(const SyntheticCache& cache) {
 // The streamed cache must be the very bytes the fixture builder composes from the same rows, across more
 // than one encoder buffer.
 TEST(SyntheticCache, StreamedBytesAreTheFixtureBuildersBytes) {
-  const SyntheticCacheSpec specs[] = {
+  const SyntheticCacheShape shapes[] = {
       {},
       {.entries = 1},
       {.entries = 3000, .extents = 500, .insidePercent = 30, .trailingBytes = 5000, .seed = 9},
       {.entries = 40, .minNameUnits = 0, .maxNameUnits = 3, .insidePercent = 100},
   };
-  for (const SyntheticCacheSpec& spec : specs) {
-    const SyntheticCache cache(spec);
+  for (const SyntheticCacheShape& shape : shapes) {
+    const SyntheticCache cache(shape);
     const std::vector<std::uint8_t> bytes = Streamed(cache);
-    EXPECT_EQ(bytes, cache.Builder().Bytes()) << spec.entries << " entries";
-    EXPECT_EQ(bytes.size(), cache.IndexBytes() + spec.trailingBytes);
+    EXPECT_EQ(bytes, cache.Builder().Bytes()) << shape.entries << " entries";
+    EXPECT_EQ(bytes.size(), cache.IndexBytes() + shape.trailingBytes);
   }
 }
 
