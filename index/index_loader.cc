@@ -1,8 +1,10 @@
+#include <cstring>
 #include <new>
 
 #include "index/cache_index.h"
 #include "index/coding.h"
 #include "index/transfer_buffer.h"
+#include "platform/memory_advice.h"
 
 namespace zentrel {
 namespace {
@@ -22,7 +24,10 @@ class TableReader {
   template <typename Row>
   bool Read(std::vector<Row>& table, std::uint64_t rows) {
     const std::uint64_t total = rows * sizeof(Row);  // rows < 2^32, so this cannot wrap
-    if (IsBacked(total)) table.reserve(rows);
+    if (IsBacked(total)) {
+      table.reserve(rows);
+      AdviseWillFill(table.data(), total);
+    }
     std::uint64_t done = 0;
     while (done < total) {
       const std::uint64_t piece = NextReadPiece(total - done, buffer_, TablePieceBytes);
@@ -40,16 +45,24 @@ class TableReader {
     names.reserve(rows);
     for (std::uint64_t i = 0; i < rows; ++i) {
       std::uint8_t countBytes[2];
-      if (!ReadBuffered(file_, countBytes, sizeof countBytes, buffer_)) return false;
+      if (!ReadSmall(countBytes, sizeof countBytes)) return false;
       const auto units = static_cast<std::uint16_t>(countBytes[0] | countBytes[1] << 8);
-      char16_t* at = names.AppendUnits(units);
-      if (!ReadBuffered(file_, at, 2 * units, buffer_)) return false;
+      if (!ReadSmall(names.AppendUnits(units), 2 * units)) return false;
       position_ += 2 + 2 * units;
     }
     return true;
   }
 
  private:
+  // Names are read a few bytes at a time, mostly from bytes already buffered; those are taken directly.
+  bool ReadSmall(void* destination, std::int32_t count) {
+    if (const std::uint8_t* buffered = TakeBuffered(buffer_, count)) {
+      std::memcpy(destination, buffered, static_cast<std::size_t>(count));
+      return true;
+    }
+    return ReadBuffered(file_, destination, count, buffer_);
+  }
+
   bool IsBacked(std::uint64_t bytes) const {
     return fileSize_ && *fileSize_ >= position_ && *fileSize_ - position_ >= bytes;
   }

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <limits>
 
 #include "index/cache_index.h"
@@ -5,6 +6,23 @@
 
 namespace zentrel {
 namespace {
+
+// The units before the first NUL unit, or all of them. Names run to tens of units and a save reads them
+// all, so they are scanned four units to a 64-bit word: a word holds a NUL unit exactly when
+// (word - 0x0001...) & ~word & 0x8000... is not zero. The word that holds one is then scanned unit by unit.
+std::size_t UnitsBeforeNul(std::u16string_view name) {
+  constexpr std::uint64_t LowBits = 0x0001000100010001;
+  constexpr std::uint64_t HighBits = 0x8000800080008000;
+  const char16_t* const units = name.data();
+  std::size_t at = 0;
+  for (; at + 4 <= name.size(); at += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, units + at, sizeof word);
+    if (((word - LowBits) & ~word & HighBits) != 0) break;
+  }
+  while (at < name.size() && units[at] != u'\0') ++at;
+  return at;
+}
 
 class TableWriter {
  public:
@@ -22,12 +40,21 @@ class TableWriter {
   // stands, so that it survives unchanged.
   bool WriteName(std::u16string_view name) {
     static constexpr char16_t Terminator = u'\0';
-    const std::size_t beforeNul = std::min(name.find(Terminator), name.size());
+    const std::size_t beforeNul = UnitsBeforeNul(name);
     const bool terminate = beforeNul < NameTable::MaxUnits;
     const auto count = static_cast<std::uint16_t>(beforeNul + (terminate ? 1 : 0));
+    const auto unitBytes = static_cast<std::int32_t>(2 * beforeNul);
+    // Most names fit in the buffer as it stands: composed there in place, with the same bytes.
+    if (std::uint8_t* at = ClaimBufferedRoom(buffer_, 2 + 2 * count)) {
+      at[0] = static_cast<std::uint8_t>(count);
+      at[1] = static_cast<std::uint8_t>(count >> 8);
+      if (unitBytes != 0) std::memcpy(at + 2, name.data(), static_cast<std::size_t>(unitBytes));
+      if (terminate) at[2 + unitBytes] = at[3 + unitBytes] = 0;
+      return true;
+    }
     const std::uint8_t countBytes[2] = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
     return Write(countBytes, sizeof countBytes) &&
-           Write(name.data() != nullptr ? name.data() : &Terminator, static_cast<std::int32_t>(2 * beforeNul)) &&
+           Write(name.data() != nullptr ? name.data() : &Terminator, unitBytes) &&
            (!terminate || Write(&Terminator, sizeof Terminator));
   }
 

@@ -1,23 +1,43 @@
 #include "index/name_table.h"
 
 #include <algorithm>
+#include <new>
+
+#include "platform/memory_advice.h"
 
 namespace zentrel {
+namespace {
+
+constexpr std::align_val_t ChunkAlignment{LargePageBytes};
+
+}  // namespace
+
+void NameTable::ChunkDeleter::operator()(char16_t* units) const { ::operator delete(units, ChunkAlignment); }
 
 char16_t* NameTable::AppendUnits(std::uint16_t units) {
   // Even a name of no units gets a place, as a string's data does.
   if (units > chunkFree_ || chunkNext_ == nullptr) {
-    // A new chunk; whatever the old one has left stays unused. A name is at most 1/8 of a chunk, so that
-    // much at most is ever left over.
-    chunks_.push_back(std::make_unique<char16_t[]>(ChunkUnits));
+    // A new chunk; whatever the old one has left stays unused. A name is at most 1/64 of a chunk, so that
+    // much at most is ever left over. The chunk is not zeroed in a pass of its own: each name zeroes its
+    // units as it is added, while they are about to be filled anyway.
+    constexpr std::size_t ChunkBytes = ChunkUnits * sizeof(char16_t);
+    std::unique_ptr<char16_t[], ChunkDeleter> chunk(static_cast<char16_t*>(::operator new(ChunkBytes, ChunkAlignment)));
+    AdviseWillFill(chunk.get(), ChunkBytes);
+    chunks_.push_back(std::move(chunk));
     chunkNext_ = chunks_.back().get();
     chunkFree_ = ChunkUnits;
   }
   char16_t* const units_at = chunkNext_;
   chunkNext_ += units;
   chunkFree_ -= units;
+  std::fill_n(units_at, units, u'\0');
   names_.push_back({units_at, units});
   return units_at;
+}
+
+void NameTable::reserve(std::size_t rows) {
+  names_.reserve(rows);
+  AdviseWillFill(names_.data(), rows * sizeof(Name));
 }
 
 bool NameTable::Append(std::u16string_view name) {

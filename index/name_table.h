@@ -27,7 +27,7 @@ class NameTable {
   bool empty() const { return names_.empty(); }
   std::u16string_view operator[](std::size_t row) const { return {names_[row].units, names_[row].length}; }
 
-  void reserve(std::size_t rows) { names_.reserve(rows); }
+  void reserve(std::size_t rows);
 
   // Adds a name of `units` zero units and returns where they are, for the caller to fill.
   char16_t* AppendUnits(std::uint16_t units);
@@ -47,10 +47,15 @@ class NameTable {
     std::uint32_t length;
   };
 
-  static constexpr std::size_t ChunkUnits = 512 * 1024;
+  // Chunks are whole large pages (AdviseWillFill), several of them, so that filling one costs a few page
+  // faults; an index of a few names touches only the first.
+  static constexpr std::size_t ChunkUnits = 4 * 1024 * 1024;
+  struct ChunkDeleter {
+    void operator()(char16_t* units) const;
+  };
 
   std::vector<Name> names_;
-  std::vector<std::unique_ptr<char16_t[]>> chunks_;
+  std::vector<std::unique_ptr<char16_t[], ChunkDeleter>> chunks_;
   std::size_t chunkFree_ = 0;
   char16_t* chunkNext_ = nullptr;
 };

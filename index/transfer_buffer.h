@@ -58,6 +58,27 @@ bool ReadBuffered(File& file, void* destination, std::int32_t count, TransferBuf
 // bytes arrive. The owner writes out the last, partial buffer itself.
 bool WriteBuffered(File& file, const void* source, std::int32_t count, TransferBuffer& buffer);
 
+// Fast paths for many small transfers, where a call each would cost more than the bytes. Each does exactly
+// what ReadBuffered or WriteBuffered would do for `count` bytes, and only when that needs no system call.
+//
+// Reading: when the buffer holds `count` bytes, hands them out (where they are) and consumes them; null when
+// it holds fewer.
+inline const std::uint8_t* TakeBuffered(TransferBuffer& buffer, std::int32_t count) {
+  if (count > buffer.fill) return nullptr;
+  const std::uint8_t* at = buffer.memory + (TransferBufferBytes - buffer.fill);
+  buffer.fill -= count;
+  return at;
+}
+
+// Writing: when `count` more bytes fit in the buffer, takes them in and returns where the caller must put
+// them; null when they would not fit without writing the buffer out first.
+inline std::uint8_t* ClaimBufferedRoom(TransferBuffer& buffer, std::int32_t count) {
+  if (count > TransferBufferBytes - buffer.fill) return nullptr;
+  std::uint8_t* at = buffer.memory + buffer.fill;
+  buffer.fill += count;
+  return at;
+}
+
 // The same for byte counts of any size.
 //
 // A long read is split into requests that each end exactly where the buffer runs empty, so the file sees

@@ -118,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NoUnitsGainsANul", u"", StoredName(u"")},
         NameCase{"NulInTheMiddleEndsThere", std::u16string(u"ab\0cd", 5), StoredName(u"ab")},
         NameCase{"NoNulGainsOne", u"abc", StoredName(u"abc")},
+        NameCase{"NulInALaterWordEndsThere", std::u16string(u"abcdefg\0hij\0", 12), StoredName(u"abcdefg")},
+        NameCase{"UnitsCloseToNulAreKept", StoredName(u"\u0001\u8000\uffff\u0100\u0101\u0080\u8001\u00ff\u7fff"),
+                 StoredName(u"\u0001\u8000\uffff\u0100\u0101\u0080\u8001\u00ff\u7fff")},
         NameCase{"LongestWithNulAtTheEnd", StoredName(std::u16string(65534, u'n')), StoredName(std::u16string(65534, u'n'))},
         // No room for a NUL in a 16-bit count: written as it stands rather than lost.
         NameCase{"LongestWithoutNulSurvivesUnchanged", std::u16string(65535, u'n'), std::u16string(65535, u'n')}),

@@ -7,6 +7,31 @@
 
 namespace zentrel::testing {
 
+// Appends little-endian fields to a byte vector.
+class ByteSink {
+ public:
+  explicit ByteSink(std::vector<std::uint8_t>& out) : out_(out) {}
+  void U8(std::uint8_t value) { out_.push_back(value); }
+  void U16(std::uint16_t value) {
+    U8(static_cast<std::uint8_t>(value));
+    U8(static_cast<std::uint8_t>(value >> 8));
+  }
+  void U32(std::uint32_t value) {
+    U16(static_cast<std::uint16_t>(value));
+    U16(static_cast<std::uint16_t>(value >> 16));
+  }
+  void U64(std::uint64_t value) {
+    U32(static_cast<std::uint32_t>(value));
+    U32(static_cast<std::uint32_t>(value >> 32));
+  }
+  void Pattern(std::size_t offset, std::size_t count, bool patterned) {
+    for (std::size_t i = 0; i < count; ++i) U8(patterned ? static_cast<std::uint8_t>(0xA0 ^ (offset + i)) : 0);
+  }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
+
 // Composes index and cache bytes field by field, byte by byte, without the store's types or code, so that
 // what the store reads and writes is checked against an independent account of the format.
 struct BuilderEntry {

@@ -1,0 +1,129 @@
+// What the file calls of an extraction cost by themselves: file-call-floor CACHE OUTPUT
+//
+// Loads CACHE and saves it to OUTPUT once, recording every call the store makes on the two files; then
+// removes OUTPUT and replays exactly those calls, in order and with the same sizes, on newly opened files,
+// with nothing done between them. Prints the replay's wall and CPU seconds. No extraction that makes the
+// same calls can take less.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "index/cache_index.h"
+#include "index/transfer_buffer.h"
+#include "platform/system_file.h"
+
+namespace {
+
+using zentrel::File;
+using zentrel::SystemFile;
+
+struct FileCall {
+  enum Kind { Read, Write, Seek, SizeHint } kind;
+  std::uint64_t count;  // bytes asked for, or the offset of a seek
+};
+
+// Passes every call on to `inner` and notes it.
+class RecordingFile final : public File {
+ public:
+  RecordingFile(File& inner, std::vector<FileCall>& calls) : inner_(inner), calls_(calls) {}
+  bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) override {
+    calls_.push_back({FileCall::Read, count});
+    return inner_.Read(destination, count, transferred);
+  }
+  bool Write(const void* source, std::uint32_t count, std::uint32_t& transferred) override {
+    calls_.push_back({FileCall::Write, count});
+    return inner_.Write(source, count, transferred);
+  }
+  bool Seek(std::uint64_t offset) override {
+    calls_.push_back({FileCall::Seek, offset});
+    return inner_.Seek(offset);
+  }
+  std::optional<std::uint64_t> SizeHint() override {
+    calls_.push_back({FileCall::SizeHint, 0});
+    return inner_.SizeHint();
+  }
+
+ private:
+  File& inner_;
+  std::vector<FileCall>& calls_;
+};
+
+bool Replay(File& file, const std::vector<FileCall>& calls, std::uint8_t* buffer) {
+  for (const FileCall& call : calls) {
+    std::uint32_t moved = 0;
+    const auto count = static_cast<std::uint32_t>(call.count);
+    switch (call.kind) {
+      case FileCall::Read:
+        if (!file.Read(buffer, count, moved)) return false;
+        break;
+      case FileCall::Write:
+        if (!file.Write(buffer, count, moved) || moved != count) return false;
+        break;
+      case FileCall::Seek:
+        if (!file.Seek(call.count)) return false;
+        break;
+      case FileCall::SizeHint:
+        file.SizeHint();
+        break;
+    }
+  }
+  return true;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
+
+int main(int count, char** arguments) {
+  if (count != 3) {
+    std::fprintf(stderr, "usage: file-call-floor CACHE OUTPUT\n");
+    return 2;
+  }
+  const std::filesystem::path cachePath = arguments[1];
+  const std::filesystem::path outputPath = arguments[2];
+
+  std::vector<FileCall> loadCalls;
+  std::vector<FileCall> saveCalls;
+  {
+    zentrel::CacheIndex index;
+    const auto cache = SystemFile::OpenForReading(cachePath);
+    if (!cache) return 1;
+    RecordingFile recordedCache(*cache, loadCalls);
+    if (!index.Load(recordedCache)) return 1;
+    const auto output = SystemFile::CreateForReadWrite(outputPath);
+    if (!output) return 1;
+    RecordingFile recordedOutput(*output, saveCalls);
+    if (!index.Save(recordedOutput) || !output->Close()) return 1;
+  }
+  std::filesystem::remove(outputPath);
+
+  auto* buffer = static_cast<std::uint8_t*>(zentrel::SystemPageMemory().Obtain(zentrel::TransferBufferBytes));
+  if (buffer == nullptr) return 1;
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
+  bool replayed = false;
+  {
+    const auto cache = SystemFile::OpenForReading(cachePath);
+    replayed = cache && Replay(*cache, loadCalls, buffer);
+  }
+  if (replayed) {
+    const auto output = SystemFile::CreateForReadWrite(outputPath);
+    replayed = output && Replay(*output, saveCalls, buffer) && output->Close();
+  }
+  const double cpu = CpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!replayed) return 1;
+  std::printf("wall_s %.6f\ncpu_s %.6f\ncalls %zu\n", wall, cpu, loadCalls.size() + saveCalls.size());
+  return 0;
+}

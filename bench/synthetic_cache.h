@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tests/support/cache_builder.h"
+
+namespace zentrel::bench {
+
+// What a synthetic cache holds. Every row is a function of its number and the seed, so a cache of millions
+// of entries can be written table by table without ever being held in memory.
+struct SyntheticCacheShape {
+  std::uint32_t entries = 0;
+  std::uint32_t extents = 0;
+  // Stored name lengths, terminating NUL included, spread evenly over [minNameUnits, maxNameUnits].
+  std::uint16_t minNameUnits = 20;
+  std::uint16_t maxNameUnits = 120;
+  // The share of entries, and of extents, lying wholly inside the area that a save grows the index area
+  // to (and that the save therefore trims away); the others lie past its end.
+  std::uint32_t insidePercent = 0;
+  // Cache data after the index.
+  std::uint64_t trailingBytes = 0;
+  std::uint64_t seed = 1;
+};
+
+// Where the bytes of a synthetic cache go, in order.
+class CacheOutput {
+ public:
+  virtual ~CacheOutput() = default;
+  virtual bool Append(const std::uint8_t* bytes, std::size_t count) = 0;
+};
+
+class SyntheticCache {
+ public:
+  static constexpr std::uint32_t BlockSize = 4096;
+  // Smaller than any index, so that every save grows the area.
+  static constexpr std::uint32_t IndexAreaBytes = 2048;
+
+  explicit SyntheticCache(const SyntheticCacheShape& shape);
+
+  // Row `row` of the per-entry tables, its name left empty; and its name.
+  testing::BuilderEntry Record(std::uint32_t row) const;
+  std::u16string Name(std::uint32_t row) const;
+  testing::BuilderExtent Extent(std::uint32_t row) const;
+  bool EntryInside(std::uint32_t row) const;
+  bool ExtentInside(std::uint32_t row) const;
+
+  // The whole cache as the fixture builder composes it, for checking the streamed bytes on small caches.
+  testing::CacheBuilder Builder() const;
+
+  // The cache's bytes, streamed table by table.
+  bool Write(CacheOutput& output) const;
+
+  // The index's length in the file, without the cache data after it.
+  std::uint64_t IndexBytes() const { return indexBytes_; }
+
+  // The first block after the area a save grows the index area to.
+  std::uint32_t GrownAreaEnd() const { return grownAreaEnd_; }
+
+ private:
+  testing::CacheBuilder HeaderOnly() const;
+  std::uint16_t NameUnits(std::uint32_t row) const;
+  std::uint64_t RowHash(std::uint64_t table, std::uint32_t row) const;
+
+  SyntheticCacheShape shape_;
+  std::uint64_t indexBytes_ = 0;
+  std::uint32_t grownAreaEnd_ = 0;
+};
+
+}  // namespace zentrel::bench

@@ -1,0 +1,8 @@
+#include "platform/memory_advice.h"
+
+namespace zentrel {
+
+// Large pages on Windows need a privilege that users do not hold; ordinary pages it is.
+void AdviseWillFill(void*, std::size_t) {}
+
+}  // namespace zentrel
