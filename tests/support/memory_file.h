@@ -30,7 +30,7 @@ class MemoryFile : public File {
     if (FailsNow(FileCall::Read, count, transferred)) return false;
     const std::uint64_t available = position < bytes.size() ? bytes.size() - position : 0;
     transferred = static_cast<std::uint32_t>(std::min<std::uint64_t>({count, available, transferLimit}));
-    std::memcpy(destination, bytes.data() + std::min<std::uint64_t>(position, bytes.size()), transferred);
+    if (transferred != 0) std::memcpy(destination, bytes.data() + position, transferred);
     position += transferred;
     calls.push_back({FileCall::Read, count, transferred});
     return true;
@@ -40,7 +40,7 @@ class MemoryFile : public File {
     if (FailsNow(FileCall::Write, count, transferred)) return false;
     transferred = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, transferLimit));
     if (bytes.size() < position + transferred) bytes.resize(position + transferred);
-    std::memcpy(bytes.data() + position, source, transferred);
+    if (transferred != 0) std::memcpy(bytes.data() + position, source, transferred);
     position += transferred;
     calls.push_back({FileCall::Write, count, transferred});
     return true;
