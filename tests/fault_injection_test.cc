@@ -138,7 +138,8 @@ TEST_P(LoadFaultTest, EveryFaultFailsTheLoadOrLeavesItUnchanged) {
   FaultyFile clean(bytes);
   ASSERT_TRUE(CacheIndex().Load(clean));
 
-  const std::vector<Fault> faults = {{Fault::Fail}, {Fault::MoveNothing}, {Fault::MoveShort, 512}, {Fault::MoveShort, 4096}};
+  const std::vector<Fault> faults = {
+      {Fault::Fail}, {Fault::MoveNothing}, {Fault::MoveShort, 512}, {Fault::MoveShort, 4096}};
   for (const FaultPoint& point : FaultPoints(clean.calls, faults)) {
     SCOPED_TRACE(point.Describe());
     FaultyFile file(bytes);
@@ -168,7 +169,8 @@ TEST_P(SaveFaultTest, EveryFaultFailsTheSaveOrWritesTheSameFile) {
   ASSERT_TRUE(Loaded(bytes).Save(clean));
   ASSERT_EQ(FlagsOnDisk(clean.bytes) & FlagSaveInProgress, 0u);
 
-  const std::vector<Fault> faults = {{Fault::Fail}, {Fault::MoveNothing}, {Fault::MoveShort, 1}, {Fault::MoveShort, 513}};
+  const std::vector<Fault> faults = {
+      {Fault::Fail}, {Fault::MoveNothing}, {Fault::MoveShort, 1}, {Fault::MoveShort, 513}};
   for (const FaultPoint& point : FaultPoints(clean.calls, faults)) {
     SCOPED_TRACE(point.Describe());
     FaultyFile output;
