@@ -190,16 +190,14 @@ TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
   }
 }
 
-// /dev/full refuses every write; /dev/null takes them and keeps nothing, so the first sector cannot be
-// read back for the commit.
-TEST(CliFaults, OutputDevicesThatDoNotKeepTheIndexFailTheSave) {
+// /dev/null takes every write and keeps nothing, so the first sector cannot be read back for the commit.
+// (/dev/full, which refuses every write, is among the CLI tests.)
+TEST(CliFaults, OutputThatKeepsNothingFailsTheSave) {
   TempDir dir;
   WriteBytes(dir / "cache.zcache", SeveralSectorCache().Bytes());
-  for (const std::string device : {"/dev/full", "/dev/null"}) {
-    const ProgramResult result = RunTool({dir / "cache.zcache", device});
-    EXPECT_EQ(result.output, "Can not save file\ndone\n") << device;
-    EXPECT_EQ(result.exitStatus, 1) << device;
-  }
+  const ProgramResult result = RunTool({dir / "cache.zcache", "/dev/null"});
+  EXPECT_EQ(result.output, "Can not save file\ndone\n");
+  EXPECT_EQ(result.exitStatus, 1);
 }
 
 // A pipe delivers what its writer has put in so far, here never more than 1,000 bytes at a time: not
