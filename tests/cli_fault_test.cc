@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "tests/support/cache_builder.h"
 #include "tests/support/run_program.h"
@@ -33,10 +34,30 @@ using testing::WriteBytes;
 const std::string Tool = ZENTREL_HDR_EXE;
 constexpr std::size_t Sector = 512;
 
-ProgramResult RunTool(const std::vector<std::string>& arguments) {
+// Runs the built tool by its full path with these arguments after argument 0.
+ProgramResult RunTool(const std::vector<fs::path>& arguments) {
   std::vector<std::string> withProgram = {Tool};
-  withProgram.insert(withProgram.end(), arguments.begin(), arguments.end());
+  for (const fs::path& argument : arguments) withProgram.push_back(argument.string());
   return testing::RunProgram({.executable = Tool, .arguments = withProgram});
+}
+
+// The bytes the tool prints for `text`: on Windows standard output is in text mode, every line feed
+// leaving as carriage return and line feed.
+std::string Printed(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+#ifdef _WIN32
+    if (c == '\n') out += '\r';
+#endif
+    out += c;
+  }
+  return out;
+}
+
+// A path as the tool prints it: its bytes on POSIX, its UTF-16 units as UTF-8 on Windows.
+std::string Shown(const fs::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
 }
 
 std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& bytes) {
@@ -77,7 +98,7 @@ struct Extraction {
 Extraction Extract(const TempDir& dir, const CacheBuilder& builder) {
   Extraction extraction{builder.Bytes(), {}};
   WriteBytes(dir / "whole.zcache", extraction.cache);
-  EXPECT_EQ(RunTool({dir / "whole.zcache", dir / "whole.hdr"}).output, "done\n");
+  EXPECT_EQ(RunTool({dir / "whole.zcache", dir / "whole.hdr"}).output, Printed("done\n"));
   extraction.index = ReadBytes(dir / "whole.hdr");
   return extraction;
 }
@@ -107,12 +128,12 @@ TEST(CliFaults, CacheCutAtEverySectorBoundaryAndInsideSectors) {
     WriteBytes(input, {whole.cache.begin(), whole.cache.begin() + static_cast<std::ptrdiff_t>(cut)});
     const ProgramResult result = RunTool({input, output});
     if (cut <= lastSector) {
-      EXPECT_EQ(result.output, "Can load header " + input.string() + "\n");
+      EXPECT_EQ(result.output, Printed("Can load header " + Shown(input) + "\n"));
       EXPECT_EQ(result.exitStatus, 1);
       EXPECT_FALSE(fs::exists(output));
       continue;
     }
-    EXPECT_EQ(result.output, "done\n");
+    EXPECT_EQ(result.output, Printed("done\n"));
     EXPECT_EQ(result.exitStatus, 0);
     const auto index = ReadBytes(output);
     if (cut >= indexEnd) {
@@ -125,7 +146,7 @@ TEST(CliFaults, CacheCutAtEverySectorBoundaryAndInsideSectors) {
 
   // Cut before its counts, a header reads them as zero and extracts alone.
   WriteBytes(dir / "header.zcache", {whole.cache.begin(), whole.cache.begin() + 20});
-  EXPECT_EQ(RunTool({dir / "header.zcache", dir / "header.hdr"}).output, "done\n");
+  EXPECT_EQ(RunTool({dir / "header.zcache", dir / "header.hdr"}).output, Printed("done\n"));
   EXPECT_EQ(fs::file_size(dir / "header.hdr"), Sector);
 }
 
@@ -138,7 +159,7 @@ TEST(CliFaults, ClaimsOfFourBillionRowsFailFastInLittleMemory) {
   for (const CacheBuilder& claim : {entries, extents}) {
     WriteBytes(dir / "claim.zcache", claim.Bytes());
     const ProgramResult result = RunTool({dir / "claim.zcache", dir / "claim.hdr"});
-    EXPECT_EQ(result.output, "Can load header " + (dir / "claim.zcache").string() + "\n");
+    EXPECT_EQ(result.output, Printed("Can load header " + Shown(dir / "claim.zcache") + "\n"));
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_FALSE(fs::exists(dir / "claim.hdr"));
   }
