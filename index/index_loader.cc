@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -9,8 +10,10 @@
 namespace zentrel {
 namespace {
 
-// How many bytes one request may hand out while a table grows; the table never holds much more memory
-// than the file has delivered into it.
+// How many bytes one request may hand out while a table grows: no more than the table has received so
+// far, between two and sixteen buffers. The table never holds much more memory than the file has
+// delivered into it, and a table that the file cannot fill costs about a buffer before its read fails.
+constexpr std::uint64_t FirstPieceBytes = 2 * static_cast<std::uint64_t>(TransferBufferBytes);
 constexpr std::uint64_t TablePieceBytes = 16 * static_cast<std::uint64_t>(TransferBufferBytes);
 
 // Reads the tables that follow the header. The header's counts are not trusted: a table's rows are only
@@ -30,7 +33,8 @@ class TableReader {
     }
     std::uint64_t done = 0;
     while (done < total) {
-      const std::uint64_t piece = NextReadPiece(total - done, buffer_, TablePieceBytes);
+      const std::uint64_t pieceLimit = std::clamp(done, FirstPieceBytes, TablePieceBytes);
+      const std::uint64_t piece = NextReadPiece(total - done, buffer_, pieceLimit);
       table.resize((done + piece + sizeof(Row) - 1) / sizeof(Row));
       auto* at = reinterpret_cast<std::uint8_t*>(table.data()) + done;
       if (!ReadBuffered(file_, at, static_cast<std::int32_t>(piece), buffer_)) return false;

@@ -100,11 +100,15 @@ bool CacheIndex::Save(File& file, PageMemory& pages) {
   }
 
   // Commit: read the first sector back as written and rewrite it with the final header. The file is
-  // normally shorter than the read, which then ends early at its end; a failing read would leave other
-  // bytes in the buffer than the file holds, and fails the save rather than write them.
+  // normally shorter than the read, which then ends early at its end; but it must give back at least the
+  // first sector, which every save has written by now. A failing read, or one that ends before that
+  // sector is whole, would leave other bytes in the buffer than the file holds, and fails the save rather
+  // than write them.
   if (!file.Seek(0)) return false;
   bool reachedEnd = false;
-  if (!ReadSectors(file, buffer.memory, TransferBufferBytes, &reachedEnd) && !reachedEnd) return false;
+  std::uint32_t readBack = 0;
+  if (!ReadSectors(file, buffer.memory, TransferBufferBytes, &reachedEnd, &readBack) && !reachedEnd) return false;
+  if (readBack < SectorSize) return false;
   if (!file.Seek(0)) return false;
   if (!WriteBuffered(file, header.bytes.data(), HeaderBytes, buffer)) return false;
   if (!WriteSectors(file, buffer.memory, static_cast<std::uint32_t>(RoundUpToSector(buffer.fill)))) return false;

@@ -19,8 +19,9 @@ TransferBuffer::~TransferBuffer() {
   if (memory != nullptr) pages_.GiveBack(memory, TransferBufferBytes);
 }
 
-bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reachedEnd) {
+bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reachedEnd, std::uint32_t* delivered) {
   if (reachedEnd != nullptr) *reachedEnd = false;
+  if (delivered != nullptr) *delivered = 0;
   if (destination == nullptr) return false;
   auto* at = static_cast<std::uint8_t*>(destination);
   while (count != 0) {
@@ -31,6 +32,7 @@ bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reach
       return false;
     }
     moved = std::min(moved, count);
+    if (delivered != nullptr) *delivered += moved;
     at += moved;
     count = WholeSectorsOf(count - moved);
   }

@@ -42,8 +42,9 @@ class TransferBuffer {
 // Reads whole sectors to `destination` with as many system reads as it takes. After each read the bytes
 // still owed are rounded down to whole sectors, so a file that ends inside the last sector completes the
 // request. Fails on a system failure or a read that delivers nothing; `reachedEnd`, when given, tells the
-// second kind of ending apart from the first.
-bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reachedEnd = nullptr);
+// second kind of ending apart from the first, and `delivered` counts the bytes that arrived either way.
+bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reachedEnd = nullptr,
+                 std::uint32_t* delivered = nullptr);
 
 // Writes `count` bytes (whole sectors) from `source`, continuing after short writes until every byte is
 // written. Fails on a system failure, and on a write that reports success without taking any byte (it

@@ -13,7 +13,8 @@ class File {
   virtual ~File() = default;
 
   // Moves up to `count` bytes from the current position to `destination` and advances the position by what
-  // was moved. False when the system reports a failure. The end of the file is a success with 0 moved.
+  // was moved. False when the system reports a failure. Fewer than `count` bytes are moved only where the
+  // file ends, whatever kind of file it is; the end itself is a success with 0 moved.
   virtual bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) = 0;
 
   // Moves up to `count` bytes from `source` to the current position and advances it by what was moved.

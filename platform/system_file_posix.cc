@@ -47,12 +47,21 @@ bool SystemFile::Close() {
 }
 
 bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& transferred) {
-  ssize_t moved;
-  do {
-    moved = ::read(handle_, destination, count);
-  } while (moved < 0 && errno == EINTR);
-  transferred = moved < 0 ? 0 : static_cast<std::uint32_t>(moved);
-  return moved >= 0;
+  // A regular file delivers less than asked only where it ends, and the store takes a short read for
+  // that. A pipe or a device delivers whatever it holds at the moment, so it is read on until the
+  // request is met or it ends: a short read means the end for every kind of file.
+  auto* at = static_cast<std::uint8_t*>(destination);
+  transferred = 0;
+  while (transferred < count) {
+    const ssize_t moved = ::read(handle_, at + transferred, count - transferred);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0) return false;
+    if (moved == 0) break;
+    transferred += static_cast<std::uint32_t>(moved);
+    struct stat status {};
+    if (transferred < count && ::fstat(handle_, &status) == 0 && S_ISREG(status.st_mode)) break;
+  }
+  return true;
 }
 
 bool SystemFile::Write(const void* source, std::uint32_t count, std::uint32_t& transferred) {

@@ -44,10 +44,21 @@ bool SystemFile::Close() {
 }
 
 bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& transferred) {
-  DWORD moved = 0;
-  const bool read = ::ReadFile(handle_, destination, count, &moved, nullptr) != 0;
-  transferred = read ? moved : 0;
-  return read;
+  // A disk file delivers less than asked only where it ends, and the store takes a short read for that.
+  // A pipe delivers whatever it holds at the moment, so it is read on until the request is met or its
+  // writer is gone: a short read means the end for every kind of file.
+  auto* at = static_cast<std::uint8_t*>(destination);
+  transferred = 0;
+  while (transferred < count) {
+    DWORD moved = 0;
+    if (!::ReadFile(handle_, at + transferred, count - transferred, &moved, nullptr)) {
+      return ::GetLastError() == ERROR_BROKEN_PIPE;
+    }
+    if (moved == 0) break;
+    transferred += moved;
+    if (transferred < count && ::GetFileType(handle_) == FILE_TYPE_DISK) break;
+  }
+  return true;
 }
 
 bool SystemFile::Write(const void* source, std::uint32_t count, std::uint32_t& transferred) {

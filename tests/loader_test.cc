@@ -141,7 +141,7 @@ TEST_P(HostileCountsTest, FailFastInLittleMemory) {
   EXPECT_FALSE(index.Load(file, pages));
   const std::size_t held = index.leadWords.capacity() * 4 + index.entries.capacity() * 24 +
                            index.extents.capacity() * 8 + index.trailWords.capacity() * 4;
-  EXPECT_LT(held, 64u << 20);
+  EXPECT_LT(held, 2u * TransferBufferBytes);  // about a buffer, before the read fails
   EXPECT_EQ(pages.obtained, pages.givenBack);
 }
 

@@ -1,0 +1,229 @@
+// Real faults met by the built tool: files cut short, claims no file can back, disks that fill up,
+// devices that do not keep what is written, pipes that deliver in pieces. Each must end with its
+// message and exit status; a crash or a sanitizer report (status 86 under the sanitize preset) fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "tests/support/cache_builder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tool_under_test.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#endif
+
+namespace zentrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CacheBuilder;
+using testing::Printed;
+using testing::ProgramResult;
+using testing::RunTool;
+using testing::Shown;
+using testing::ReadBytes;
+using testing::StoredName;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr std::size_t Sector = 512;
+
+std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& bytes) {
+  return bytes[36] | bytes[37] << 8 | bytes[38] << 16 | static_cast<std::uint32_t>(bytes[39]) << 24;
+}
+constexpr std::uint32_t FlagSaveInProgress = 2;
+
+// An index of several sectors whose area needs no growth, so that a save keeps its layout, followed by
+// some cache data.
+CacheBuilder SeveralSectorCache() {
+  CacheBuilder cache;
+  cache.indexAreaBytes = 1 << 20;
+  for (std::uint32_t n = 0; n < 60; ++n) {
+    const std::u16string name = u"entry-" + std::u16string(1, static_cast<char16_t>(u'a' + n % 26));
+    cache.entries.push_back({n, n, n, n, 4096, 1000 + n, StoredName(name), ~n});
+  }
+  for (std::uint32_t n = 0; n < 10; ++n) cache.extents.push_back({5000 + n, 1});
+  cache.trailingData.assign(1000, 0xC5);
+  return cache;
+}
+
+// An index that a save writes in two full buffers and a partial one.
+CacheBuilder MultiBufferCache() {
+  CacheBuilder cache;
+  cache.indexAreaBytes = 64 << 20;
+  for (std::uint32_t n = 0; n < 21'000; ++n) {
+    const std::u16string name = u"file-" + std::u16string(3, static_cast<char16_t>(u'a' + n % 26));
+    cache.entries.push_back({n, n, n, n, 4096, 20'000 + n, StoredName(name), n});
+  }
+  return cache;
+}
+
+struct Extraction {
+  std::vector<std::uint8_t> cache;
+  std::vector<std::uint8_t> index;  // what the tool writes for the whole cache
+};
+
+Extraction Extract(const TempDir& dir, const CacheBuilder& builder) {
+  Extraction extraction{builder.Bytes(), {}};
+  WriteBytes(dir / "whole.zcache", extraction.cache);
+  EXPECT_EQ(RunTool({dir / "whole.zcache", dir / "whole.hdr"}).output, Printed("done\n"));
+  extraction.index = ReadBytes(dir / "whole.hdr");
+  return extraction;
+}
+
+// The loader asks for every table in whole sectors, and a file that ends inside the last sector asked
+// for still loads: the bytes it lacks are taken from the transfer buffer. So a cache cut anywhere in the
+// last sector of its index extracts an index of full length whose bytes before the cut are the whole
+// cache's; cut anywhere before that sector, it does not load. Cut after its index, nothing changes.
+TEST(CliFaults, CacheCutAtEverySectorBoundaryAndInsideSectors) {
+  TempDir dir;
+  const CacheBuilder builder = SeveralSectorCache();
+  const Extraction whole = Extract(dir, builder);
+  const std::size_t indexEnd = whole.cache.size() - builder.trailingData.size();
+  const std::size_t lastSector = (indexEnd - 1) / Sector * Sector;
+  ASSERT_GT(lastSector, 4 * Sector);
+
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = 0; cut <= whole.cache.size(); cut += Sector) cuts.push_back(cut);
+  for (std::size_t cut : {std::size_t{100}, std::size_t{131}, std::size_t{133}, std::size_t{1500}, lastSector + 1,
+                          indexEnd - 1, indexEnd, indexEnd + 1, whole.cache.size() - 1}) {
+    cuts.push_back(cut);
+  }
+  for (std::size_t cut : cuts) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const fs::path input = dir / "cut.zcache", output = dir / "cut.hdr";
+    fs::remove(output);
+    WriteBytes(input, {whole.cache.begin(), whole.cache.begin() + static_cast<std::ptrdiff_t>(cut)});
+    const ProgramResult result = RunTool({input, output});
+    if (cut <= lastSector) {
+      EXPECT_EQ(result.output, Printed("Can load header " + Shown(input) + "\n"));
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_FALSE(fs::exists(output));
+      continue;
+    }
+    EXPECT_EQ(result.output, Printed("done\n"));
+    EXPECT_EQ(result.exitStatus, 0);
+    const auto index = ReadBytes(output);
+    if (cut >= indexEnd) {
+      EXPECT_EQ(index, whole.index);
+    } else {
+      ASSERT_EQ(index.size(), whole.index.size());
+      EXPECT_TRUE(std::equal(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(cut), whole.index.begin()));
+    }
+  }
+
+  // Cut before its counts, a header reads them as zero and extracts alone.
+  WriteBytes(dir / "header.zcache", {whole.cache.begin(), whole.cache.begin() + 20});
+  EXPECT_EQ(RunTool({dir / "header.zcache", dir / "header.hdr"}).output, Printed("done\n"));
+  EXPECT_EQ(fs::file_size(dir / "header.hdr"), Sector);
+}
+
+TEST(CliFaults, ClaimsOfFourBillionRowsFailFastInLittleMemory) {
+  TempDir dir;
+  CacheBuilder entries = SeveralSectorCache();
+  entries.entryCountOverride = 0xFFFFFFFF;
+  CacheBuilder extents = SeveralSectorCache();
+  extents.extentCountOverride = 0xFFFFFFFF;
+  for (const CacheBuilder& claim : {entries, extents}) {
+    WriteBytes(dir / "claim.zcache", claim.Bytes());
+    const ProgramResult result = RunTool({dir / "claim.zcache", dir / "claim.hdr"});
+    EXPECT_EQ(result.output, Printed("Can load header " + Shown(dir / "claim.zcache") + "\n"));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(dir / "claim.hdr"));
+  }
+#ifndef _WIN32
+  // A child's peak includes the pages it shared with this process when it was forked, so the children's
+  // peak bounds the tool's from above: rows for four billion entries would be gigabytes beyond it.
+  struct rusage own {}, children {};
+  ::getrusage(RUSAGE_SELF, &own);
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, own.ru_maxrss + 64 * 1024) << "KiB";
+#endif
+}
+
+#ifndef _WIN32
+
+// The index written to a disk with room for only `room` bytes: the tool runs with its file size limit
+// at `room`, ignoring the signal that would otherwise end it, so its writes past the limit fail as on a
+// full disk (the one that reaches the limit moves what fits).
+ProgramResult RunToolOnDiskWithRoomFor(std::size_t room, const fs::path& input, const fs::path& output) {
+  const std::string limit = std::to_string(room);
+  return testing::RunProgram(
+      {.executable = "/bin/sh",
+       .arguments = {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + limit + ":" + limit + " \"$@\"", "sh", testing::Tool(),
+                     input, output}});
+}
+
+TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
+  TempDir dir;
+  const Extraction whole = Extract(dir, MultiBufferCache());
+  const std::size_t size = whole.index.size();
+  ASSERT_GT(size, 2u * 524288);
+  for (std::size_t room : {std::size_t{0}, std::size_t{100}, Sector, std::size_t{524288}, std::size_t{524288 + 1000},
+                           size - 1, size}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    const ProgramResult result = RunToolOnDiskWithRoomFor(room, dir / "whole.zcache", dir / "full.hdr");
+    const auto written = ReadBytes(dir / "full.hdr");
+    if (room >= size) {
+      EXPECT_EQ(result.output, "done\n");
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(written, whole.index);
+      continue;
+    }
+    EXPECT_EQ(result.output, "Can not save file\ndone\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(written.size(), room);
+    if (written.size() >= 40) {
+      EXPECT_EQ(FlagsOnDisk(written) & FlagSaveInProgress, FlagSaveInProgress);
+    }
+  }
+}
+
+// /dev/null takes every write and keeps nothing, so the first sector cannot be read back for the commit.
+// (/dev/full, which refuses every write, is among the CLI tests.)
+TEST(CliFaults, OutputThatKeepsNothingFailsTheSave) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SeveralSectorCache().Bytes());
+  const ProgramResult result = RunTool({dir / "cache.zcache", "/dev/null"});
+  EXPECT_EQ(result.output, "Can not save file\ndone\n");
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+// A pipe delivers what its writer has put in so far, here never more than 1,000 bytes at a time: not
+// whole sectors. The cache must still load as from a file.
+TEST(CliFaults, CacheDeliveredThroughAPipeInOddPiecesExtractsTheSame) {
+  TempDir dir;
+  const Extraction whole = Extract(dir, SeveralSectorCache());
+  const fs::path pipe = dir / "cache.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Held open for writing before the tool starts, so the tool never finds the pipe without a writer; not
+  // inherited by the tool, which would otherwise wait for itself to write.
+  const int writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::thread feed([&] {
+    for (std::size_t at = 0; at < whole.cache.size(); at += 1000) {
+      const std::size_t piece = std::min<std::size_t>(1000, whole.cache.size() - at);
+      EXPECT_EQ(::write(writer, whole.cache.data() + at, piece), static_cast<ssize_t>(piece));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(writer);
+  });
+  const ProgramResult result = RunTool({pipe, dir / "piped.hdr"});
+  feed.join();
+  EXPECT_EQ(result.output, "done\n");
+  EXPECT_EQ(ReadBytes(dir / "piped.hdr"), whole.index);
+}
+
+#endif
+
+}  // namespace
+}  // namespace zentrel
