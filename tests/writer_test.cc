@@ -166,16 +166,13 @@ TEST(Writer, IndexOfExactlyOneBufferIsWrittenByTheFinalFlush) {
 
 TEST(Writer, MultiBufferIndexPadsWithTheBuffersStaleBytes) {
   CacheBuilder cache = IndexOfSize(2 * TransferBufferBytes + 1000, 22);
-  const auto expected = [&] {
-    cache.saveCount = 1;
-    return cache.Bytes();
-  };
   CacheIndex index;
   LoadFrom(cache.Bytes(), index);
   MemoryFile output;
   ASSERT_TRUE(index.Save(output));
+  cache.saveCount = 1;
   cache.usagePercent = index.header.usagePercent();
-  const auto bytes = expected();
+  const auto bytes = cache.Bytes();
   ASSERT_EQ(output.bytes.size(), RoundUpToSector(bytes.size()));
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), output.bytes.begin()));
   // The padding is what the previous buffer load left at the same buffer positions.
