@@ -1,5 +1,7 @@
 #include "inspect/name_text.h"
 
+#include "platform/utf8.h"
+
 namespace zentrel {
 namespace {
 
@@ -19,25 +21,6 @@ void ForEachCodePoint(std::u16string_view units, Each each) {
     } else {
       each(unit, IsHighSurrogate(unit) || IsLowSurrogate(unit));
     }
-  }
-}
-
-void AppendUtf8(std::string& out, char32_t point) {
-  const auto byte = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
-  if (point < 0x80) {
-    byte(point);
-  } else if (point < 0x800) {
-    byte(0xC0 | point >> 6);
-    byte(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    byte(0xE0 | point >> 12);
-    byte(0x80 | (point >> 6 & 0x3F));
-    byte(0x80 | (point & 0x3F));
-  } else {
-    byte(0xF0 | point >> 18);
-    byte(0x80 | (point >> 12 & 0x3F));
-    byte(0x80 | (point >> 6 & 0x3F));
-    byte(0x80 | (point & 0x3F));
   }
 }
 

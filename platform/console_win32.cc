@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/utf8.h"
 
 namespace zentrel {
 namespace {
@@ -29,25 +30,6 @@ HANDLE ConsoleOutput() {
 HANDLE ConsoleError() {
   static const HANDLE console = ConsoleOf(STD_ERROR_HANDLE);
   return console;
-}
-
-void AppendUtf8(std::string& out, char32_t point) {
-  auto unit = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
-  if (point < 0x80) {
-    unit(point);
-  } else if (point < 0x800) {
-    unit(0xC0 | point >> 6);
-    unit(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    unit(0xE0 | point >> 12);
-    unit(0x80 | (point >> 6 & 0x3F));
-    unit(0x80 | (point & 0x3F));
-  } else {
-    unit(0xF0 | point >> 18);
-    unit(0x80 | (point >> 12 & 0x3F));
-    unit(0x80 | (point >> 6 & 0x3F));
-    unit(0x80 | (point & 0x3F));
-  }
 }
 
 // Windows does not check that names pair their surrogates, so a path can hold a surrogate that stands
