@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "index/cache_index.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CacheBuilder;
+using testing::FlagsOnDisk;
 using testing::Printed;
 using testing::ProgramResult;
 using testing::RunTool;
@@ -36,11 +38,6 @@ using testing::TempDir;
 using testing::WriteBytes;
 
 constexpr std::size_t Sector = 512;
-
-std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& bytes) {
-  return bytes[36] | bytes[37] << 8 | bytes[38] << 16 | static_cast<std::uint32_t>(bytes[39]) << 24;
-}
-constexpr std::uint32_t FlagSaveInProgress = 2;
 
 // An index of several sectors whose area needs no growth, so that a save keeps its layout, followed by
 // some cache data.

@@ -15,11 +15,8 @@ using testing::ExpectTablesOf;
 using testing::Fault;
 using testing::FaultyFile;
 using testing::FileCall;
+using testing::FlagsOnDisk;
 using testing::SampleCache;
-
-std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& bytes) {
-  return bytes[36] | bytes[37] << 8 | bytes[38] << 16 | static_cast<std::uint32_t>(bytes[39]) << 24;
-}
 
 // An index of a little over two buffers whose second buffer boundary falls among the names, which have
 // every length from 1 to 40 units. Long tables are read and written in a few large transfers; the names

@@ -13,6 +13,7 @@ using testing::CacheBuilder;
 using testing::CountingPages;
 using testing::ExpectTablesOf;
 using testing::FileCall;
+using testing::FlagsOnDisk;
 using testing::MemoryFile;
 using testing::SampleCache;
 using testing::SavedSampleCache;
@@ -21,10 +22,6 @@ using testing::StoredName;
 void LoadFrom(const std::vector<std::uint8_t>& bytes, CacheIndex& index) {
   MemoryFile file(bytes);
   ASSERT_TRUE(index.Load(file));
-}
-
-std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& bytes) {
-  return bytes[36] | bytes[37] << 8 | bytes[38] << 16 | static_cast<std::uint32_t>(bytes[39]) << 24;
 }
 
 TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {

@@ -48,6 +48,10 @@ std::vector<std::uint8_t> CacheBuilder::Bytes() const {
   return out;
 }
 
+std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& index) {
+  return index[36] | index[37] << 8 | index[38] << 16 | static_cast<std::uint32_t>(index[39]) << 24;
+}
+
 std::u16string StoredName(std::u16string_view text) {
   std::u16string name(text);
   name.push_back(u'\0');

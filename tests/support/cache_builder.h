@@ -86,6 +86,9 @@ class CacheBuilder {
   std::vector<std::uint8_t> HeaderBytes() const;
 };
 
+// The flags word of the header at the start of `index` (which holds at least 40 bytes), read byte by byte.
+std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& index);
+
 // A name as stored: `text` followed by one NUL unit.
 std::u16string StoredName(std::u16string_view text);
 
