@@ -5,15 +5,24 @@
 // - the save succeeds exactly when the reference's does, and writes its bytes, padded to a sector;
 // - loading the saved file gives the index that the save was given, changed only as a save changes it;
 // - the tables a load leaves never hold much more memory than the file could fill.
+// The input may also name one I/O fault for the load or the save (fuzz_input.h), and may describe a large
+// index in a few bytes instead of being the file itself (structured_cache.h). A load that meets a fault
+// gives exactly the reference's index or fails, and fails whenever the fault kept a byte of the index from
+// it; a save that meets one writes exactly the clean save's bytes or fails, and never leaves the
+// save-in-progress flag clear over anything else.
 // Any mismatch aborts, which libFuzzer reports with the input that caused it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
+#include "fuzz/fuzz_input.h"
 #include "fuzz/reference_index.h"
+#include "fuzz/structured_cache.h"
 #include "index/cache_index.h"
 #include "index/transfer_buffer.h"
-#include "tests/support/memory_file.h"
+#include "tests/support/faulty_file.h"
 
 namespace zentrel {
 namespace {
@@ -32,7 +41,13 @@ bool SameIndex(const CacheIndex& store, const reference::Index& model) {
   }
   for (std::size_t i = 0; i < model.entries.size(); ++i) {
     if (std::memcmp(&store.entries[i], model.entries[i].data(), sizeof(EntryRecord)) != 0) return false;
-    if (store.names[i] != model.names[i]) return false;
+    // Compared as bytes: a unit-by-unit comparison, with its every step traced for the fuzzer, would cost
+    // more than the rest of a run over an index of long names.
+    const std::u16string_view name = store.names[i];
+    if (name.size() != model.names[i].size() ||
+        (!name.empty() && std::memcmp(name.data(), model.names[i].data(), name.size() * sizeof(char16_t)) != 0)) {
+      return false;
+    }
   }
   for (std::size_t j = 0; j < model.extents.size(); ++j) {
     if (std::memcmp(&store.extents[j], model.extents[j].data(), sizeof(BlockExtent)) != 0) return false;
@@ -88,29 +103,172 @@ std::uint32_t FlagsOf(const std::vector<std::uint8_t>& file) {
   return reference::Get32(file.data() + 36);
 }
 
+RecycledPages& Pages() {
+  static RecycledPages pages;
+  return pages;
+}
+
+// Where the index that `expected` was loaded from ends in its file: the header (64 bytes of it for a short
+// header, whose other 68 bytes are the tables' first) and the five tables.
+std::uint64_t IndexEnd(const reference::Index& expected, const std::vector<std::uint8_t>& file) {
+  std::uint64_t end = reference::Get32(file.data()) == 0x10016 ? 64 : 132;
+  end += 4 * expected.leadWords.size() + 24 * expected.entries.size() + 8 * expected.extents.size() +
+         4 * expected.trailWords.size();
+  for (const std::u16string& name : expected.names) end += 2 + 2 * name.size();
+  return end;
+}
+
+// The fault that `plan` puts on `call` as the clean run made it, or none where a short transfer of that
+// call cannot be cut. Seeks and flushes move no bytes: every fault on them is a failure.
+std::optional<testing::Fault> FaultFor(const fuzzing::FaultPlan& plan, const testing::FileCall& call) {
+  using testing::Fault;
+  const bool moves = call.kind == testing::FileCall::Read || call.kind == testing::FileCall::Write;
+  switch (plan.kind) {
+    case fuzzing::FaultKind::None: return std::nullopt;
+    case fuzzing::FaultKind::Fail: return Fault{Fault::Fail};
+    case fuzzing::FaultKind::MoveNothing: return Fault{moves ? Fault::MoveNothing : Fault::Fail};
+    case fuzzing::FaultKind::MoveShort: break;
+  }
+  if (!moves) return Fault{Fault::Fail};
+  const std::uint64_t asked = call.count;
+  std::uint64_t limit;
+  if (plan.wholeSectors) {
+    const std::uint64_t sectors = asked / SectorSize;
+    if (sectors < 2) return std::nullopt;
+    limit = SectorSize * (1 + plan.shortBy % (sectors - 1));
+  } else {
+    if (asked < 2) return std::nullopt;
+    limit = 1 + plan.shortBy % (asked - 1);
+  }
+  return Fault{Fault::MoveShort, static_cast<std::uint32_t>(limit)};
+}
+
+// The call of the clean run's `calls` that the plan names, with its fault; none when there is nothing to
+// fault.
+struct ScheduledFault {
+  std::size_t call;
+  testing::Fault fault;
+};
+std::optional<ScheduledFault> Schedule(const fuzzing::FaultPlan& plan, const std::vector<testing::FileCall>& calls) {
+  if (plan.kind == fuzzing::FaultKind::None || calls.empty()) return std::nullopt;
+  const std::size_t call = plan.call % calls.size();
+  const std::optional<testing::Fault> fault = FaultFor(plan, calls[call]);
+  if (!fault) return std::nullopt;
+  return ScheduledFault{call, *fault};
+}
+
+// Loads `file` as the fault-free loads did, with the fault at its call. The fault withholds bytes from the
+// index when it fails the read, moves nothing, or cuts it inside a sector (the read then rounds what it
+// still owes down to whole sectors, and the bytes up to the end of the request never arrive) before the
+// index's last byte that the file holds. Then the load must fail; otherwise it must load exactly as
+// without the fault.
+void CheckFaultyLoad(const std::vector<std::uint8_t>& file, const std::optional<reference::Index>& expected,
+                     const fuzzing::FaultPlan& plan, const ScheduledFault& scheduled) {
+  testing::FaultyFile faulty(file);
+  faulty.reportsSize = plan.loadReportsSize;
+  faulty.Schedule(scheduled.call, scheduled.fault);
+  CacheIndex loading;
+  const bool loaded = loading.Load(faulty, Pages());
+  Check(Pages().AllGivenBack(), "a load that met a fault kept its transfer buffer");
+  CheckMemoryIsBounded(loading, file.size());
+  Check(faulty.calls.size() > scheduled.call, "a load made other calls before its fault than without it");
+
+  const testing::FileCall& met = faulty.calls[scheduled.call];
+  bool withheld = !expected || scheduled.fault.kind != testing::Fault::MoveShort || met.moved == 0;
+  if (!withheld) {
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < scheduled.call; ++i) at += faulty.calls[i].moved;
+    const std::uint64_t arrivesUpTo = at + met.moved + (met.count - met.moved) / SectorSize * SectorSize;
+    withheld = arrivesUpTo < at + met.count && arrivesUpTo < std::min<std::uint64_t>(IndexEnd(*expected, file), file.size());
+  }
+  if (withheld) {
+    Check(!loaded, "a load succeeded although a fault withheld bytes of the index");
+  } else {
+    Check(loaded, "a load failed on a fault that withheld no byte of the index");
+    Check(SameIndex(loading, *expected), "a load that met a fault gives another index than the reference's");
+  }
+}
+
+// Saves `index` as the fault-free save did, with the fault at its call. `finished` is what that save wrote.
+void CheckFaultySave(CacheIndex& index, const ScheduledFault& scheduled, const std::vector<std::uint8_t>& finished) {
+  testing::FaultyFile faulty;
+  faulty.Schedule(scheduled.call, scheduled.fault);
+  const bool saved = index.Save(faulty, Pages());
+  Check(Pages().AllGivenBack(), "a save that met a fault kept its transfer buffer");
+  Check(faulty.calls.size() > scheduled.call, "a save made other calls before its fault than without it");
+  if (saved) {
+    Check(faulty.bytes == finished, "a save that met a fault and succeeded wrote other bytes");
+  } else if (faulty.bytes.size() >= 40 && (FlagsOf(faulty.bytes) & FlagSaveInProgress) == 0) {
+    Check(faulty.bytes == finished, "a failed save left the flag clear over other bytes than the finished save's");
+  }
+  // A write or a read cut short owes the rest and goes on: short transfers are what files do.
+  if (scheduled.fault.kind == testing::Fault::MoveShort && faulty.calls[scheduled.call].moved != 0) {
+    Check(saved, "a save failed on a transfer that was only cut short");
+  }
+}
+
+// The inputs a run takes: both kinds, or only cache files or only descriptions when the target's own
+// arguments, after libFuzzer's -ignore_remaining_args=1, say -plain_only or -structured_only. A short run
+// from seeds of one kind thus stays with it, and each mode's runs can be counted for the time they take:
+// a described index costs a thousand times a small cache.
+struct Modes {
+  bool plain = true;
+  bool structured = true;
+};
+Modes& RunModes() {
+  static Modes modes;
+  return modes;
+}
+
 }  // namespace
 }  // namespace zentrel
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  zentrel::Modes& modes = zentrel::RunModes();
+  for (int i = 1; i < *argc; ++i) {
+    const std::string_view argument = (*argv)[i];
+    if (argument == "-plain_only") modes.structured = false;
+    if (argument == "-structured_only") modes.plain = false;
+  }
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zentrel;
-  const std::vector<std::uint8_t> input(data, data + size);
-  const std::optional<reference::Index> expected = reference::Load(input);
-  static RecycledPages pages;
+  const fuzzing::FuzzInput input = fuzzing::ParseFuzzInput(data, size);
+  // -1 keeps an input of the other kind out of the corpus.
+  if (!(input.structured ? RunModes().structured : RunModes().plain)) return -1;
+  const std::vector<std::uint8_t> file =
+      input.structured ? fuzzing::StructuredCache::Parse(input.payload, input.payloadBytes).Expand()
+                       : std::vector<std::uint8_t>(input.payload, input.payload + input.payloadBytes);
+  const std::optional<reference::Index> expected = reference::Load(file);
+  RecycledPages& pages = Pages();
 
-  // Loaded twice: a file that does not tell its size (a pipe, say) must load the same.
-  CacheIndex index;
+  // Loaded twice: a file that does not tell its size (a pipe, say) must load the same. Both copies are kept,
+  // for a save without a fault and one with it.
+  std::optional<CacheIndex> copies[2];
+  std::vector<testing::FileCall> loadCalls;
   for (const bool reportsSize : {false, true}) {
-    testing::MemoryFile file(input);
-    file.reportsSize = reportsSize;
+    testing::MemoryFile memoryFile(file);
+    memoryFile.reportsSize = reportsSize;
     CacheIndex loading;
-    const bool loaded = loading.Load(file, pages);
+    const bool loaded = loading.Load(memoryFile, pages);
     Check(pages.AllGivenBack(), "a load kept its transfer buffer");
-    CheckMemoryIsBounded(loading, size);
+    CheckMemoryIsBounded(loading, file.size());
     Check(loaded == expected.has_value(), "the loader and the reference disagree on loading");
-    if (!loaded) return 0;
-    Check(SameIndex(loading, *expected), "the loaded index differs from the reference's");
-    index = std::move(loading);
+    if (reportsSize == input.fault.loadReportsSize) loadCalls = memoryFile.calls;
+    if (loaded) {
+      Check(SameIndex(loading, *expected), "the loaded index differs from the reference's");
+      copies[reportsSize ? 1 : 0] = std::move(loading);
+    }
   }
+  if (!input.fault.inSave) {
+    if (const std::optional<ScheduledFault> fault = Schedule(input.fault, loadCalls)) {
+      CheckFaultyLoad(file, expected, input.fault, *fault);
+    }
+  }
+  if (!expected) return 0;
+  CacheIndex& index = *copies[0];
 
   const std::optional<reference::Index> saved = reference::Saved(*expected);
   testing::MemoryFile output;
@@ -127,6 +285,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the padding of a one-buffer index is not zero");
   }
   Check((FlagsOf(output.bytes) & FlagSaveInProgress) == 0, "a finished save left the flag set");
+
+  if (input.fault.inSave) {
+    if (const std::optional<ScheduledFault> fault = Schedule(input.fault, output.calls)) {
+      CheckFaultySave(*copies[1], *fault, output.bytes);
+    }
+  }
 
   testing::MemoryFile savedFile(output.bytes);
   CacheIndex reloaded;

@@ -1,10 +1,13 @@
 // Writes the fuzz target's seed corpus kept in the repository: make-fuzz-seeds fuzz/corpus
-// Each seed is a small cache made by the fixture builder that leads the target down one path of the
-// load or the save; the fuzzer finds its way from them to the rest.
+// Each seed leads the target down one path of the load or the save: a small cache made by the fixture
+// builder, the same with an I/O fault, or the description of a large index; the fuzzer finds its way from
+// them to the rest.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
+#include "fuzz/structured_cache.h"
 #include "tests/support/cache_builder.h"
 
 namespace {
@@ -12,6 +15,11 @@ namespace {
 using zentrel::testing::CacheBuilder;
 using zentrel::testing::SampleCache;
 using zentrel::testing::StoredName;
+using zentrel::fuzzing::EncodeFuzzInput;
+using zentrel::fuzzing::FaultKind;
+using zentrel::fuzzing::FaultPlan;
+using zentrel::fuzzing::NameShape;
+using zentrel::fuzzing::StructuredCache;
 
 struct Seed {
   const char* name;
@@ -26,7 +34,9 @@ CacheBuilder Sample() {
 
 std::vector<Seed> Seeds() {
   std::vector<Seed> seeds;
-  const auto add = [&](const char* name, const CacheBuilder& cache) { seeds.push_back({name, cache.Bytes()}); };
+  const auto add = [&](const char* name, const CacheBuilder& cache) {
+    seeds.push_back({name, EncodeFuzzInput(false, {}, cache.Bytes())});
+  };
 
   // The sample with one thing changed.
   const auto variant = [&](const char* name, auto change) {
@@ -70,9 +80,60 @@ std::vector<Seed> Seeds() {
   trims.extents = {{5, 3}, {99, 5}, {100, 1}, {101, 2}, {0xFFFFFFFF, 0xFFFFFFFF}};
   add("trims", trims);
 
-  Seed cut{"ends-inside-its-last-sector", Sample().Bytes()};
-  cut.bytes.resize(cut.bytes.size() - 3);
-  seeds.push_back(cut);
+  std::vector<std::uint8_t> cut = Sample().Bytes();
+  cut.resize(cut.size() - 3);
+  seeds.push_back({"ends-inside-its-last-sector", EncodeFuzzInput(false, {}, cut)});
+
+  // The sample with a fault. A load of it makes one read; a save of it makes, from call 0: a seek, the
+  // write, the flush of the body, a seek, the read back (two reads: the second finds the end), a seek, the
+  // write of the first sector and the last flush.
+  const auto faulty = [&](const char* name, FaultPlan fault) {
+    seeds.push_back({name, EncodeFuzzInput(false, fault, Sample().Bytes())});
+  };
+  faulty("load-read-fails", {.kind = FaultKind::Fail});
+  faulty("load-read-moves-nothing", {.kind = FaultKind::MoveNothing});
+  faulty("load-read-cut-inside-a-sector", {.kind = FaultKind::MoveShort, .shortBy = 700});
+  faulty("load-read-cut-by-sectors", {.kind = FaultKind::MoveShort, .wholeSectors = true, .loadReportsSize = true});
+  faulty("save-write-cut-short", {.kind = FaultKind::MoveShort, .inSave = true, .call = 1, .shortBy = 300});
+  faulty("save-write-moves-nothing", {.kind = FaultKind::MoveNothing, .inSave = true, .call = 1});
+  faulty("save-body-flush-fails", {.kind = FaultKind::Fail, .inSave = true, .call = 2});
+  faulty("save-read-back-cut-short", {.kind = FaultKind::MoveShort, .inSave = true, .call = 4, .shortBy = 100});
+  faulty("save-commit-seek-fails", {.kind = FaultKind::Fail, .inSave = true, .call = 6});
+  faulty("save-last-flush-fails", {.kind = FaultKind::Fail, .inSave = true, .call = 8});
+
+  // Indexes of several buffers, described in a few bytes. Their saves write the buffers from call 1 on, and
+  // their loads refill whole buffers from call 1 on, so calls 2 and 3 meet the second and third buffer.
+  const auto structured = [&](const char* name, const StructuredCache& cache, FaultPlan fault = {}) {
+    seeds.push_back({name, EncodeFuzzInput(true, fault, cache.Encode())});
+  };
+  StructuredCache manyRows{.entryRows = 40000, .extentRows = 30000, .seed = 1, .blockRange = 2000};
+  manyRows.names = {{.units = 5, .endsInNul = true}, {.units = 12}, {.units = 0}, {.units = 3, .nulMidway = true}};
+  structured("structured-many-rows", manyRows);
+  structured("structured-many-rows-load-cut-in-second-buffer", manyRows,
+             {.kind = FaultKind::MoveShort, .call = 2, .shortBy = 5000});
+  structured("structured-many-rows-save-cut-in-third-buffer", manyRows,
+             {.kind = FaultKind::MoveShort, .inSave = true, .call = 3, .shortBy = 77777});
+
+  // Names of the most units a count holds, with a NUL at the end, none, or one midway; one unit short of
+  // the most, which gains its NUL; and odd lengths, so that names straddle the buffers' boundaries.
+  StructuredCache longNames{.entryRows = 30, .extentRows = 10, .seed = 2, .blockRange = 100};
+  longNames.names = {{.units = 65535},         {.units = 65535, .endsInNul = true}, {.units = 65534},
+                     {.units = 40001, .nulMidway = true}, {.units = 1, .endsInNul = true}, {.units = 9999}};
+  structured("structured-long-names", longNames);
+  structured("structured-long-names-save-write-fails-in-third-buffer", longNames,
+             {.kind = FaultKind::Fail, .inSave = true, .call = 3});
+  structured("structured-long-names-load-read-fails-in-second-buffer", longNames,
+             {.kind = FaultKind::Fail, .loadReportsSize = true, .call = 2});
+
+  StructuredCache shortCut{.shortHeader = true, .cutEnd = true, .entryRows = 20000, .seed = 3, .cutBytes = 3};
+  shortCut.names = {{.units = 7, .endsInNul = true}, {.units = 300}};
+  structured("structured-short-header-cut-end", shortCut);
+
+  // An area of 64 MiB already, so the save trims nothing, followed by cache data.
+  StructuredCache roomy{.trailingData = true, .entryRows = 30000, .extentRows = 5000, .seed = 4};
+  roomy.names = {{.units = 20, .endsInNul = true}};
+  roomy.headerXor = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x04};
+  structured("structured-area-large-enough", roomy);
   return seeds;
 }
 
