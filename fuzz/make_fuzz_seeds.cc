@@ -93,7 +93,6 @@ std::vector<Seed> Seeds() {
   faulty("load-read-fails", {.kind = FaultKind::Fail});
   faulty("load-read-moves-nothing", {.kind = FaultKind::MoveNothing});
   faulty("load-read-cut-inside-a-sector", {.kind = FaultKind::MoveShort, .shortBy = 700});
-  faulty("load-read-cut-by-sectors", {.kind = FaultKind::MoveShort, .wholeSectors = true, .loadReportsSize = true});
   faulty("save-write-cut-short", {.kind = FaultKind::MoveShort, .inSave = true, .call = 1, .shortBy = 300});
   faulty("save-write-moves-nothing", {.kind = FaultKind::MoveNothing, .inSave = true, .call = 1});
   faulty("save-body-flush-fails", {.kind = FaultKind::Fail, .inSave = true, .call = 2});
@@ -101,29 +100,32 @@ std::vector<Seed> Seeds() {
   faulty("save-commit-seek-fails", {.kind = FaultKind::Fail, .inSave = true, .call = 6});
   faulty("save-last-flush-fails", {.kind = FaultKind::Fail, .inSave = true, .call = 8});
 
-  // Indexes of several buffers, described in a few bytes. Their saves write the buffers from call 1 on, and
-  // their loads refill whole buffers from call 1 on, so calls 2 and 3 meet the second and third buffer.
+  // Indexes of several buffers, described in a few bytes. Their saves write the buffers from call 1 on, so
+  // calls 2 and 3 meet the second and the third. Their loads refill as each request needs, a whole buffer
+  // for a long table and a sector or two for most names.
   const auto structured = [&](const char* name, const StructuredCache& cache, FaultPlan fault = {}) {
     seeds.push_back({name, EncodeFuzzInput(true, fault, cache.Encode())});
   };
   StructuredCache manyRows{.entryRows = 40000, .extentRows = 30000, .seed = 1, .blockRange = 2000};
   manyRows.names = {{.units = 5, .endsInNul = true}, {.units = 12}, {.units = 0}, {.units = 3, .nulMidway = true}};
   structured("structured-many-rows", manyRows);
-  structured("structured-many-rows-load-cut-in-second-buffer", manyRows,
+  structured("structured-many-rows-load-cut-in-a-buffer", manyRows,
              {.kind = FaultKind::MoveShort, .call = 2, .shortBy = 5000});
+  structured("structured-many-rows-load-cut-by-sectors", manyRows,
+             {.kind = FaultKind::MoveShort, .wholeSectors = true, .loadReportsSize = true, .call = 2, .shortBy = 9});
   structured("structured-many-rows-save-cut-in-third-buffer", manyRows,
              {.kind = FaultKind::MoveShort, .inSave = true, .call = 3, .shortBy = 77777});
 
   // Names of the most units a count holds, with a NUL at the end, none, or one midway; one unit short of
   // the most, which gains its NUL; and odd lengths, so that names straddle the buffers' boundaries.
-  StructuredCache longNames{.entryRows = 30, .extentRows = 10, .seed = 2, .blockRange = 100};
+  StructuredCache longNames{.entryRows = 30, .extentRows = 10, .seed = 2, .blockRange = 4000};
   longNames.names = {{.units = 65535},         {.units = 65535, .endsInNul = true}, {.units = 65534},
                      {.units = 40001, .nulMidway = true}, {.units = 1, .endsInNul = true}, {.units = 9999}};
   structured("structured-long-names", longNames);
   structured("structured-long-names-save-write-fails-in-third-buffer", longNames,
              {.kind = FaultKind::Fail, .inSave = true, .call = 3});
-  structured("structured-long-names-load-read-fails-in-second-buffer", longNames,
-             {.kind = FaultKind::Fail, .loadReportsSize = true, .call = 2});
+  structured("structured-long-names-load-read-fails-amid-names", longNames,
+             {.kind = FaultKind::Fail, .loadReportsSize = true, .call = 9});
 
   StructuredCache shortCut{.shortHeader = true, .cutEnd = true, .entryRows = 20000, .seed = 3, .cutBytes = 3};
   shortCut.names = {{.units = 7, .endsInNul = true}, {.units = 300}};
