@@ -72,6 +72,17 @@ static_assert(sizeof(EntryRecord) == 24 && offsetof(EntryRecord, trimCleared) ==
               offsetof(EntryRecord, byteLength) == 16 && offsetof(EntryRecord, firstBlock) == 20);
 static_assert(sizeof(BlockExtent) == 8 && offsetof(BlockExtent, blockCount) == 4);
 
+// Told of every row that ReserveIndexArea removes or shortens, in the order of the rows, each by its row
+// number before the trim.
+class TrimObserver {
+ public:
+  virtual ~TrimObserver() = default;
+  virtual void EntryRemoved(std::size_t row, const EntryRecord& entry) = 0;
+  virtual void EntryShortened(std::size_t row, const EntryRecord& before, const EntryRecord& after) = 0;
+  virtual void ExtentRemoved(std::size_t row, const BlockExtent& extent) = 0;
+  virtual void ExtentShortened(std::size_t row, const BlockExtent& before, const BlockExtent& after) = 0;
+};
+
 // The index of a cache: its header and five tables. Row i of leadWords, entries, names and trailWords
 // belongs to entry i; extents are independent of the entries. On disk, from the start of the file:
 // header, leadWords, entries, extents, names (each a u16 unit count, then the units), trailWords, with no
@@ -83,6 +94,10 @@ class CacheIndex {
   CacheIndex& operator=(const CacheIndex&) = delete;
   CacheIndex(CacheIndex&&) = default;
   CacheIndex& operator=(CacheIndex&&) = default;
+
+  // A copy of the header and every row, on which an operation can be tried without touching this index.
+  // The copy has no trim observer.
+  CacheIndex Clone() const;
 
   // Reads the index from the file's current position. False when a read fails or the file ends before the
   // tables that its header announces. An index of an unknown version loads its header alone.
@@ -128,6 +143,9 @@ class CacheIndex {
   std::vector<BlockExtent> extents;
   NameTable names;
   std::vector<std::uint32_t> trailWords;
+
+  // Not part of the index: when set, told of each row that a trim removes or shortens.
+  TrimObserver* trimObserver = nullptr;
 };
 
 }  // namespace zentrel

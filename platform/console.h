@@ -23,6 +23,14 @@ void PrintErrorText(std::string_view utf8);
 // a closed pipe), so that a run whose output is its result does not end as if it had succeeded.
 bool FlushOutput();
 
+// What to hand PrintText for a line end that must leave as CR LF on every system, as a CSV record's does:
+// on Windows the output adds the CR to a line feed itself.
+#ifdef _WIN32
+inline constexpr std::string_view CrLfLineEnd = "\n";
+#else
+inline constexpr std::string_view CrLfLineEnd = "\r\n";
+#endif
+
 // A path as valid UTF-8, for PrintText, with every character of it visible: on POSIX the path's bytes
 // where they form UTF-8 and \xHH for each byte that does not; on Windows its UTF-16 units as UTF-8 and
 // \uHHHH for a surrogate that stands alone.
