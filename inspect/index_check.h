@@ -34,12 +34,11 @@ struct DataCheckScope {
 DataCheckScope ScopeOfDataChecks(const CacheIndex& index, const IndexFigures& figures);
 
 // Everything about `index` that a sound index does not have: an unknown version, the save-in-progress
-// flag, a zero block size or capacity, an index that runs past the end of its file or past its area, a
-// save (`plan`, of this index) that would grow the area or be refused, and
-// entries and extents that lie in the index area, overlap one another, or reach past the capacity, and,
-// in a file that holds the cache's data, entries and extents that reach past its end and entries whose
-// data overlaps the index as stored. The header's findings come first, then those about rows. Nothing
-// when the index is sound.
+// flag, a zero block size or capacity, an index that runs past its area, a save (`plan`, of this index)
+// that would grow the area or be refused, entries and extents that lie in the index area, overlap one
+// another, or reach past the capacity, and, in a file that holds the cache's data, entries and extents
+// that reach past its end and entries whose data overlaps the index as stored. The header's findings come
+// first, then those about rows. Nothing when the index is sound.
 std::vector<Finding> CheckIndex(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan);
 
 }  // namespace zentrel
