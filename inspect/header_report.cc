@@ -24,7 +24,9 @@ std::string HexBytes(const CacheIndex& index, const HeaderSpan& span, std::strin
 
 std::string ValueText(const HeaderSpan& span) {
   std::string text = std::to_string(*span.value);
-  if (span.field == "version" || span.field == "flags") text += " (" + Hex(static_cast<std::uint32_t>(*span.value)) + ")";
+  const auto value32 = static_cast<std::uint32_t>(*span.value);
+  if (span.field == "version") text += " (" + Hex(value32) + ")";
+  if (span.field == "flags") text += " (" + Hex(value32, 8) + ")";
   return text;
 }
 

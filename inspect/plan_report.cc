@@ -15,14 +15,13 @@ void Line(TextOutput& out, std::string_view label, std::string_view value) {
   out << "    " << label << std::string(LabelWidth - label.size(), ' ') << value << '\n';
 }
 
+// "2048 bytes (block 0)"; the blocks are known here, since a save with a block size of 0 is refused.
 std::string AreaText(std::uint32_t bytes, std::uint32_t blockSize) {
-  std::string text = ByteCount(bytes);
-  if (blockSize != 0) text += ", " + BlockCount(BlocksFor(bytes, blockSize));
-  return text;
+  return std::to_string(bytes) + " bytes (" + DescribeBlocks({0, BlocksFor(bytes, blockSize)}) + ")";
 }
 
 std::string EntryText(const EntryRecord& entry, std::uint32_t blockSize) {
-  return DescribeBlocks(EntryBlocks(entry, blockSize)) + ", " + ByteCount(entry.byteLength);
+  return DescribeBlocks(EntryBlocks(entry, blockSize)) + ", " + std::to_string(entry.byteLength) + " bytes";
 }
 
 std::string Rows(std::uint64_t before, std::uint64_t after, std::uint64_t removed, std::uint64_t shortened) {
@@ -47,7 +46,7 @@ void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& 
     return;
   }
   out << "  plan: what a save (an extraction) would do\n";
-  Line(out, "estimate", ByteCount(plan.estimateBytes) + ", the index as a save counts it, in whole blocks");
+  Line(out, "estimate", std::to_string(plan.estimateBytes) + " bytes: the index as a save counts it, in whole blocks");
   if (plan.areaGrows) {
     Line(out, "index area", "grows from " + AreaText(plan.areaBytesBefore, blockSize) + " to " +
                                 AreaText(plan.areaBytesAfter, blockSize) + ": the estimate plus 100 blocks");
