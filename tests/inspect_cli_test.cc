@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/cache_builder.h"
+#include "tests/support/inspect_under_test.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
@@ -21,26 +22,13 @@ using testing::CacheBuilder;
 using testing::Printed;
 using testing::ProgramResult;
 using testing::ReadBytes;
+using testing::RunInspect;
+using testing::Sample;
 using testing::SampleCache;
 using testing::Shown;
 using testing::StoredName;
 using testing::TempDir;
 using testing::WriteBytes;
-
-const fs::path& Inspect() {
-  static const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
-  return inspect;
-}
-
-const fs::path& Sample() {
-  static const fs::path sample = testing::BuiltFile(ZENTREL_SAMPLE_CACHE);
-  return sample;
-}
-
-ProgramResult RunInspect(std::vector<fs::path> arguments, const fs::path& workingDirectory = {}) {
-  arguments.insert(arguments.begin(), Inspect());
-  return testing::RunProgram({.executable = Inspect(), .arguments = arguments, .workingDirectory = workingDirectory});
-}
 
 // The sample with what a check finds in it moved out of the way: an extent across an entry, an area that
 // a save would grow, and data that the file is too short to hold (it holds its index alone, as an
