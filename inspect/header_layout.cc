@@ -1,8 +1,6 @@
 #include "inspect/header_layout.h"
 
 #include <algorithm>
-#include <array>
-
 #include "index/coding.h"
 
 namespace zentrel {
@@ -41,15 +39,21 @@ void AddUnnamed(std::vector<HeaderSpan>& spans, std::size_t from, std::size_t to
 
 }  // namespace
 
+std::array<std::uint8_t, HeaderBytes> StoredHeaderBytes(const CacheIndex& index, const IndexFigures& figures) {
+  std::array<std::uint8_t, HeaderBytes> bytes = index.header.bytes;
+  if (figures.shortHeader) EncodeFixed32(bytes.data(), IndexVersionShort);
+  return bytes;
+}
+
 std::vector<HeaderSpan> HeaderSpans(const CacheIndex& index, const IndexFigures& figures) {
-  const std::uint8_t* const bytes = index.header.bytes.data();
+  const std::array<std::uint8_t, HeaderBytes> stored = StoredHeaderBytes(index, figures);
+  const std::uint8_t* const bytes = stored.data();
   const std::size_t headerEnd = figures.headerBytes;
   std::vector<HeaderSpan> spans;
   std::size_t at = 0;
   for (const NamedField& field : NamedFields) {
     AddUnnamed(spans, at, field.offset, headerEnd);
     std::uint64_t value = field.width == 8 ? DecodeFixed64(bytes + field.offset) : DecodeFixed32(bytes + field.offset);
-    if (field.offset == 0 && figures.shortHeader) value = IndexVersionShort;
     spans.push_back({.offset = field.offset, .width = field.width, .field = field.name, .value = value});
     at = field.offset + field.width;
   }

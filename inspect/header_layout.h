@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,10 @@ struct HeaderSpan {
 // byte 63 hold the tables' first bytes, which a save writes back as header bytes; `version` shows the
 // version stored, not the one the loader put in its place.
 std::vector<HeaderSpan> HeaderSpans(const CacheIndex& index, const IndexFigures& figures);
+
+// The 132 header bytes as the file stores them: for a short-header index, with the version read in
+// place of the one the loader put there.
+std::array<std::uint8_t, HeaderBytes> StoredHeaderBytes(const CacheIndex& index, const IndexFigures& figures);
 
 // Where one part of the index lies in the file, as stored.
 struct TableSpan {

@@ -12,10 +12,11 @@ namespace {
 constexpr char HexDigits[] = "0123456789abcdef";
 
 // "a0 a1 a2", the bytes in file order.
-std::string HexBytes(const CacheIndex& index, const HeaderSpan& span, std::string_view separator) {
+std::string HexBytes(const std::array<std::uint8_t, HeaderBytes>& bytes, const HeaderSpan& span,
+                     std::string_view separator) {
   std::string text;
   for (std::size_t i = 0; i < span.width; ++i) {
-    const std::uint8_t byte = index.header.bytes[span.offset + i];
+    const std::uint8_t byte = bytes[span.offset + i];
     if (i != 0) text += separator;
     text += {HexDigits[byte >> 4], HexDigits[byte & 0xF]};
   }
@@ -30,11 +31,11 @@ std::string ValueText(const HeaderSpan& span) {
   return text;
 }
 
-std::string Described(const CacheIndex& index, const HeaderSpan& span) {
+std::string Described(const std::array<std::uint8_t, HeaderBytes>& bytes, const HeaderSpan& span) {
   constexpr std::size_t FieldWidth = 16;
   std::string field = span.value ? std::string(span.field) : span.tableBytes ? "(tables)" : "-";
   field.resize(std::max(field.size() + 1, FieldWidth), ' ');
-  return field + (span.value ? ValueText(span) : HexBytes(index, span, " "));
+  return field + (span.value ? ValueText(span) : HexBytes(bytes, span, " "));
 }
 
 }  // namespace
@@ -42,11 +43,12 @@ std::string Described(const CacheIndex& index, const HeaderSpan& span) {
 void WriteHeaderBytesText(TextOutput& out, const CacheIndex& index, const IndexFigures& figures) {
   out << "  header bytes:\n";
   const std::vector<HeaderSpan> spans = HeaderSpans(index, figures);
+  const std::array<std::uint8_t, HeaderBytes> stored = StoredHeaderBytes(index, figures);
   ColumnTable<2> bytes({"offset", "width"}, "field           value");
   for (const HeaderSpan& span : spans) bytes.Widen({std::to_string(span.offset), std::to_string(span.width)});
   bytes.WriteHeadings(out);
   for (const HeaderSpan& span : spans) {
-    bytes.WriteRow(out, {std::to_string(span.offset), std::to_string(span.width)}, Described(index, span));
+    bytes.WriteRow(out, {std::to_string(span.offset), std::to_string(span.width)}, Described(stored, span));
   }
   if (figures.shortHeader) {
     out << "  (a short header ends at byte 63: bytes 64-131 are the tables' first bytes, which a save would\n"
@@ -70,12 +72,13 @@ void WriteHeaderBytesText(TextOutput& out, const CacheIndex& index, const IndexF
 
 nlohmann::ordered_json HeaderBytesJson(const CacheIndex& index, const IndexFigures& figures) {
   using Json = nlohmann::ordered_json;
+  const std::array<std::uint8_t, HeaderBytes> stored = StoredHeaderBytes(index, figures);
   Json header = Json::array();
   for (const HeaderSpan& span : HeaderSpans(index, figures)) {
     Json row = {{"offset", span.offset}, {"width", span.width}};
     row["field"] = span.value ? Json(span.field) : Json(nullptr);
     if (span.value) row["value"] = *span.value;
-    row["hex"] = HexBytes(index, span, "");
+    row["hex"] = HexBytes(stored, span, "");
     if (span.tableBytes) row["tableBytes"] = true;
     header.push_back(std::move(row));
   }

@@ -551,6 +551,74 @@ TEST(InspectCli, ExtractedIndexFileInspectsLikeACache) {
   EXPECT_EQ(document["figures"]["indexBytes"], 132 + 3 * 32 + 2 * 8 + 32 + 20 + 28);
 }
 
+// --header accounts for each of the 132 header bytes once, the named fields with their values and the
+// rest as they stand, and places the tables in the file back to back.
+TEST(InspectCli, HeaderShowsEveryByteAndWhereTheTablesLie) {
+  struct Case {
+    const char* what;
+    std::function<void(CacheBuilder&)> change;
+    std::vector<std::string> tables;
+  };
+  const std::vector<std::string> all = {"header", "leadWords", "entries", "extents", "names", "trailWords"};
+  const std::vector<Case> cases = {
+      {"current", [](CacheBuilder&) {}, all},
+      {"short header",
+       [](CacheBuilder& c) {
+         c.version = 0x10016;
+         c.shortHeader = true;
+       },
+       all},
+      {"unknown version", [](CacheBuilder& c) { c.version = 0x20000; }, {"header"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    CacheBuilder cache = SampleCache();
+    c.change(cache);
+    const fs::path file = Written(dir, "cache.zcache", cache);
+    const std::vector<std::uint8_t> bytes = ReadBytes(file);
+    const json document = json::parse(RunInspect({"--header", "--json", file}).output);
+    const json& layout = document["layout"];
+
+    std::size_t next = 0;
+    for (const json& span : layout["header"]) {
+      const std::size_t offset = span["offset"], width = span["width"];
+      EXPECT_EQ(offset, next) << c.what;
+      next = offset + width;
+      std::string hex;
+      for (std::size_t i = offset; i < offset + width; ++i) {
+        constexpr char Digits[] = "0123456789abcdef";
+        hex += {Digits[bytes[i] >> 4], Digits[bytes[i] & 0xF]};
+      }
+      EXPECT_EQ(span["hex"], hex) << c.what << " at " << offset;
+      EXPECT_EQ(span.value("tableBytes", false), cache.shortHeader && offset >= 64) << c.what << " at " << offset;
+      if (span["field"].is_null()) continue;
+      const std::string field = span["field"];
+      EXPECT_EQ(span["value"], document["header"][field]) << c.what << ": " << field;
+    }
+    EXPECT_EQ(next, 132u) << c.what;
+
+    std::vector<std::string> tables;
+    std::uint64_t end = 0;
+    for (const json& span : layout["tables"]) {
+      tables.push_back(span["part"]);
+      EXPECT_EQ(span["offset"], end) << c.what;
+      end = span["offset"].get<std::uint64_t>() + span["length"].get<std::uint64_t>();
+    }
+    EXPECT_EQ(tables, c.tables) << c.what;
+    EXPECT_EQ(end, document["figures"]["indexBytes"]) << c.what;
+  }
+
+  const ProgramResult text = RunInspect({"--header", Sample()});
+  for (const std::string line : {"    offset  width  field           value",
+                                 "         0      4  version         65559 (0x10017)",
+                                 "        28      8  -               bc bd be bf 80 81 82 83",
+                                 "        36      4  flags           0 (0x00000000)",
+                                 "       116     16  -               d4 d5 d6 d7 d8 d9 da db dc dd de df 20 21 22 23",
+                                 "       268     104     4  names", "  the index ends at byte 388; the file holds 1924 bytes"}) {
+    EXPECT_TRUE(HasLine(text.output, line)) << line << "\nin\n" << text.output;
+  }
+}
+
 TEST(InspectCli, UsageHelpAndVersion) {
   const std::string usageLines =
       "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
