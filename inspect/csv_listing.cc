@@ -11,11 +11,15 @@ namespace {
 // One table for entries and extents alike, so that the listing stays one RFC 4180 table with one heading
 // row that every reader takes whole: the `table` column tells the rows apart, and the columns that do not
 // apply to a row stay empty.
+constexpr std::string_view RecordEnd = "\r\n";
 constexpr std::string_view Heading = "file,table,index,firstBlock,blocks,byteLength,name,nameTerminated";
 
 class CsvListing : public Listing {
  public:
-  void WriteStart(TextOutput& out) override { out << Heading << CrLfLineEnd; }
+  void WriteStart(TextOutput& out) override {
+    KeepLineFeedsAsGiven();
+    out << Heading << RecordEnd;
+  }
 
   void WriteRows(TextOutput& out, std::string_view shownPath, const CacheIndex& index) override {
     const std::string file = CsvField(SpreadsheetSafe(std::string(shownPath)));
@@ -29,13 +33,13 @@ class CsvListing : public Listing {
       row += ',' + std::to_string(entry.byteLength) + ',';
       row += CsvField(SpreadsheetSafe(NameAsUtf8(NameUnits(stored)).text));
       row += IsTerminated(stored) ? ",true" : ",false";
-      out << row << CrLfLineEnd;
+      out << row << RecordEnd;
     }
     for (std::size_t i = 0; i < index.extents.size() && !out.lost(); ++i) {
       const BlockExtent& extent = index.extents[i];
       row = file + ",extent," + std::to_string(i) + ',' + std::to_string(extent.firstBlock) + ',' +
             std::to_string(extent.blockCount) + ",,,";
-      out << row << CrLfLineEnd;
+      out << row << RecordEnd;
     }
   }
 

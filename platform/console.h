@@ -23,13 +23,10 @@ void PrintErrorText(std::string_view utf8);
 // a closed pipe), so that a run whose output is its result does not end as if it had succeeded.
 bool FlushOutput();
 
-// What to hand PrintText for a line end that must leave as CR LF on every system, as a CSV record's does:
-// on Windows the output adds the CR to a line feed itself.
-#ifdef _WIN32
-inline constexpr std::string_view CrLfLineEnd = "\n";
-#else
-inline constexpr std::string_view CrLfLineEnd = "\r\n";
-#endif
+// From here on, standard output takes line feeds as they are given, for output that ends its lines
+// itself: a CSV table ends its records in CR LF, and a field of it can hold a line feed of its own, which
+// must not become CR LF. Windows otherwise writes each line feed as CR LF; POSIX always takes them as given.
+void KeepLineFeedsAsGiven();
 
 // A path as valid UTF-8, for PrintText, with every character of it visible: on POSIX the path's bytes
 // where they form UTF-8 and \xHH for each byte that does not; on Windows its UTF-16 units as UTF-8 and
