@@ -50,6 +50,10 @@ class SystemFile final : public File {
   // Which file this is; nothing when the system cannot tell.
   std::optional<FileIdentity> Identity() const;
 
+  // Whether this is a pipe, FIFO or socket: data passes through it, and nothing stays that a later open of
+  // a file could reach.
+  bool IsPipe() const;
+
   // Cuts the file to no bytes and moves to its start. Devices, which have no length, are left as they are.
   bool Truncate();
 

@@ -18,16 +18,20 @@ TEST(OutputGuard, ReplacesOnlyAFileKnownToBeNeitherTheCacheNorAStandardStream) {
   const FileIdentity cache{1, 10}, output{1, 11}, elsewhere{2, 10}, stream{1, 12};
   struct Case {
     const char* what;
-    std::optional<FileIdentity> cache, output;
+    CacheFile cache;
+    std::optional<FileIdentity> output;
     std::vector<FileIdentity> streams;
     bool replaced;
   };
-  for (const Case& c : {Case{"another file", cache, output, {stream}, true},
-                        Case{"the same number on another volume", cache, elsewhere, {}, true},
-                        Case{"the cache itself", cache, cache, {}, false},
-                        Case{"standard output or error", cache, output, {stream, output}, false},
-                        Case{"an output of unknown identity", cache, std::nullopt, {}, false},
-                        Case{"a cache of unknown identity", std::nullopt, output, {}, false}}) {
+  for (const Case& c : {Case{"another file", {cache}, output, {stream}, true},
+                        Case{"the same number on another volume", {cache}, elsewhere, {}, true},
+                        Case{"the cache itself", {cache}, cache, {}, false},
+                        Case{"standard output or error", {cache}, output, {stream, output}, false},
+                        Case{"an output of unknown identity", {cache}, std::nullopt, {}, false},
+                        Case{"a cache of unknown identity", {std::nullopt}, output, {}, false},
+                        // Windows cannot identify a pipe; an output, which is never one, is not the cache.
+                        Case{"a cache read from a pipe", {std::nullopt, true}, output, {}, true},
+                        Case{"a pipe, but standard output", {std::nullopt, true}, output, {output}, false}}) {
     EXPECT_EQ(MayReplace(c.cache, c.output, c.streams), c.replaced) << c.what;
   }
 }
