@@ -200,6 +200,13 @@ TEST(Plan, RefusedSaveIsReportedWithItsReason) {
     EXPECT_EQ(testing::RunTool({dir / "cache.zcache", dir / "index.hdr"}).output,
               Printed("Can not save file\ndone\n"))
         << c.what;
+    const json checked = json::parse(RunInspect({"--check", "--json", dir / "cache.zcache"}).output);
+    bool reported = false;
+    for (const json& finding : checked["findings"]) {
+      reported |= finding["kind"] == "save-refused" &&
+                  finding["message"] == "a save would be refused, writing nothing: " + c.reason;
+    }
+    EXPECT_TRUE(reported) << c.what << "\n" << checked.dump(2);
   }
 }
 
