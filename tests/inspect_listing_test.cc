@@ -2,10 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "bench/synthetic_cache.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/inspect_under_test.h"
 #include "tests/support/temp_dir.h"
@@ -183,6 +191,54 @@ TEST(InspectListing, NdjsonGivesOneObjectALineWithExactNames) {
   EXPECT_EQ(lines[Names().size() + 2], json::parse(R"({"file": "missing.zcache", "error": "cannot open the file"})"));
   EXPECT_EQ(lines.back()["error"], "the version 0x20000 is unknown, so its tables were not read");
 }
+
+#ifndef _WIN32
+class FileOutput : public bench::CacheOutput {
+ public:
+  explicit FileOutput(const fs::path& path) : out_(path, std::ios::binary) {}
+  bool Append(const std::uint8_t* bytes, std::size_t count) override {
+    return static_cast<bool>(out_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count)));
+  }
+
+ private:
+  std::ofstream out_;
+};
+
+// A reader that stops after the first line: the listing of 200,000 rows ends there, and never as if it had
+// been written whole.
+TEST(InspectListing, EndsWhenItsReaderCloses) {
+  TempDir dir;
+  const fs::path cache = dir / "large.zcache";
+  {
+    FileOutput output(cache);
+    ASSERT_TRUE(bench::SyntheticCache({.entries = 200000, .extents = 1000}).Write(output));
+  }
+  for (const char* listing : {"--ndjson", "--csv"}) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string inspect = testing::Inspect().string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGPIPE, SIG_DFL);
+      ::dup2(pipeEnds[1], STDOUT_FILENO);
+      ::close(pipeEnds[0]);
+      ::close(pipeEnds[1]);
+      ::execl(inspect.c_str(), inspect.c_str(), listing, cache.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    char line[256];
+    EXPECT_GT(::read(pipeEnds[0], line, sizeof line), 0) << listing;
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const bool stoppedByThePipe = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
+    const bool reportedTheLoss = WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    EXPECT_TRUE(stoppedByThePipe || reportedTheLoss) << listing << ": status " << status;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zentrel
