@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <string>
 
 #include "tests/support/cache_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
+#include "zentrel/version.h"
 
 namespace zentrel {
 namespace {
@@ -110,6 +112,40 @@ TEST(CliOnWindows, UnpairedSurrogatesArePrintedToo) {
     const ProgramResult result =
         testing::RunProgram({.executable = Tool(), .arguments = {Tool(), c.name}, .workingDirectory = dir.path()});
     EXPECT_EQ(result.output, "Can not open " + c.printed + "\r\n");
+  }
+}
+
+// What Explorer shows in a program's properties, and the manifest that the system reads before the program
+// starts: both resources of the built file itself.
+TEST(ProgramFile, CarriesItsVersionAndManifest) {
+  for (const fs::path& program : {Tool(), testing::BuiltFile(ZENTREL_INSPECT_EXE)}) {
+    SCOPED_TRACE(program.string());
+    std::vector<std::uint8_t> information(::GetFileVersionInfoSizeW(program.c_str(), nullptr));
+    ASSERT_FALSE(information.empty());
+    ASSERT_TRUE(::GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(information.size()), information.data()));
+    const auto value = [&information](const wchar_t* name) {
+      void* text = nullptr;
+      UINT length = 0;
+      const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+      if (!::VerQueryValueW(information.data(), key.c_str(), &text, &length) || length == 0) return std::wstring();
+      return std::wstring(static_cast<const wchar_t*>(text));
+    };
+    const std::wstring version(ZENTREL_VERSION, ZENTREL_VERSION + sizeof ZENTREL_VERSION - 1);
+    EXPECT_EQ(value(L"ProductVersion"), version);
+    EXPECT_EQ(value(L"FileVersion"), version);
+    EXPECT_EQ(value(L"ProductName"), L"zentrel-hdr");
+    EXPECT_EQ(value(L"OriginalFilename"), program.filename().wstring());
+    EXPECT_NE(value(L"FileDescription").find(L"zentrel block cache"), std::wstring::npos);
+
+    HMODULE image = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // the program's manifest
+    ASSERT_NE(found, nullptr);
+    const char* manifest = static_cast<const char*>(::LockResource(::LoadResource(image, found)));
+    const std::string text(manifest, ::SizeofResource(image, found));
+    EXPECT_NE(text.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos);
+    EXPECT_NE(text.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"), std::string::npos);
+    ::FreeLibrary(image);
   }
 }
 
