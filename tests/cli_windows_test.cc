@@ -115,6 +115,33 @@ TEST(CliOnWindows, UnpairedSurrogatesArePrintedToo) {
   }
 }
 
+// Files in a directory whose path is longer than the 260 characters of a path in its usual form: the
+// tool hands the system every path in the extended-length form, and still prints it as it was given.
+TEST(CliOnWindows, PathsBeyond260CharactersOpen) {
+  TempDir dir;
+  fs::path relative;
+  while ((dir.path() / relative).native().size() <= 300) relative /= std::wstring(60, L'd') + L"\u6771";
+  const fs::path deep = dir / relative;
+  // The test's own file calls take the extended-length form too, which needs a full path.
+  const std::wstring extended = L"\\\\?\\" + deep.native();
+  ASSERT_TRUE(fs::create_directories(extended));
+  WriteBytes(extended + L"\\cache.zcache", SampleCache().Bytes());
+
+  EXPECT_EQ(RunTool({deep / "cache.zcache", deep / "out.hdr"}).output, "done\r\n");
+  EXPECT_EQ(ReadBytes(extended + L"\\out.hdr"), testing::SavedSampleCache().Bytes());
+
+  // Relative to the current directory, the full path is as long.
+  const ProgramResult relativeRun = testing::RunProgram({.executable = Tool(),
+                                                         .arguments = {Tool(), relative / "cache.zcache", relative / "rel.hdr"},
+                                                         .workingDirectory = dir.path()});
+  EXPECT_EQ(relativeRun.output, "done\r\n");
+  EXPECT_EQ(ReadBytes(extended + L"\\rel.hdr"), testing::SavedSampleCache().Bytes());
+
+  EXPECT_EQ(RunTool({deep / "missing.zcache"}).output, "Can not open " + Shown(deep / "missing.zcache") + "\r\n");
+  std::error_code ignored;
+  fs::remove_all(L"\\\\?\\" + dir.path().native(), ignored);  // beyond what TempDir's own removal reaches
+}
+
 // What Explorer shows in a program's properties, and the manifest that the system reads before the program
 // starts: both resources of the built file itself.
 TEST(ProgramFile, CarriesItsVersionAndManifest) {
