@@ -4,7 +4,9 @@
 # limit moves what fits and the next one fails, as on a full disk. The limit is the host's, which Wine's
 # file calls meet; Windows itself has no such setting.
 #
-#   cut_write_under_wine.sh EMULATOR-WORD... -- TOOL MAKE-SYNTHETIC-CACHE WORK-DIR
+#   cut_write_under_wine.sh EMULATOR-WORD... -- TOOL MAKE-SYNTHETIC-CACHE PARENT-DIR
+#
+# The files live in a new directory in PARENT-DIR, removed at the end.
 #
 # The emulator's words are CMake's: `env NAME=VALUE... wine`, no word holding a single quote.
 set -eu
@@ -15,9 +17,10 @@ while [ "$1" != "--" ]; do
   shift
 done
 shift
-tool=$1 make_cache=$2 work=$3
-rm -rf "$work"
-mkdir -p "$work"
+tool=$1 make_cache=$2
+mkdir -p "$3"
+work=$(mktemp -d "$3/cut-write.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 run() { eval "$emulator \"\$@\""; }
 
 # The limit must not reach the Wine server, which keeps the prefix's files: it is started first, and
@@ -52,5 +55,4 @@ for room in 0 100 512 524288 $((524288 + 1000)) $((size - 1)) "$size"; do
   printf "$expected" | cmp -s - "$work/cut.out" || { echo "room $room: printed $(od -c "$work/cut.out")"; failures=$((failures + 1)); }
   [ "$status" = "$expected_status" ] || { echo "room $room: exit status $status"; failures=$((failures + 1)); }
 done
-rm -rf "$work"
 [ "$failures" -eq 0 ] && echo "every cut save failed as it should"
