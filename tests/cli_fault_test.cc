@@ -84,11 +84,10 @@ Extraction Extract(const TempDir& dir, const CacheBuilder& builder) {
   return extraction;
 }
 
-// The loader asks for every table in whole sectors, and a file that ends inside the last sector asked
-// for still loads: the bytes it lacks are taken from the transfer buffer. So a cache cut anywhere in the
-// last sector of its index extracts an index of full length whose bytes before the cut are the whole
-// cache's; cut anywhere before that sector, it does not load. Cut after its index, nothing changes.
-TEST(CliFaults, CacheCutAtEverySectorBoundaryAndInsideSectors) {
+// Cut anywhere before the end of its index, a cache does not load: not at a sector boundary, and not inside
+// the index's last sector either, where the loader's whole-sector request still completes but the bytes
+// it lacks would be the buffer's, not the cache's. Cut after its index, nothing changes.
+TEST(CliFaults, CacheCutAnywhereInItsIndexDoesNotLoad) {
   TempDir dir;
   const CacheBuilder builder = SeveralSectorCache();
   const Extraction whole = Extract(dir, builder);
@@ -98,8 +97,12 @@ TEST(CliFaults, CacheCutAtEverySectorBoundaryAndInsideSectors) {
 
   std::vector<std::size_t> cuts;
   for (std::size_t cut = 0; cut <= whole.cache.size(); cut += Sector) cuts.push_back(cut);
-  for (std::size_t cut : {std::size_t{100}, std::size_t{131}, std::size_t{133}, std::size_t{1500}, lastSector + 1,
-                          indexEnd - 1, indexEnd, indexEnd + 1, whole.cache.size() - 1}) {
+  // Bytes of the index's last two sectors (every byte is the loader tests' job; a program run costs more
+  // under Wine), and a few past its end.
+  for (std::size_t cut = lastSector - Sector; cut < indexEnd; cut += 37) cuts.push_back(cut);
+  for (std::size_t cut = indexEnd - 3; cut <= indexEnd + 2; ++cut) cuts.push_back(cut);
+  for (std::size_t cut : {std::size_t{1}, std::size_t{17}, std::size_t{20}, std::size_t{131}, std::size_t{133},
+                          whole.cache.size() - 1}) {
     cuts.push_back(cut);
   }
   for (std::size_t cut : cuts) {
@@ -108,27 +111,16 @@ TEST(CliFaults, CacheCutAtEverySectorBoundaryAndInsideSectors) {
     fs::remove(output);
     WriteBytes(input, {whole.cache.begin(), whole.cache.begin() + static_cast<std::ptrdiff_t>(cut)});
     const ProgramResult result = RunTool({input, output});
-    if (cut <= lastSector) {
-      EXPECT_EQ(result.output, Printed("Can load header " + Shown(input) + "\n"));
+    if (cut < indexEnd) {
+      ASSERT_EQ(result.output, Printed("Can load header " + Shown(input) + "\n"));
       EXPECT_EQ(result.exitStatus, 1);
       EXPECT_FALSE(fs::exists(output));
       continue;
     }
-    EXPECT_EQ(result.output, Printed("done\n"));
+    ASSERT_EQ(result.output, Printed("done\n"));
     EXPECT_EQ(result.exitStatus, 0);
-    const auto index = ReadBytes(output);
-    if (cut >= indexEnd) {
-      EXPECT_EQ(index, whole.index);
-    } else {
-      ASSERT_EQ(index.size(), whole.index.size());
-      EXPECT_TRUE(std::equal(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(cut), whole.index.begin()));
-    }
+    EXPECT_EQ(ReadBytes(output), whole.index);
   }
-
-  // Cut before its counts, a header reads them as zero and extracts alone.
-  WriteBytes(dir / "header.zcache", {whole.cache.begin(), whole.cache.begin() + 20});
-  EXPECT_EQ(RunTool({dir / "header.zcache", dir / "header.hdr"}).output, Printed("done\n"));
-  EXPECT_EQ(fs::file_size(dir / "header.hdr"), Sector);
 }
 
 TEST(CliFaults, ClaimsOfFourBillionRowsFailFastInLittleMemory) {
@@ -230,31 +222,38 @@ TEST(CliFaults, CacheDeliveredThroughAPipeInOddPiecesExtractsTheSame) {
 #else
 
 // A named pipe delivers what its writer has put in so far, here never more than 1,000 bytes at a time: not
-// whole sectors. The cache must still load as from a file, and the writer's closing end is the end of it.
+// whole sectors. The cache must still load as from a file. The writer ends the data by closing its end or
+// by disconnecting the reader (once the reader has taken everything: a disconnect discards what is left).
 TEST(CliFaults, CacheDeliveredThroughANamedPipeInOddPiecesExtractsTheSame) {
   TempDir dir;
   const Extraction whole = Extract(dir, SeveralSectorCache());
-  const std::wstring pipe = L"\\\\.\\pipe\\zentrel-test-" + std::to_wstring(std::random_device{}());
-  HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
-                                     nullptr);
-  ASSERT_NE(server, INVALID_HANDLE_VALUE);
-  std::atomic<bool> connected = false;
-  std::thread feed([&] {
-    connected = ::ConnectNamedPipe(server, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED;
-    for (std::size_t at = 0; connected && at < whole.cache.size(); at += 1000) {
-      const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(1000, whole.cache.size() - at));
-      DWORD written = 0;
-      if (!::WriteFile(server, whole.cache.data() + at, piece, &written, nullptr)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::CloseHandle(server);
-  });
-  const ProgramResult result = RunTool({pipe, dir / "piped.hdr"});
-  // A tool that never opened the pipe leaves the feed waiting for a reader: one that goes at once ends it.
-  if (!connected) ::CloseHandle(::CreateFileW(pipe.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  feed.join();
-  EXPECT_EQ(result.output, Printed("done\n"));
-  EXPECT_EQ(ReadBytes(dir / "piped.hdr"), whole.index);
+  for (const bool disconnects : {false, true}) {
+    SCOPED_TRACE(disconnects ? "the writer disconnects" : "the writer closes");
+    const std::wstring pipe = L"\\\\.\\pipe\\zentrel-test-" + std::to_wstring(std::random_device{}());
+    HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                       0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    std::atomic<bool> connected = false;
+    std::thread feed([&] {
+      connected = ::ConnectNamedPipe(server, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED;
+      bool fed = connected.load();
+      for (std::size_t at = 0; fed && at < whole.cache.size(); at += 1000) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(1000, whole.cache.size() - at));
+        DWORD written = 0;
+        fed = ::WriteFile(server, whole.cache.data() + at, piece, &written, nullptr) != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (fed && disconnects && ::FlushFileBuffers(server)) ::DisconnectNamedPipe(server);
+      ::CloseHandle(server);
+    });
+    const fs::path output = dir / (disconnects ? "disconnected.hdr" : "closed.hdr");
+    const ProgramResult result = RunTool({pipe, output});
+    // A tool that never opened the pipe leaves the feed waiting for a reader: one that goes at once ends it.
+    if (!connected) ::CloseHandle(::CreateFileW(pipe.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    feed.join();
+    EXPECT_EQ(result.output, Printed("done\n"));
+    EXPECT_EQ(ReadBytes(output), whole.index);
+  }
 }
 
 #endif
