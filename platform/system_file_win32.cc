@@ -24,7 +24,7 @@ std::optional<FileIdentity> KnownOnly(const FileIdentity& identity) {
 // the 32-bit one), but one volume answers every handle the same way.
 std::optional<FileIdentity> IdentityOf(HANDLE handle) {
   // Only a file on a disk has a number that another open of it could share. Windows reports none for a
-  // device or a pipe; Wine makes one up for a host device such as /dev/full.
+  // device or a pipe; Wine reports one for a host device such as /dev/full.
   if (::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
   FILE_ID_INFO id{};
   if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
