@@ -18,6 +18,8 @@ function(zentrel_add_windows_resources target)
   configure_file(${zentrel_resources_dir}/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   target_link_libraries(${target} PRIVATE zentrel_version)
-  # The manifest is read by the resource compiler, not by CMake: a change to it must rebuild the resource.
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES OBJECT_DEPENDS ${resource_manifest})
+  # The resource compiler reports no dependencies of its own: a new version or manifest must rebuild the
+  # resource all the same.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS "${resource_manifest};${PROJECT_BINARY_DIR}/generated/zentrel/version.h")
 endfunction()
