@@ -150,9 +150,10 @@ TEST(CliOnWindows, PathsBeyond260CharactersOpen) {
   EXPECT_EQ(ReadBytes(extended + L"\\out.hdr"), testing::SavedSampleCache().Bytes());
 
   // Relative to the current directory, the full path is as long.
-  const ProgramResult relativeRun = testing::RunProgram({.executable = Tool(),
-                                                         .arguments = {Tool(), relative / "cache.zcache", relative / "rel.hdr"},
-                                                         .workingDirectory = dir.path()});
+  const ProgramResult relativeRun =
+      testing::RunProgram({.executable = Tool(),
+                           .arguments = {Tool(), relative / "cache.zcache", relative / "rel.hdr"},
+                           .workingDirectory = dir.path()});
   EXPECT_EQ(relativeRun.output, "done\r\n");
   EXPECT_EQ(ReadBytes(extended + L"\\rel.hdr"), testing::SavedSampleCache().Bytes());
 
@@ -183,7 +184,8 @@ TEST(ProgramFile, CarriesItsVersionAndManifest) {
     EXPECT_EQ(value(L"OriginalFilename"), program.filename().wstring());
     EXPECT_NE(value(L"FileDescription").find(L"zentrel block cache"), std::wstring::npos);
 
-    HMODULE image = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE image =
+        ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(image, nullptr);
     HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // the program's manifest
     ASSERT_NE(found, nullptr);

@@ -48,8 +48,8 @@ TEST(Help, FileNamedLikeAQuestionIsExtracted) {
   for (const char* name : {"--help", "-h", "--version"}) {
     SCOPED_TRACE(name);
     WriteBytes(dir / name, testing::SampleCache().Bytes());
-    const ProgramResult result =
-        testing::RunProgram({.executable = Tool(), .arguments = {Tool(), name, "out.hdr"}, .workingDirectory = dir.path()});
+    const ProgramResult result = testing::RunProgram(
+        {.executable = Tool(), .arguments = {Tool(), name, "out.hdr"}, .workingDirectory = dir.path()});
     EXPECT_EQ(result.output, Printed("done\n"));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(ReadBytes(dir / "out.hdr"), testing::SavedSampleCache().Bytes());
@@ -59,9 +59,7 @@ TEST(Help, FileNamedLikeAQuestionIsExtracted) {
 
 #ifndef _WIN32
 // "/?" asks for help only where "/" is not the root of every path.
-TEST(Help, SlashQuestionMarkIsAPathOnPosix) {
-  EXPECT_EQ(RunTool({"/?"}).output, "Can not open /?\n");
-}
+TEST(Help, SlashQuestionMarkIsAPathOnPosix) { EXPECT_EQ(RunTool({"/?"}).output, "Can not open /?\n"); }
 #endif
 
 }  // namespace

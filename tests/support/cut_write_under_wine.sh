@@ -37,7 +37,8 @@ failures=0
 for room in 0 100 512 524288 $((524288 + 1000)) $((size - 1)) "$size"; do
   rm -f "$work/cut.hdr"
   # Through a pipe: the limit would cut a file that took the messages as well.
-  { (trap '' XFSZ; eval "exec prlimit --fsize=$room:$room $emulator \"\$tool\" \"\$work/cache.zcache\" \"\$work/cut.hdr\"") &&
+  limited="prlimit --fsize=$room:$room $emulator"
+  { (trap '' XFSZ; eval "exec $limited \"\$tool\" \"\$work/cache.zcache\" \"\$work/cut.hdr\"") &&
       echo 0 >"$work/cut.status" || echo $? >"$work/cut.status"; } | cat >"$work/cut.out"
   status=$(cat "$work/cut.status")
   written=$(stat -c %s "$work/cut.hdr" 2>/dev/null || echo none)
@@ -52,7 +53,8 @@ for room in 0 100 512 524288 $((524288 + 1000)) $((size - 1)) "$size"; do
       echo "room $room: the flag is clear"; failures=$((failures + 1))
     fi
   fi
-  printf "$expected" | cmp -s - "$work/cut.out" || { echo "room $room: printed $(od -c "$work/cut.out")"; failures=$((failures + 1)); }
+  printf "$expected" | cmp -s - "$work/cut.out" ||
+    { echo "room $room: printed $(od -c "$work/cut.out")"; failures=$((failures + 1)); }
   [ "$status" = "$expected_status" ] || { echo "room $room: exit status $status"; failures=$((failures + 1)); }
 done
 [ "$failures" -eq 0 ] && echo "every cut save failed as it should"
