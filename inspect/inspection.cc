@@ -18,6 +18,7 @@
 #include "inspect/text_report.h"
 #include "platform/console.h"
 #include "platform/system_file.h"
+#include "zentrel/version.h"
 
 namespace zentrel {
 namespace {

@@ -11,6 +11,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
+#include "zentrel/version.h"
 
 namespace zentrel {
 namespace {
@@ -649,7 +650,7 @@ TEST(InspectCli, UsageHelpAndVersion) {
   EXPECT_EQ(RunInspect({"-h"}).output, help.output);
 
   const ProgramResult version = RunInspect({"--version", Sample()});
-  EXPECT_EQ(version.output, Printed("zentrel-inspect 1.1.0\n"));
+  EXPECT_EQ(version.output, Printed("zentrel-inspect " ZENTREL_VERSION "\n"));
   EXPECT_EQ(version.exitStatus, 0);
 }
 
