@@ -179,7 +179,8 @@ void CheckFaultyLoad(const std::vector<std::uint8_t>& file, const std::optional<
     std::uint64_t at = 0;
     for (std::size_t i = 0; i < scheduled.call; ++i) at += faulty.calls[i].moved;
     const std::uint64_t arrivesUpTo = at + met.moved + (met.count - met.moved) / SectorSize * SectorSize;
-    withheld = arrivesUpTo < at + met.count && arrivesUpTo < std::min<std::uint64_t>(IndexEnd(*expected, file), file.size());
+    const std::uint64_t indexBytesInFile = std::min<std::uint64_t>(IndexEnd(*expected, file), file.size());
+    withheld = arrivesUpTo < at + met.count && arrivesUpTo < indexBytesInFile;
   }
   if (withheld) {
     Check(!loaded, "a load succeeded although a fault withheld bytes of the index");
