@@ -1,0 +1,76 @@
+#include "unpack/name_claims.h"
+
+#include <string>
+
+namespace zentrel {
+namespace {
+
+// Folds the letters whose case Windows ignores that names use most: ASCII, Latin-1, Greek and Cyrillic. A
+// pair that this misses and the system does not is still never overwritten: the second file finds the first
+// one existing.
+char16_t FoldCase(char16_t unit) {
+  if (unit >= u'A' && unit <= u'Z') return static_cast<char16_t>(unit + 0x20);
+  if (unit >= 0xC0 && unit <= 0xDE && unit != 0xD7) return static_cast<char16_t>(unit + 0x20);
+  if (unit >= 0x391 && unit <= 0x3AB && unit != 0x3A2) return static_cast<char16_t>(unit + 0x20);
+  if (unit >= 0x410 && unit <= 0x42F) return static_cast<char16_t>(unit + 0x20);
+  if (unit >= 0x400 && unit <= 0x40F) return static_cast<char16_t>(unit + 0x50);
+  return unit;
+}
+
+// `name` with " (n)" added: before the extension for a file, at the end for a folder.
+std::u16string WithSuffix(const std::u16string& name, int n, bool isFile) {
+  const std::u16string suffix = u" (" + [n] {
+    std::u16string digits;
+    for (const char c : std::to_string(n)) digits += static_cast<char16_t>(c);
+    return digits;
+  }() + u")";
+  const std::size_t dot = isFile ? name.rfind(u'.') : std::u16string::npos;
+  if (dot == std::u16string::npos || dot == 0) return name + suffix;
+  return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+}  // namespace
+
+bool NamesIgnoreCase() {
+#ifdef _WIN32
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::u16string NameClaims::Key(const std::u16string& parent, const std::u16string& component) const {
+  std::u16string key = parent;
+  key += u'/';
+  for (const char16_t unit : component) key += foldCase_ ? FoldCase(unit) : unit;
+  return key;
+}
+
+std::vector<std::u16string> NameClaims::Claim(const std::vector<std::u16string>& components, bool& renamed) {
+  renamed = false;
+  std::vector<std::u16string> claimed;
+  claimed.reserve(components.size());
+  std::u16string parent;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const bool isFile = i + 1 == components.size();
+    std::u16string candidate = components[i];
+    std::u16string key = Key(parent, candidate);
+    for (int n = 2;; ++n) {
+      const bool taken = files_.contains(key) || (isFile && folders_.contains(key));
+      if (!taken) break;
+      candidate = WithSuffix(components[i], n, isFile);
+      key = Key(parent, candidate);
+    }
+    if (isFile) {
+      files_.insert(key);
+    } else {
+      candidate = folders_.try_emplace(key, candidate).first->second;
+    }
+    if (candidate != components[i]) renamed = true;
+    claimed.push_back(candidate);
+    parent = std::move(key);
+  }
+  return claimed;
+}
+
+}  // namespace zentrel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace zentrel {
+
+// Gives every entry a path of its own inside the output folder, so that no two entries are written to the
+// same file and no file stands where another entry needs a folder. Paths are claimed in entry order: the
+// first entry keeps its path, and a later one that would share it gets " (2)", " (3)", ... added to its file
+// name before the extension ("notes.md", "notes (2).md"). A folder that would have to be where an earlier
+// entry's file is gets the same kind of suffix, for that entry and every later one in it.
+//
+// With `foldCase` (Windows, whose names ignore case) two paths that differ only in case count as the same;
+// the first spelling of a folder is kept for all entries in it.
+class NameClaims {
+ public:
+  explicit NameClaims(bool foldCase) : foldCase_(foldCase) {}
+
+  // The path that `components` (folders, then the file) is written to; `renamed` tells whether it differs.
+  std::vector<std::u16string> Claim(const std::vector<std::u16string>& components, bool& renamed);
+
+ private:
+  std::u16string Key(const std::u16string& parent, const std::u16string& component) const;
+
+  bool foldCase_;
+  std::unordered_set<std::u16string> files_;
+  std::unordered_map<std::u16string, std::u16string> folders_;  // key -> the spelling that was claimed first
+};
+
+// Whether Windows-like case folding applies to names on this system.
+bool NamesIgnoreCase();
+
+}  // namespace zentrel
