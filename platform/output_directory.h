@@ -73,7 +73,7 @@ class OutputDirectory {
 
   // A new file `name` inside this one. Nothing of that name may exist; a link of that name counts as existing
   // and is left as it is.
-  std::unique_ptr<CreatedFile> CreateFile(const NativeString& name, PlaceProblem& problem);
+  std::unique_ptr<CreatedFile> CreateNewFile(const NativeString& name, PlaceProblem& problem);
 
   // The identity of what stands at `name` itself (a link is not followed), or nothing when nothing is there.
   // A folder reports itself as one through `isFolder`.

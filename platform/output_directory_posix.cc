@@ -77,7 +77,7 @@ std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const Nativ
   return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd, path_ / name));
 }
 
-std::unique_ptr<CreatedFile> OutputDirectory::CreateFile(const NativeString& name, PlaceProblem& problem) {
+std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& name, PlaceProblem& problem) {
   // O_EXCL fails for any name that exists, a link included, dangling or not: nothing is ever opened
   // through a link, and no existing file is written into.
   const int fd =

@@ -100,7 +100,7 @@ std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const Nativ
   return std::unique_ptr<OutputDirectory>(new OutputDirectory(handle, std::move(path)));
 }
 
-std::unique_ptr<CreatedFile> OutputDirectory::CreateFile(const NativeString& name, PlaceProblem& problem) {
+std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& name, PlaceProblem& problem) {
   NativePath path = path_;
   path += L'\\';
   path += name;

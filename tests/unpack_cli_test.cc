@@ -274,9 +274,10 @@ TEST(UnpackCli, ManifestDescribesEveryEntry) {
   EXPECT_EQ(manifest["unmatchedPatterns"], json::array());
   const json& entries = manifest["entries"];
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0], json::parse(R"({"index": 0, "name": "readme.txt", "firstBlock": 40, "byteLength": 1000,
-      "path": "readme.txt", "written": ")" + Shown(fs::path("fixture") / "readme.txt") +
-                                    R"(", "renamed": false, "status": "written"})"));
+  json first = json::parse(R"({"index": 0, "name": "readme.txt", "firstBlock": 40, "byteLength": 1000,
+      "path": "readme.txt", "written": null, "renamed": false, "status": "written"})");
+  first["written"] = Shown(fs::path("fixture") / "readme.txt");
+  EXPECT_EQ(entries[0], first);
   EXPECT_EQ(entries[1]["path"], "up");
   EXPECT_TRUE(entries[1]["renamed"]);
   EXPECT_EQ(entries[2]["status"], "skipped");

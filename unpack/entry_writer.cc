@@ -49,7 +49,7 @@ OutputDirectory* EntryWriter::FolderFor(const std::vector<NativeString>& folders
 std::unique_ptr<CreatedFile> EntryWriter::CreateOrReplace(OutputDirectory& folder, const NativeString& name,
                                                           EntryOutcome& outcome) {
   PlaceProblem problem = PlaceProblem::None;
-  std::unique_ptr<CreatedFile> file = folder.CreateFile(name, problem);
+  std::unique_ptr<CreatedFile> file = folder.CreateNewFile(name, problem);
   if (file) return file;
   if (problem != PlaceProblem::Exists) {
     outcome = {EntryStatus::Failed, "its file cannot be created"};
@@ -74,7 +74,7 @@ std::unique_ptr<CreatedFile> EntryWriter::CreateOrReplace(OutputDirectory& folde
     refusal = "that file holds another entry written by this run";
   } else if (!folder.RemoveFile(name)) {
     refusal = "the existing file cannot be replaced";
-  } else if (!(file = folder.CreateFile(name, problem))) {
+  } else if (!(file = folder.CreateNewFile(name, problem))) {
     refusal = "its file cannot be created";
   }
   if (!file) outcome = {EntryStatus::Failed, refusal};
