@@ -22,7 +22,7 @@ using zentrel::File;
 using zentrel::SystemFile;
 
 struct FileCall {
-  enum Kind { Read, Write, Seek, SizeHint } kind;
+  enum Kind { Read, Write, Seek, Flush, SizeHint } kind;
   std::uint64_t count;  // bytes asked for, or the offset of a seek
 };
 
@@ -41,6 +41,10 @@ class RecordingFile final : public File {
   bool Seek(std::uint64_t offset) override {
     calls_.push_back({FileCall::Seek, offset});
     return inner_.Seek(offset);
+  }
+  bool Flush() override {
+    calls_.push_back({FileCall::Flush, 0});
+    return inner_.Flush();
   }
   std::optional<std::uint64_t> SizeHint() override {
     calls_.push_back({FileCall::SizeHint, 0});
@@ -65,6 +69,9 @@ bool Replay(File& file, const std::vector<FileCall>& calls, std::uint8_t* buffer
         break;
       case FileCall::Seek:
         if (!file.Seek(call.count)) return false;
+        break;
+      case FileCall::Flush:
+        if (!file.Flush()) return false;
         break;
       case FileCall::SizeHint:
         file.SizeHint();
@@ -101,8 +108,8 @@ int main(int count, char** arguments) {
     if (!cache) return 1;
     RecordingFile recordedCache(*cache, loadCalls);
     if (!index.Load(recordedCache)) return 1;
-    const auto output = SystemFile::CreateForReadWrite(outputPath);
-    if (!output) return 1;
+    const auto output = SystemFile::OpenForOutput(outputPath);
+    if (!output || !output->Truncate()) return 1;
     RecordingFile recordedOutput(*output, saveCalls);
     if (!index.Save(recordedOutput) || !output->Close()) return 1;
   }
@@ -118,7 +125,7 @@ int main(int count, char** arguments) {
     replayed = cache && Replay(*cache, loadCalls, buffer);
   }
   if (replayed) {
-    const auto output = SystemFile::CreateForReadWrite(outputPath);
+    const auto output = SystemFile::OpenForOutput(outputPath);
     replayed = output && Replay(*output, saveCalls, buffer) && output->Close();
   }
   const double cpu = CpuSeconds() - cpuStart;

@@ -68,16 +68,35 @@ TEST(CliOnWindows, CacheHeldOpenElsewhere) {
   }
 }
 
-// Windows has no device that is always full, but under Wine the host's is reachable through drive Z:.
-TEST(CliOnWindows, FailedWriteIsReportedAndStillDone) {
+// A device is no file the system can identify, so nothing can show that it is not the cache: such an
+// output is refused, whatever the device would have done with the index. (Wine reaches the host's
+// /dev/full through drive Z:; a bare Windows has no such device.)
+TEST(CliOnWindows, OutputWithoutAnIdentityIsRefused) {
   if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
     GTEST_SKIP() << "needs Wine's view of /dev/full";
   }
   TempDir dir;
   WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
   const ProgramResult full = RunTool({dir / "cache.zcache", L"Z:\\dev\\full"});
-  EXPECT_EQ(full.output, "Can not save file\r\ndone\r\n");
+  EXPECT_EQ(full.output, "Can not open Z:\\dev\\full\r\n");
   EXPECT_EQ(full.exitStatus, 1);
+}
+
+// The output is opened as it is and truncated afterwards, so an earlier file that is hidden or marked as a
+// system file is replaced like any other (a create that replaces would refuse it).
+TEST(CliOnWindows, HiddenOrSystemOutputIsReplaced) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  for (const DWORD attributes : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+    const fs::path output = dir / "out.hdr";
+    WriteBytes(output, std::vector<std::uint8_t>(3000, 0x55));
+    ASSERT_TRUE(::SetFileAttributesW(output.c_str(), attributes));
+    const ProgramResult result = RunTool({dir / "cache.zcache", output});
+    EXPECT_EQ(result.output, "done\r\n");
+    EXPECT_EQ(ReadBytes(output), testing::SavedSampleCache().Bytes());
+    ::SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(output);
+  }
 }
 
 // The runtime splits the command line by the standard rules and expands no wildcards.
