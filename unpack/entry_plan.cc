@@ -31,12 +31,17 @@ std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector
       plan.skipped = "its data runs past the end of the file";
     } else {
       bool claimedAnother = false;
-      plan.path = claims.Claim(safe.components, claimedAnother);
+      std::u16string path = JoinComponents(claims.Claim(safe.components, claimedAnother));
       plan.renamed = safe.changed || claimedAnother;
+      if (path != NameUnits(index.names[row])) plan.path = std::move(path);
     }
     plans.push_back(std::move(plan));
   }
   return plans;
+}
+
+std::u16string_view PlannedPath(const PlannedEntry& plan, const CacheIndex& index) {
+  return plan.path.empty() ? NameUnits(index.names[plan.row]) : std::u16string_view(plan.path);
 }
 
 std::vector<std::size_t> InFileOrder(const std::vector<PlannedEntry>& plans) {

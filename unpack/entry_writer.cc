@@ -5,7 +5,7 @@
 namespace zentrel {
 namespace {
 
-std::string FolderProblem(PlaceProblem problem) {
+std::string_view FolderProblem(PlaceProblem problem) {
   switch (problem) {
     case PlaceProblem::Link:
       return "a folder on its path is a symbolic link or junction, which is not followed";
@@ -21,13 +21,7 @@ std::pair<std::uint64_t, std::uint64_t> Key(const FileIdentity& identity) { retu
 
 }  // namespace
 
-NativePath EntryWriter::PathOf(const PlannedEntry& plan) const {
-  NativePath path = root_.path();
-  for (const std::u16string& component : plan.path) path /= NativeComponent(component);
-  return path;
-}
-
-OutputDirectory* EntryWriter::FolderFor(const std::vector<NativeString>& folders, std::string& problem) {
+OutputDirectory* EntryWriter::FolderFor(const std::vector<NativeString>& folders, std::string_view& problem) {
   std::size_t shared = 0;
   while (shared < chainNames_.size() && shared < folders.size() && chainNames_[shared] == folders[shared]) ++shared;
   chain_.resize(shared);
@@ -65,7 +59,7 @@ std::unique_ptr<CreatedFile> EntryWriter::CreateOrReplace(OutputDirectory& folde
   }
   bool isFolder = false;
   const std::optional<FileIdentity> there = folder.IdentifyEntry(name, isFolder);
-  std::string refusal;
+  std::string_view refusal;
   if (!there || isFolder) {
     refusal = "a folder of that name exists";
   } else if (cache_ && *there == *cache_) {
@@ -81,12 +75,13 @@ std::unique_ptr<CreatedFile> EntryWriter::CreateOrReplace(OutputDirectory& folde
   return file;
 }
 
-EntryOutcome EntryWriter::Write(const PlannedEntry& plan) {
+EntryOutcome EntryWriter::Write(const PlannedEntry& plan, std::u16string_view path) {
   EntryOutcome outcome{EntryStatus::Written, {}};
   std::vector<NativeString> folders;
-  for (std::size_t i = 0; i + 1 < plan.path.size(); ++i) folders.push_back(NativeComponent(plan.path[i]));
-  const NativeString name = NativeComponent(plan.path.back());
-  std::string problem;
+  for (const std::u16string_view component : PathComponents(path)) folders.push_back(NativeComponent(component));
+  const NativeString name = folders.back();
+  folders.pop_back();
+  std::string_view problem;
   OutputDirectory* folder = FolderFor(folders, problem);
   if (!folder) return {EntryStatus::Failed, problem};
   std::unique_ptr<CreatedFile> file = CreateOrReplace(*folder, name, outcome);

@@ -26,15 +26,13 @@ class EntryWriter {
   EntryWriter(OutputDirectory& root, ExistingFiles existing, std::optional<FileIdentity> cache, DataCopier& copier)
       : root_(root), existing_(existing), cache_(cache), copier_(copier) {}
 
-  EntryOutcome Write(const PlannedEntry& plan);
-
-  // Where the entry's file is, as the system names it.
-  NativePath PathOf(const PlannedEntry& plan) const;
+  // Writes the entry of `plan` to `path` inside the output folder.
+  EntryOutcome Write(const PlannedEntry& plan, std::u16string_view path);
 
  private:
   // The folder that holds the entry's file, opened through the folders kept from the last entry as far as
   // the paths share them.
-  OutputDirectory* FolderFor(const std::vector<NativeString>& folders, std::string& problem);
+  OutputDirectory* FolderFor(const std::vector<NativeString>& folders, std::string_view& problem);
   std::unique_ptr<CreatedFile> CreateOrReplace(OutputDirectory& folder, const NativeString& name,
                                                EntryOutcome& outcome);
 

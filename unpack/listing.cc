@@ -5,12 +5,9 @@
 #include <string>
 
 #include "inspect/name_text.h"
-#include "unpack/safe_name.h"
 
 namespace zentrel {
 namespace {
-
-std::string QuotedPath(const std::vector<std::u16string>& path) { return QuotedName(JoinComponents(path)); }
 
 std::string Entries(std::size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
@@ -20,15 +17,15 @@ std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count =
 void WriteListing(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
   using Cells = std::array<std::string, 3>;
   const Cells headings = {"index", "first block", "length"};
+  // The cells are made twice, to size the columns and to print them, rather than kept for every entry.
+  const auto cellsOf = [](const PlannedEntry& plan) {
+    return Cells{std::to_string(plan.row), std::to_string(plan.firstBlock), std::to_string(plan.byteLength)};
+  };
   std::array<std::size_t, 3> widths{};
-  std::vector<Cells> rows;
-  rows.reserve(record.plans.size());
+  for (std::size_t c = 0; c < 3; ++c) widths[c] = headings[c].size();
   for (const PlannedEntry& plan : record.plans) {
-    rows.push_back({std::to_string(plan.row), std::to_string(plan.firstBlock), std::to_string(plan.byteLength)});
-  }
-  for (std::size_t c = 0; c < 3; ++c) {
-    widths[c] = headings[c].size();
-    for (const Cells& row : rows) widths[c] = std::max(widths[c], row[c].size());
+    const Cells cells = cellsOf(plan);
+    for (std::size_t c = 0; c < 3; ++c) widths[c] = std::max(widths[c], cells[c].size());
   }
   const auto writeCells = [&out, &widths](const Cells& cells) {
     for (std::size_t c = 0; c < 3; ++c) out << std::string(widths[c] - cells[c].size() + (c ? 2 : 0), ' ') << cells[c];
@@ -38,12 +35,12 @@ void WriteListing(TextOutput& out, const RunRecord& record, const CacheIndex& in
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < record.plans.size(); ++i) {
     const PlannedEntry& plan = record.plans[i];
-    writeCells(rows[i]);
+    writeCells(cellsOf(plan));
     out << "  " << QuotedName(NameUnits(index.names[plan.row]));
     if (!plan.skipped.empty()) {
       out << "  skipped: " << plan.skipped;
     } else if (plan.renamed) {
-      out << "  as " << QuotedPath(plan.path);
+      out << "  as " << QuotedName(PlannedPath(plan, index));
     }
     out << '\n';
     bytes += plan.byteLength;
@@ -57,7 +54,7 @@ void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& 
     const PlannedEntry& plan = record.plans[i];
     if (!plan.renamed || record.outcomes[i].status != EntryStatus::Written) continue;
     out << "entry " << std::to_string(plan.row) << ' ' << QuotedName(NameUnits(index.names[plan.row]))
-        << " written as " << QuotedPath(plan.path) << '\n';
+        << " written as " << QuotedName(PlannedPath(plan, index)) << '\n';
   }
 }
 

@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "inspect/name_text.h"
-#include "unpack/safe_name.h"
+#include "platform/console.h"
+#include "unpack/native_name.h"
 
 namespace zentrel {
 namespace {
@@ -20,8 +21,6 @@ std::string_view ModeName(UnpackMode mode) {
       return "extract";
   }
 }
-
-std::string Utf8Of(const std::u16string& units) { return NameAsUtf8(units).text; }
 
 }  // namespace
 
@@ -67,11 +66,13 @@ std::string ManifestJson(const RunRecord& record, const CacheIndex& index) {
     if (!name.exact) entry["nameUnits"] = std::vector<std::uint16_t>(stored.begin(), stored.end());
     entry["firstBlock"] = plan.firstBlock;
     entry["byteLength"] = plan.byteLength;
-    entry["path"] = plan.path.empty() ? Json(nullptr) : Json(Utf8Of(JoinComponents(plan.path)));
-    entry["written"] = record.written[i].empty() ? Json(nullptr) : Json(record.written[i]);
+    const std::u16string_view path = plan.skipped.empty() ? PlannedPath(plan, index) : std::u16string_view();
+    entry["path"] = plan.skipped.empty() ? Json(NameAsUtf8(path).text) : Json(nullptr);
+    entry["written"] = outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path)))
+                                                               : Json(nullptr);
     entry["renamed"] = plan.renamed;
     entry["status"] = StatusName(outcome.status);
-    if (!outcome.reason.empty()) entry["reason"] = outcome.reason;
+    if (!outcome.reason.empty()) entry["reason"] = std::string(outcome.reason);
     entries.push_back(std::move(entry));
     counts[std::string(StatusName(outcome.status))] = counts[std::string(StatusName(outcome.status))].get<int>() + 1;
   }

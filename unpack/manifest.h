@@ -14,9 +14,9 @@ struct RunRecord {
   UnpackMode mode = UnpackMode::Extract;
   std::string cache;      // the cache's path, shown
   std::string directory;  // the output folder, shown; empty for -t
+  NativePath directoryPath;
   std::vector<PlannedEntry> plans;
   std::vector<EntryOutcome> outcomes;   // one per plan
-  std::vector<std::string> written;     // one per plan: the file's full path, shown, or empty
   std::vector<std::string> unmatched;   // patterns that selected nothing
 };
 

@@ -39,22 +39,26 @@ bool NamesIgnoreCase() {
 #endif
 }
 
-std::u16string NameClaims::Key(const std::u16string& parent, const std::u16string& component) const {
-  std::u16string key = parent;
-  key += u'/';
-  for (const char16_t unit : component) key += foldCase_ ? FoldCase(unit) : unit;
-  return key;
+std::uint64_t NameClaims::Key(std::uint64_t parent, const std::u16string& component) const {
+  // FNV-1a over the folded units, seeded with the folder's own key and mixed on the way out.
+  std::uint64_t hash = 0xCBF29CE484222325ull ^ parent;
+  for (const char16_t unit : component) {
+    hash = (hash ^ (foldCase_ ? FoldCase(unit) : unit)) * 0x100000001B3ull;
+  }
+  hash ^= hash >> 31;
+  hash *= 0x7FB5D329728EA185ull;
+  return hash ^ (hash >> 27);
 }
 
 std::vector<std::u16string> NameClaims::Claim(const std::vector<std::u16string>& components, bool& renamed) {
   renamed = false;
   std::vector<std::u16string> claimed;
   claimed.reserve(components.size());
-  std::u16string parent;
+  std::uint64_t parent = 0;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const bool isFile = i + 1 == components.size();
     std::u16string candidate = components[i];
-    std::u16string key = Key(parent, candidate);
+    std::uint64_t key = Key(parent, candidate);
     for (int n = 2;; ++n) {
       const bool taken = files_.contains(key) || (isFile && folders_.contains(key));
       if (!taken) break;
@@ -64,11 +68,13 @@ std::vector<std::u16string> NameClaims::Claim(const std::vector<std::u16string>&
     if (isFile) {
       files_.insert(key);
     } else {
-      candidate = folders_.try_emplace(key, candidate).first->second;
+      const auto [folder, added] = folders_.try_emplace(key);
+      if (added && foldCase_) folder->second = candidate;
+      if (foldCase_) candidate = folder->second;
     }
     if (candidate != components[i]) renamed = true;
     claimed.push_back(candidate);
-    parent = std::move(key);
+    parent = key;
   }
   return claimed;
 }

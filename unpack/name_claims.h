@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +16,9 @@ namespace zentrel {
 //
 // With `foldCase` (Windows, whose names ignore case) two paths that differ only in case count as the same;
 // the first spelling of a folder is kept for all entries in it.
+//
+// A claimed path is remembered by a 64-bit hash of it, which keeps the memory per entry small and fixed; two
+// different paths whose hashes meet (about once in 10^19 pairs) cost one needless suffix, never an overwrite.
 class NameClaims {
  public:
   explicit NameClaims(bool foldCase) : foldCase_(foldCase) {}
@@ -23,11 +27,13 @@ class NameClaims {
   std::vector<std::u16string> Claim(const std::vector<std::u16string>& components, bool& renamed);
 
  private:
-  std::u16string Key(const std::u16string& parent, const std::u16string& component) const;
+  std::uint64_t Key(std::uint64_t parent, const std::u16string& component) const;
 
   bool foldCase_;
-  std::unordered_set<std::u16string> files_;
-  std::unordered_map<std::u16string, std::u16string> folders_;  // key -> the spelling that was claimed first
+  std::unordered_set<std::uint64_t> files_;
+  // Folder key -> the spelling claimed first; the spelling is kept only where case is folded, since
+  // without folding a key stands for one spelling only.
+  std::unordered_map<std::uint64_t, std::u16string> folders_;
 };
 
 // Whether Windows-like case folding applies to names on this system.

@@ -75,9 +75,9 @@ class Unpacking {
     }
     record.plans = PlanEntries(index, selection.rows, fileBytes, NamesIgnoreCase());
     record.outcomes.resize(record.plans.size());
-    record.written.resize(record.plans.size());
     const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, {});
     if (request_.mode != UnpackMode::Test) record.directory = PathText(directory);
+    record.directoryPath = directory;
 
     for (std::size_t i = 0; i < record.plans.size(); ++i) {
       if (!record.plans[i].skipped.empty()) record.outcomes[i] = {EntryStatus::Skipped, record.plans[i].skipped};
@@ -122,8 +122,7 @@ class Unpacking {
     EntryWriter writer(*root, request_.existing, cache.Identity(), copier);
     for (const std::size_t i : InFileOrder(record.plans)) {
       if (record.plans[i].skipped.empty()) {
-        record.outcomes[i] = writer.Write(record.plans[i]);
-        if (record.outcomes[i].status == EntryStatus::Written) record.written[i] = PathText(writer.PathOf(record.plans[i]));
+        record.outcomes[i] = writer.Write(record.plans[i], PlannedPath(record.plans[i], index));
       }
       ReportProblem(index, record, i);
       progress.AddEntry();
@@ -172,7 +171,7 @@ class Unpacking {
     if (progress_) progress_->Clear();
     const PlannedEntry& plan = record.plans[i];
     PrintError("entry " + std::to_string(plan.row) + " " + QuotedName(NameUnits(index.names[plan.row])) + ": " +
-               std::string(StatusName(outcome.status)) + ": " + outcome.reason);
+               std::string(StatusName(outcome.status)) + ": " + std::string(outcome.reason));
   }
 
   const UnpackRequest& request_;
