@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 
 namespace zentrel {
 namespace {
+
+using namespace std::string_view_literals;
 
 std::string Ascii(std::u16string_view units) {
   std::string out;
@@ -89,6 +92,29 @@ TEST(SafeName, HostileNamesBecomePathsInsideTheFolder) {
     for (const std::u16string& component : safe.components) {
       EXPECT_FALSE(component.empty() || component == u"." || component == u"..") << Ascii(c.name);
       EXPECT_EQ(component.find_first_of(u"/\\:"), std::u16string::npos) << Ascii(c.name);
+    }
+  }
+}
+
+// Names made of the characters that matter most, at random: whatever the mix, every component is one that
+// Windows and POSIX take as an ordinary name inside the folder.
+TEST(SafeName, NoMixOfHostileCharactersYieldsAnUnsafeComponent) {
+  // A high surrogate alone, never its partner: a pair that formed would rightly be kept.
+  const std::u16string_view alphabet = u"./\\:?*<>|\" CON nul.AUX COM1 lpt9 a\0\x01\x7F\u0085\u202E\xD800"sv;
+  const std::u16string_view forbidden = u"/\\:?*<>|\"\0\x01\x7F\u0085\u202E\xD800"sv;
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string name;
+    for (std::size_t length = random() % 12; length > 0; --length) name += alphabet[random() % alphabet.size()];
+    const SafeName safe = MakeSafeName(name);
+    EXPECT_EQ(safe.components.empty(), name.empty());
+    for (const std::u16string& component : safe.components) {
+      ASSERT_FALSE(component.empty()) << Ascii(name);
+      ASSERT_NE(component, u"..") << Ascii(name);
+      ASSERT_NE(component.back(), u'.') << Ascii(name);
+      ASSERT_NE(component.back(), u' ') << Ascii(name);
+      ASSERT_EQ(component.find_first_of(forbidden), std::u16string::npos) << Ascii(name);
+      ASSERT_EQ(MakeSafeName(component).components, std::vector<std::u16string>{component}) << Ascii(name);
     }
   }
 }
