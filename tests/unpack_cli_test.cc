@@ -168,7 +168,8 @@ TEST(UnpackCli, HostileNamesAreWrittenInsideTheFolderOnly) {
 TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
   TempDir dir;
   CacheBuilder cache = DataCache({Entry(u"first", 8, 600), Entry(u"", 10, 10), Entry(u"past-end", 60, 2000),
-                                  Entry(u"far-beyond", 0xFFFFFFFF, 0xFFFFFFFF), Entry(u"last", 20, 100)});
+                                  Entry(u"far-beyond", 0xFFFFFFFF, 0xFFFFFFFF), Entry(u"last", 20, 100),
+                                  Entry(u"empty-beyond", 0xFFFFFFFF, 0)});
   cache.truncateTo = 60 * 512 + 1000;  // "past-end" loses its last 1000 bytes
   const fs::path input = Written(dir, "cut.zcache", cache);
   const std::vector<std::uint8_t> file = ReadBytes(input);
@@ -178,16 +179,25 @@ TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
   EXPECT_EQ(result.errors, Printed("zentrel-unpack: entry 1 \"\": skipped: its name is empty\n"
                                    "zentrel-unpack: entry 2 \"past-end\": skipped: its data runs past the end of the file\n"
                                    "zentrel-unpack: entry 3 \"far-beyond\": skipped: its data runs past the end of the file\n"));
-  EXPECT_EQ(result.output, Printed("written: 2 of 5 entries (700 bytes) into " + Shown(dir / "out") + "; 3 skipped\n"));
-  EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"first", "last"}));
+  EXPECT_EQ(result.output, Printed("written: 3 of 6 entries (700 bytes) into " + Shown(dir / "out") + "; 3 skipped\n"));
+  EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"first", "last", "empty-beyond"}));
+  EXPECT_EQ(fs::file_size(dir / "out" / "empty-beyond"), 0u);
   EXPECT_EQ(ReadBytes(dir / "out" / "first"), DataOf(file, cache, 0));
 
   // -t finds the same, and writes nothing.
   const ProgramResult test = RunUnpack({"-t", "-d", dir / "test-out", input});
   EXPECT_EQ(test.exitStatus, 1);
   EXPECT_EQ(test.errors, result.errors);
-  EXPECT_EQ(test.output, Printed("tested: 2 of 5 entries (700 bytes); 3 skipped\n"));
+  EXPECT_EQ(test.output, Printed("tested: 3 of 6 entries (700 bytes); 3 skipped\n"));
   EXPECT_FALSE(fs::exists(dir / "test-out"));
+
+  // A cache of which nothing can be recovered leaves no folder behind.
+  CacheBuilder nothing = DataCache({Entry(u"", 8, 10), Entry(u"gone", 1000, 10)});
+  nothing.truncateTo = 8 * 512 + 10;
+  const ProgramResult none = RunUnpack({"-d", dir / "none", Written(dir, "nothing.zcache", nothing)});
+  EXPECT_EQ(none.exitStatus, 1);
+  EXPECT_EQ(none.output, Printed("written: 0 of 2 entries (0 bytes) into " + Shown(dir / "none") + "; 2 skipped\n"));
+  EXPECT_FALSE(fs::exists(dir / "none"));
 }
 
 TEST(UnpackCli, ListsAndTestsWithoutWriting) {

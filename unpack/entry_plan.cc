@@ -27,7 +27,8 @@ std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector
       plan.skipped = "its name is empty";
     } else if (blockSize == 0 && record.byteLength != 0) {
       plan.skipped = "the block size is 0, so its data has no place in the file";
-    } else if (fileBytes && (plan.offset > *fileBytes || record.byteLength > *fileBytes - plan.offset)) {
+    } else if (fileBytes && record.byteLength != 0 &&
+               (plan.offset > *fileBytes || record.byteLength > *fileBytes - plan.offset)) {
       plan.skipped = "its data runs past the end of the file";
     } else {
       bool claimedAnother = false;

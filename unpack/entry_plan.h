@@ -25,7 +25,8 @@ struct PlannedEntry {
 };
 
 // Plans the selected rows, in index order, so that which entry keeps a contested path does not depend on
-// where the data lies. Data that `fileBytes` (when known) does not hold whole is skipped.
+// where the data lies. Data that `fileBytes` (when known) does not hold whole is skipped; an entry of no
+// bytes has all its data wherever it lies.
 std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>& rows,
                                       std::optional<std::uint64_t> fileBytes, bool foldCase);
 

@@ -1,5 +1,6 @@
 #include "unpack/unpacking.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,12 @@ class Unpacking {
 
  private:
   bool Extract(SystemFile& cache, const NativePath& directory, const CacheIndex& index, RunRecord& record) {
+    // No folder is made for nothing: a cache whose entries are all skipped leaves no trace.
+    if (std::none_of(record.plans.begin(), record.plans.end(),
+                     [](const PlannedEntry& plan) { return plan.skipped.empty(); })) {
+      for (std::size_t i = 0; i < record.plans.size(); ++i) ReportProblem(index, record, i);
+      return true;
+    }
     bool created = false;
     PlaceProblem problem = PlaceProblem::None;
     const std::unique_ptr<OutputDirectory> root = OutputDirectory::OpenOrCreate(directory, created, problem);
