@@ -3,7 +3,7 @@
 
     python3 bench/run_benchmark.py [--entries 10000,100000,1000000,3000000] [--rounds 11]
 
-Builds the release preset, writes synthetic caches under build/bench/, and for each size measures
+Builds the test preset, writes synthetic caches under build/bench/, and for each size measures
 extraction against `dd bs=512K` copying as many bytes from the same cache to the same directory, in
 alternating runs; the tool's peak resident memory against the index size; and a save whose growth trims
 every entry. Also replays the tool's own file calls with nothing between them (file-call-floor), the
@@ -24,7 +24,7 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "release"
+BUILD = ROOT / "build" / "test"
 WORK = ROOT / "build" / "bench"
 TOOL = BUILD / "tool" / "zentrel-hdr"
 GENERATOR = BUILD / "bench" / "make-synthetic-cache"
@@ -245,11 +245,14 @@ def main():
     parser.add_argument("--entries", default="10000,100000,1000000,3000000",
                         help="comma-separated cache sizes in entries")
     parser.add_argument("--rounds", type=int, default=11, help="alternating rounds per size")
-    parser.add_argument("--no-build", action="store_true", help="use the release build as it is")
+    parser.add_argument("--no-build", action="store_true", help="use the build in build/test as it is")
     arguments = parser.parse_args()
     require_tools()
     if not arguments.no_build:
-        run(["cmake", "--workflow", "--preset", "release"], cwd=ROOT, stdout=subprocess.DEVNULL)
+        # The test preset's tree has the benchmark programs (the release preset builds the programs alone);
+        # its tests are not run.
+        run(["cmake", "--preset", "test"], cwd=ROOT, stdout=subprocess.DEVNULL)
+        run(["cmake", "--build", "--preset", "test"], cwd=ROOT, stdout=subprocess.DEVNULL)
     WORK.mkdir(parents=True, exist_ok=True)
 
     rows = []

@@ -3,7 +3,7 @@
 
     python3 bench/unpack_benchmark.py [--entries 10000] [--data-gib 2] [--rounds 7]
 
-Builds the release preset and writes a synthetic cache with real data behind its entries (by default
+Builds the test preset's tree (which has the benchmark programs) and writes a synthetic cache with real data behind its entries (by default
 10,000 entries holding 2 GiB in all) to build/bench/unpack/. Then, in alternating runs (each round swapping
 who goes first, the first round only warming up), times
 
@@ -27,7 +27,7 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "release"
+BUILD = ROOT / "build" / "test"
 WORK = ROOT / "build" / "bench" / "unpack"
 UNPACK = BUILD / "unpack" / "zentrel-unpack"
 GENERATOR = BUILD / "bench" / "make-synthetic-cache"
@@ -84,7 +84,10 @@ def main():
     arguments = parser.parse_args()
     require_tools()
 
-    run(["cmake", "--workflow", "--preset", "release"], cwd=ROOT, stdout=subprocess.DEVNULL)
+    # The release preset builds the programs alone; the test preset's tree has the generator too. Its tests
+    # are not run.
+    run(["cmake", "--preset", "test"], cwd=ROOT, stdout=subprocess.DEVNULL)
+    run(["cmake", "--build", "--preset", "test"], cwd=ROOT, stdout=subprocess.DEVNULL)
     WORK.mkdir(parents=True, exist_ok=True)
     cache = WORK / "cache.zcache"
     out = WORK / "out"
