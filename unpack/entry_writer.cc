@@ -59,10 +59,16 @@ std::unique_ptr<CreatedFile> EntryWriter::CreateOrReplace(OutputDirectory& folde
   }
   bool isFolder = false;
   const std::optional<FileIdentity> there = folder.IdentifyEntry(name, isFolder);
+  // The cache is also looked for the way it was identified when it was opened (following a link there):
+  // where the system has more than one kind of file number, both sides are then told by the same one.
+  std::optional<FileIdentity> reached;
+  if (const std::unique_ptr<SystemFile> opened = SystemFile::OpenForReading(folder.path() / name)) {
+    reached = opened->Identity();
+  }
   std::string_view refusal;
   if (!there || isFolder) {
     refusal = "a folder of that name exists";
-  } else if (cache_ && *there == *cache_) {
+  } else if (cache_ && (*there == *cache_ || (reached && *reached == *cache_))) {
     refusal = "that file is the cache itself, which is never overwritten";
   } else if (written_.contains(Key(*there))) {
     refusal = "that file holds another entry written by this run";
