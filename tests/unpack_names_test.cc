@@ -148,6 +148,22 @@ TEST(NameClaims, NoTwoEntriesShareAFileAndNoFileBlocksAFolder) {
   }
 }
 
+// A cache may name every entry alike: each still gets a path of its own, the last one its number.
+TEST(NameClaims, ManyEntriesOfOneNameEachGetAPath) {
+  for (const bool foldCase : {false, true}) {
+    NameClaims claims(foldCase);
+    bool renamed = false;
+    std::u16string last;
+    for (int i = 0; i < 50000; ++i) last = JoinComponents(claims.Claim({u"same.txt"}, renamed));
+    EXPECT_EQ(Ascii(last), "same (50000).txt");
+    EXPECT_EQ(Ascii(JoinComponents(claims.Claim({u"same (7).txt"}, renamed))), "same (7) (2).txt");
+    // A folder that files took every suffix of.
+    for (int i = 0; i < 1000; ++i) claims.Claim({u"dir"}, renamed);
+    for (int i = 0; i < 1000; ++i) last = JoinComponents(claims.Claim({u"dir", u"x"}, renamed));
+    EXPECT_EQ(Ascii(last), "dir (1001)/x (1000)");
+  }
+}
+
 TEST(EntryPattern, MatchesAsUnzipDoes) {
   struct Case {
     std::u16string pattern;

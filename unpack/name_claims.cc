@@ -1,5 +1,6 @@
 #include "unpack/name_claims.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zentrel {
@@ -58,12 +59,20 @@ std::vector<std::u16string> NameClaims::Claim(const std::vector<std::u16string>&
   for (std::size_t i = 0; i < components.size(); ++i) {
     const bool isFile = i + 1 == components.size();
     std::u16string candidate = components[i];
-    std::uint64_t key = Key(parent, candidate);
-    for (int n = 2;; ++n) {
-      const bool taken = files_.contains(key) || (isFile && folders_.contains(key));
-      if (!taken) break;
-      candidate = WithSuffix(components[i], n, isFile);
-      key = Key(parent, candidate);
+    const std::uint64_t wanted = Key(parent, candidate);
+    std::uint64_t key = wanted;
+    const auto taken = [&] { return files_.contains(key) || (isFile && folders_.contains(key)); };
+    if (taken()) {
+      // The search goes on where the last one for this path stopped: a suffix found taken stays taken, so a
+      // cache that names a million entries alike costs a million steps, not half a million million.
+      std::unordered_map<std::uint64_t, int>& next = isFile ? nextFileSuffix_ : nextFolderSuffix_;
+      int n = std::max(next[wanted], 2);
+      for (;; ++n) {
+        candidate = WithSuffix(components[i], n, isFile);
+        key = Key(parent, candidate);
+        if (!taken()) break;
+      }
+      next[wanted] = n;
     }
     if (isFile) {
       files_.insert(key);

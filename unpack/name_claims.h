@@ -34,6 +34,9 @@ class NameClaims {
   // Folder key -> the spelling claimed first; the spelling is kept only where case is folded, since
   // without folding a key stands for one spelling only.
   std::unordered_map<std::uint64_t, std::u16string> folders_;
+  // Path key -> the suffix at which the last search for a free path ended, for paths claimed more than once.
+  std::unordered_map<std::uint64_t, int> nextFileSuffix_;
+  std::unordered_map<std::uint64_t, int> nextFolderSuffix_;
 };
 
 // Whether Windows-like case folding applies to names on this system.
