@@ -37,11 +37,15 @@ void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
     EntryRecord entry = entries[row];
     if (entry.firstBlock < boundary) {
       const std::uint64_t end = entry.firstBlock + BlocksFor(entry.byteLength, blockSize);
-      if (end <= boundary) continue;  // wholly inside the area
+      if (end <= boundary) {  // wholly inside the area
+        if (trimObserver) trimObserver->EntryRemoved(row, entry);
+        continue;
+      }
       // Less than the old length, since the entry began before the boundary.
       entry.byteLength = static_cast<std::uint32_t>((end - boundary) * blockSize);
       entry.firstBlock = static_cast<std::uint32_t>(boundary);
       entry.trimCleared = {0, 0};
+      if (trimObserver) trimObserver->EntryShortened(row, entries[row], entry);
     }
     entries[kept] = entry;
     leadWords[kept] = leadWords[row];
@@ -55,12 +59,17 @@ void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
   names.Truncate(kept);
 
   std::size_t keptExtents = 0;
-  for (BlockExtent extent : extents) {
+  for (std::size_t row = 0; row < extents.size(); ++row) {
+    BlockExtent extent = extents[row];
     if (extent.firstBlock < boundary) {
       const std::uint64_t end = static_cast<std::uint64_t>(extent.firstBlock) + extent.blockCount;
-      if (end <= boundary) continue;
+      if (end <= boundary) {
+        if (trimObserver) trimObserver->ExtentRemoved(row, extent);
+        continue;
+      }
       extent.blockCount = static_cast<std::uint32_t>(end - boundary);
       extent.firstBlock = static_cast<std::uint32_t>(boundary);
+      if (trimObserver) trimObserver->ExtentShortened(row, extents[row], extent);
     }
     extents[keptExtents++] = extent;
   }

@@ -10,6 +10,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
+#include "zentrel/version.h"
 
 namespace zentrel {
 namespace {

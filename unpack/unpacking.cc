@@ -21,6 +21,7 @@
 #include "unpack/manifest.h"
 #include "unpack/name_claims.h"
 #include "unpack/native_name.h"
+#include "zentrel/version.h"
 
 namespace zentrel {
 namespace {
