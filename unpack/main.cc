@@ -1,3 +1,4 @@
+#include "platform/console_window.h"
 #include "platform/process.h"
 #include "unpack/unpacking.h"
 
@@ -8,7 +9,12 @@ extern "C" {
 int _dowildcard = 0;
 }
 
-int wmain(int count, wchar_t** arguments) { return zentrel::RunUnpack(zentrel::CollectArguments(count, arguments)); }
+int wmain(int count, wchar_t** arguments) {
+  const int status = zentrel::RunUnpack(zentrel::CollectArguments(count, arguments));
+  // Started from Explorer, the window would otherwise close before its last message could be read.
+  zentrel::HoldConsoleWindowIfOwnedByThisProcess();
+  return status;
+}
 #else
 int main(int count, char** arguments) { return zentrel::RunUnpack(zentrel::CollectArguments(count, arguments)); }
 #endif

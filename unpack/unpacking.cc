@@ -9,6 +9,7 @@
 #include "inspect/name_text.h"
 #include "inspect/text_output.h"
 #include "platform/console.h"
+#include "platform/console_window.h"
 #include "platform/output_directory.h"
 #include "platform/system_file.h"
 #include "platform/terminal.h"
@@ -77,7 +78,10 @@ class Unpacking {
     }
     record.plans = PlanEntries(index, selection.rows, fileBytes, NamesIgnoreCase());
     record.outcomes.resize(record.plans.size());
-    const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, {});
+    // A cache dropped on the program (which then has a console of its own) is extracted beside itself: the
+    // current directory of such a start is nothing the user chose.
+    const NativePath base = ConsoleIsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
+    const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, base);
     if (request_.mode != UnpackMode::Test) record.directory = PathText(directory);
     record.directoryPath = directory;
 
