@@ -7,9 +7,11 @@
 // - the tables a load leaves never hold much more memory than the file could fill.
 // The input may also name one I/O fault for the load or the save (fuzz_input.h), and may describe a large
 // index in a few bytes instead of being the file itself (structured_cache.h). A load that meets a fault
-// gives exactly the reference's index or fails, and fails whenever the fault kept a byte of the index from
-// it; a save that meets one writes exactly the clean save's bytes or fails, and never leaves the
-// save-in-progress flag clear over anything else.
+// fails when a read failed or moved nothing, is exact when a read was cut by whole sectors, and after a
+// cut inside a sector gives what the reference loads from the file ending where the bytes stopped
+// arriving: a failure whenever the fault kept a byte of the index from it. A save that meets a fault
+// writes exactly the clean save's bytes or fails, and never leaves the save-in-progress flag clear over
+// anything else.
 // Any mismatch aborts, which libFuzzer reports with the input that caused it.
 #include <cstdio>
 #include <cstdlib>
@@ -108,16 +110,6 @@ RecycledPages& Pages() {
   return pages;
 }
 
-// Where the index that `expected` was loaded from ends in its file: the header (64 bytes of it for a short
-// header, whose other 68 bytes are the tables' first) and the five tables.
-std::uint64_t IndexEnd(const reference::Index& expected, const std::vector<std::uint8_t>& file) {
-  std::uint64_t end = reference::Get32(file.data()) == 0x10016 ? 64 : 132;
-  end += 4 * expected.leadWords.size() + 24 * expected.entries.size() + 8 * expected.extents.size() +
-         4 * expected.trailWords.size();
-  for (const std::u16string& name : expected.names) end += 2 + 2 * name.size();
-  return end;
-}
-
 // The fault that `plan` puts on `call` as the clean run made it, or none where a short transfer of that
 // call cannot be cut. Seeks and flushes move no bytes: every fault on them is a failure.
 std::optional<testing::Fault> FaultFor(const fuzzing::FaultPlan& plan, const testing::FileCall& call) {
@@ -157,11 +149,11 @@ std::optional<ScheduledFault> Schedule(const fuzzing::FaultPlan& plan, const std
   return ScheduledFault{call, *fault};
 }
 
-// Loads `file` as the fault-free loads did, with the fault at its call. The fault withholds bytes from the
-// index when it fails the read, moves nothing, or cuts it inside a sector (the read then rounds what it
-// still owes down to whole sectors, and the bytes up to the end of the request never arrive) before the
-// index's last byte that the file holds. Then the load must fail; otherwise it must load exactly as
-// without the fault.
+// Loads `file` as the fault-free loads did, with the fault at its call. A read that fails or moves nothing
+// fails the load. A read cut inside a sector ends like a read at the end of the file: it rounds what it
+// still owes down to whole sectors, so the bytes up to the end of its request never arrive, and the load
+// must then give what the reference loads from the file cut where the bytes stopped arriving: a failure
+// when that is inside the index. A read cut by whole sectors reads on, and the load must be exact.
 void CheckFaultyLoad(const std::vector<std::uint8_t>& file, const std::optional<reference::Index>& expected,
                      const fuzzing::FaultPlan& plan, const ScheduledFault& scheduled) {
   testing::FaultyFile faulty(file);
@@ -174,20 +166,21 @@ void CheckFaultyLoad(const std::vector<std::uint8_t>& file, const std::optional<
   Check(faulty.calls.size() > scheduled.call, "a load made other calls before its fault than without it");
 
   const testing::FileCall& met = faulty.calls[scheduled.call];
-  bool withheld = !expected || scheduled.fault.kind != testing::Fault::MoveShort || met.moved == 0;
-  if (!withheld) {
-    std::uint64_t at = 0;
-    for (std::size_t i = 0; i < scheduled.call; ++i) at += faulty.calls[i].moved;
-    const std::uint64_t arrivesUpTo = at + met.moved + (met.count - met.moved) / SectorSize * SectorSize;
-    const std::uint64_t indexBytesInFile = std::min<std::uint64_t>(IndexEnd(*expected, file), file.size());
-    withheld = arrivesUpTo < at + met.count && arrivesUpTo < indexBytesInFile;
+  if (!expected || scheduled.fault.kind != testing::Fault::MoveShort || met.moved == 0) {
+    Check(!loaded, "a load succeeded although a read failed or moved nothing");
+    return;
   }
-  if (withheld) {
-    Check(!loaded, "a load succeeded although a fault withheld bytes of the index");
-  } else {
-    Check(loaded, "a load failed on a fault that withheld no byte of the index");
-    Check(SameIndex(loading, *expected), "a load that met a fault gives another index than the reference's");
+  std::uint64_t at = 0;
+  for (std::size_t i = 0; i < scheduled.call; ++i) at += faulty.calls[i].moved;
+  const std::uint64_t arrivesUpTo = at + met.moved + (met.count - met.moved) / SectorSize * SectorSize;
+  std::optional<reference::Index> cutExpected;
+  const std::optional<reference::Index>* outcome = &expected;
+  if (arrivesUpTo < at + met.count && arrivesUpTo < file.size()) {
+    cutExpected = reference::Load(std::vector<std::uint8_t>(file.begin(), file.begin() + arrivesUpTo));
+    outcome = &cutExpected;
   }
+  Check(loaded == outcome->has_value(), "a load that met a fault and the reference disagree on loading");
+  if (loaded) Check(SameIndex(loading, **outcome), "a load that met a fault gives another index than the reference's");
 }
 
 // Saves `index` as the fault-free save did, with the fault at its call. `finished` is what that save wrote.

@@ -131,6 +131,12 @@ std::vector<Seed> Seeds() {
   shortCut.names = {{.units = 7, .endsInNul = true}, {.units = 300}};
   structured("structured-short-header-cut-end", shortCut);
 
+  // A short header, no rows, cache data behind it, and the first read cut after 91 bytes: the end of the
+  // index (64) has arrived, the rest of the 132 header bytes the load keeps has not.
+  StructuredCache shortAlone{.shortHeader = true, .trailingData = true, .seed = 5};
+  structured("structured-short-header-load-cut-in-kept-header-bytes", shortAlone,
+             {.kind = FaultKind::MoveShort, .shortBy = 90});
+
   // An area of 64 MiB already, so the save trims nothing, followed by cache data.
   StructuredCache roomy{.trailingData = true, .entryRows = 30000, .extentRows = 5000, .seed = 4};
   roomy.names = {{.units = 20, .endsInNul = true}};
