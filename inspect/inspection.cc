@@ -12,6 +12,7 @@
 #include "inspect/text_output.h"
 #include "inspect/text_report.h"
 #include "platform/console.h"
+#include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
 
 namespace zentrel {
@@ -39,7 +40,8 @@ LoadedIndex LoadIndex(const NativePath& path) {
   }
   loaded.fileBytes = file->SizeHint();
   loaded.index = std::make_unique<CacheIndex>();
-  if (loaded.index->Load(*file)) return loaded;
+  ReadAheadFile reads(*file, file->IsRegular());
+  if (loaded.index->Load(reads)) return loaded;
 
   const IndexHeader& header = loaded.index->header;
   if (loaded.fileBytes == 0u) {

@@ -43,6 +43,10 @@ class SystemFile final : public File {
 
   std::optional<FileIdentity> Identity() const;
 
+  // A regular file (a disk file on Windows): reading it again at a position gives the same bytes, so its
+  // reads may be served from blocks read ahead (ReadAheadFile). Pipes, terminals and devices are not.
+  bool IsRegular() const;
+
   // False when the system reports that buffered data could not be stored.
   bool Close();
 

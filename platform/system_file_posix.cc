@@ -89,6 +89,11 @@ std::optional<FileIdentity> SystemFile::Identity() const {
   return IdentityOf(status);
 }
 
+bool SystemFile::IsRegular() const {
+  struct stat status {};
+  return ::fstat(handle_, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::optional<FileIdentity> IdentifyExistingFile(const NativePath& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;

@@ -85,6 +85,8 @@ std::optional<std::uint64_t> SystemFile::SizeHint() {
 
 std::optional<FileIdentity> SystemFile::Identity() const { return IdentityOf(handle_); }
 
+bool SystemFile::IsRegular() const { return ::GetFileType(handle_) == FILE_TYPE_DISK; }
+
 std::optional<FileIdentity> IdentifyExistingFile(const NativePath& path) {
   // No access asked for, only the file's information: this opens even a file that others hold without
   // sharing.

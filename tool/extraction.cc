@@ -5,6 +5,7 @@
 #include "index/cache_index.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
 #include "tool/output_path.h"
 
@@ -31,7 +32,8 @@ int RunExtraction(const std::vector<NativePath>& arguments) {
       PrintMessage("Can not open %ws\n", cachePath);
       return ExitFailed;
     }
-    if (!index->Load(*cache)) {
+    ReadAheadFile cacheReads(*cache, cache->IsRegular());
+    if (!index->Load(cacheReads)) {
       PrintMessage("Can load header %ws\n", cachePath);
       return ExitFailed;
     }
