@@ -29,7 +29,7 @@ class TableWriter {
   TableWriter(File& file, TransferBuffer& buffer) : file_(file), buffer_(buffer) {}
 
   template <typename Row>
-  bool Write(const std::vector<Row>& table) {
+  bool Write(const Table<Row>& table) {
     return WriteBufferedBytes(file_, table.data(), table.size() * sizeof(Row), buffer_);
   }
 
