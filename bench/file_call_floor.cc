@@ -1,8 +1,8 @@
 // What the file calls of an extraction cost by themselves: file-call-floor CACHE OUTPUT
 //
-// Loads CACHE and saves it to OUTPUT once, recording every call the store makes on the two files; then
-// removes OUTPUT and replays exactly those calls, in order and with the same sizes, on newly opened files,
-// with nothing done between them. Prints the replay's wall and CPU seconds. No extraction that makes the
+// Loads CACHE and saves it to OUTPUT once, as the tool does, recording every call made on the two system
+// files (below the cache's read-ahead); then removes OUTPUT and replays exactly those calls, in order and
+// with the same sizes, on newly opened files, with nothing done between them. Prints the replay's wall and CPU seconds. No extraction that makes the
 // same calls can take less.
 #include <sys/resource.h>
 
@@ -14,6 +14,7 @@
 
 #include "index/cache_index.h"
 #include "index/transfer_buffer.h"
+#include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
 
 namespace {
@@ -22,7 +23,7 @@ using zentrel::File;
 using zentrel::SystemFile;
 
 struct FileCall {
-  enum Kind { Read, Write, Seek, SizeHint } kind;
+  enum Kind { Read, Write, Seek, Flush, SizeHint } kind;
   std::uint64_t count;  // bytes asked for, or the offset of a seek
 };
 
@@ -41,6 +42,10 @@ class RecordingFile final : public File {
   bool Seek(std::uint64_t offset) override {
     calls_.push_back({FileCall::Seek, offset});
     return inner_.Seek(offset);
+  }
+  bool Flush() override {
+    calls_.push_back({FileCall::Flush, 0});
+    return inner_.Flush();
   }
   std::optional<std::uint64_t> SizeHint() override {
     calls_.push_back({FileCall::SizeHint, 0});
@@ -65,6 +70,9 @@ bool Replay(File& file, const std::vector<FileCall>& calls, std::uint8_t* buffer
         break;
       case FileCall::Seek:
         if (!file.Seek(call.count)) return false;
+        break;
+      case FileCall::Flush:
+        if (!file.Flush()) return false;
         break;
       case FileCall::SizeHint:
         file.SizeHint();
@@ -99,10 +107,12 @@ int main(int count, char** arguments) {
     zentrel::CacheIndex index;
     const auto cache = SystemFile::OpenForReading(cachePath);
     if (!cache) return 1;
+    // Recorded below the read-ahead, as the system sees them.
     RecordingFile recordedCache(*cache, loadCalls);
-    if (!index.Load(recordedCache)) return 1;
-    const auto output = SystemFile::CreateForReadWrite(outputPath);
-    if (!output) return 1;
+    zentrel::ReadAheadFile cacheReads(recordedCache, cache->IsRegular());
+    if (!index.Load(cacheReads)) return 1;
+    const auto output = SystemFile::OpenForOutput(outputPath);
+    if (!output || !output->Truncate()) return 1;
     RecordingFile recordedOutput(*output, saveCalls);
     if (!index.Save(recordedOutput) || !output->Close()) return 1;
   }
@@ -118,7 +128,7 @@ int main(int count, char** arguments) {
     replayed = cache && Replay(*cache, loadCalls, buffer);
   }
   if (replayed) {
-    const auto output = SystemFile::CreateForReadWrite(outputPath);
+    const auto output = SystemFile::OpenForOutput(outputPath);
     replayed = output && Replay(*output, saveCalls, buffer) && output->Close();
   }
   const double cpu = CpuSeconds() - cpuStart;

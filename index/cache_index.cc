@@ -17,6 +17,14 @@ bool CacheIndex::HasConsistentTables() const {
          trailWords.size() == leadWords.size();
 }
 
+std::uint64_t CacheIndex::StoredBytes() const {
+  std::uint64_t bytes = loadedShortHeader ? ShortHeaderBytes : HeaderBytes;
+  bytes += 4 * leadWords.size() + sizeof(EntryRecord) * entries.size() + sizeof(BlockExtent) * extents.size() +
+           4 * trailWords.size();
+  for (std::size_t i = 0; i < names.size(); ++i) bytes += 2 + 2 * names[i].size();
+  return bytes;
+}
+
 bool CacheIndex::HasUsableGeometry() const { return header.blockSize() != 0 && header.capacityBytes() != 0; }
 
 }  // namespace zentrel

@@ -72,6 +72,20 @@ static_assert(sizeof(EntryRecord) == 24 && offsetof(EntryRecord, trimCleared) ==
               offsetof(EntryRecord, byteLength) == 16 && offsetof(EntryRecord, firstBlock) == 20);
 static_assert(sizeof(BlockExtent) == 8 && offsetof(BlockExtent, blockCount) == 4);
 
+// Why a load failed.
+struct LoadProblem {
+  enum Kind {
+    None,
+    NoBuffer,     // the transfer buffer could not be obtained
+    ReadFailed,   // the system reported a failed read
+    EndOfFile,    // the file ends before the index does
+    OutOfMemory,  // the tables' rows could not be held
+  } kind = None;
+  // EndOfFile: the bytes the file delivered, and how far the index reaches at least.
+  std::uint64_t fileEnd = 0;
+  std::uint64_t indexEnd = 0;
+};
+
 // The index of a cache: its header and five tables. Row i of leadWords, entries, names and trailWords
 // belongs to entry i; extents are independent of the entries. On disk, from the start of the file:
 // header, leadWords, entries, extents, names (each a u16 unit count, then the units), trailWords, with no
@@ -85,14 +99,30 @@ class CacheIndex {
   CacheIndex& operator=(CacheIndex&&) = default;
 
   // Reads the index from the file's current position. False when a read fails or the file ends before the
-  // tables that its header announces. An index of an unknown version loads its header alone.
+  // last byte of the index: every byte of the header and of the five tables must come from the file, and
+  // only the padding after them may be missing. An index of an unknown version loads its header alone.
   bool Load(File& file, PageMemory& pages = SystemPageMemory());
+  bool Load(File& file, LoadProblem& problem, PageMemory& pages = SystemPageMemory());
 
-  // Writes the index from offset 0 of `file`, which must allow reading as well. Grows the index area when
-  // the index outgrew it, refreshes the header, and commits in two phases: the header first goes out
-  // flagged FlagSaveInProgress, and only once everything else is written is the first sector rewritten
-  // with the flag clear. False, with nothing written, for an index that cannot be saved soundly; false
-  // when a transfer fails, leaving the flag set on disk.
+  // The bytes the index took in the file it was loaded from: its header (64 bytes for a short header) and
+  // its tables as they stand now, without padding.
+  std::uint64_t StoredBytes() const;
+
+  // Prepares the index in memory for a save, and tells whether it can be saved soundly: the tables must be
+  // consistent and their counts fit the header, the block size and capacity be usable, and the grown area
+  // and the usage figure fit their header fields. Grows the area and trims the tables when the index
+  // outgrew it, sets FlagSaveInProgress, counts the save, refreshes the usage figure and the counts.
+  // Nothing is written. A refusal leaves the index as it was, but for a usage figure that does not fit,
+  // which only the trimmed tables can tell.
+  bool PrepareSave();
+
+  // Writes a prepared index from offset 0 of `file`, which must allow reading as well, and commits in two
+  // phases: the header first goes out flagged FlagSaveInProgress; once everything else is written and
+  // flushed to the device, the first sector is rewritten with the flag clear and flushed again. False when
+  // a transfer or a flush fails, leaving the flag set on disk unless the last flush alone failed.
+  bool WritePrepared(File& file, PageMemory& pages = SystemPageMemory());
+
+  // PrepareSave, then WritePrepared.
   bool Save(File& file, PageMemory& pages = SystemPageMemory());
 
   // The four per-entry tables have one row per entry each.

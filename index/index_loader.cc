@@ -31,6 +31,7 @@ class TableReader {
       table.reserve(rows);
       AdviseWillFill(table.data(), total);
     }
+    reach_ = position_ + total;
     std::uint64_t done = 0;
     while (done < total) {
       const std::uint64_t pieceLimit = std::clamp(done, FirstPieceBytes, TablePieceBytes);
@@ -57,14 +58,21 @@ class TableReader {
     // Each name was announced by rows of the tables already delivered, so reserving them is backed.
     names.reserve(rows);
     for (std::uint64_t i = 0; i < rows; ++i) {
+      reach_ = position_ + 2;
       std::uint8_t countBytes[2];
       if (!ReadSmall(countBytes, sizeof countBytes)) return false;
       const auto units = static_cast<std::uint16_t>(countBytes[0] | countBytes[1] << 8);
+      reach_ = position_ + 2 + 2 * units;
       if (!ReadSmall(names.AppendUnits(units), 2 * units)) return false;
       position_ += 2 + 2 * units;
     }
     return true;
   }
+
+  // Where the index ends, as far as it has been read; after a failed read, how far the piece being read
+  // would have reached.
+  std::uint64_t position() const { return position_; }
+  std::uint64_t reach() const { return reach_; }
 
  private:
   // Names are read a few bytes at a time, mostly from bytes already buffered; those are taken directly.
@@ -83,15 +91,43 @@ class TableReader {
   File& file_;
   TransferBuffer& buffer_;
   std::uint64_t position_;
+  std::uint64_t reach_ = 0;
   std::optional<std::uint64_t> fileSize_;
 };
+
+// Why a read through `buffer` failed.
+LoadProblem ReadProblem(const TransferBuffer& buffer, std::uint64_t indexEnd) {
+  if (!buffer.refillMetTheEnd) return {.kind = LoadProblem::ReadFailed};
+  return {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered, .indexEnd = indexEnd};
+}
+
+// Every byte handed out up to `indexEnd`, the end of the index, must be one the file delivered. A file that
+// ends inside the last sector of a refill still completes it, and the bytes it lacks would otherwise stand
+// in the index as whatever the buffer held there before.
+bool IndexWasDelivered(const TransferBuffer& buffer, std::uint64_t indexEnd, LoadProblem& problem) {
+  if (!buffer.HandedOutUndelivered()) return true;
+  problem = {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered, .indexEnd = indexEnd};
+  return false;
+}
 
 }  // namespace
 
 bool CacheIndex::Load(File& file, PageMemory& pages) {
+  LoadProblem ignored;
+  return Load(file, ignored, pages);
+}
+
+bool CacheIndex::Load(File& file, LoadProblem& problem, PageMemory& pages) {
+  problem = {};
   TransferBuffer buffer(pages);
-  if (!buffer.obtained()) return false;
-  if (!ReadBuffered(file, header.bytes.data(), HeaderBytes, buffer)) return false;
+  if (!buffer.obtained()) {
+    problem.kind = LoadProblem::NoBuffer;
+    return false;
+  }
+  if (!ReadBuffered(file, header.bytes.data(), HeaderBytes, buffer)) {
+    problem = ReadProblem(buffer, HeaderBytes);
+    return false;
+  }
 
   std::uint64_t position = HeaderBytes;
   switch (header.version()) {
@@ -106,22 +142,28 @@ bool CacheIndex::Load(File& file, PageMemory& pages) {
       loadedShortHeader = true;
       break;
     default:
-      return true;
+      return IndexWasDelivered(buffer, HeaderBytes, problem);
   }
+  // The counts that say how long the tables are must themselves have come from the file.
+  if (!IndexWasDelivered(buffer, position, problem)) return false;
 
   const std::uint64_t entryRows = header.entryCount();
   const std::uint64_t extentRows = header.extentCount();
   TableReader reader(file, buffer, position);
   try {
-    if (entryRows != 0 && !(reader.Read(leadWords, entryRows) && reader.Read(entries, entryRows))) return false;
-    if (extentRows != 0 && !reader.Read(extents, extentRows)) return false;
-    if (!reader.ReadNames(names, entryRows)) return false;
-    if (entryRows != 0 && !reader.Read(trailWords, entryRows)) return false;
+    const bool read = (entryRows == 0 || (reader.Read(leadWords, entryRows) && reader.Read(entries, entryRows))) &&
+                      (extentRows == 0 || reader.Read(extents, extentRows)) && reader.ReadNames(names, entryRows) &&
+                      (entryRows == 0 || reader.Read(trailWords, entryRows));
+    if (!read) {
+      problem = ReadProblem(buffer, reader.reach());
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     // Rows the system cannot hold fail the load like rows the file cannot hold.
+    problem.kind = LoadProblem::OutOfMemory;
     return false;
   }
-  return true;
+  return IndexWasDelivered(buffer, reader.position(), problem);
 }
 
 }  // namespace zentrel

@@ -67,20 +67,22 @@ bool FitsCountField(std::size_t rows) { return rows <= std::numeric_limits<std::
 
 }  // namespace
 
-bool CacheIndex::Save(File& file, PageMemory& pages) {
-  file.Seek(0);  // a new file is at 0 already; the seeks that matter are checked below
-  header.setFlags(header.flags() | FlagSaveInProgress);
-  header.setSaveCount(header.saveCount() + 1);
-
-  // Refusals, before anything is written.
+bool CacheIndex::PrepareSave() {
+  // Every refusal that the tables as they stand can decide comes before anything changes.
   if (!HasConsistentTables() || !FitsCountField(entries.size()) || !FitsCountField(extents.size())) return false;
-  if (!EnsureIndexArea()) return false;
+  if (!HasUsableGeometry() || !EnsureIndexArea()) return false;
   const std::optional<std::uint32_t> usage = ComputeUsagePercent();
   if (!usage) return false;
+  header.setFlags(header.flags() | FlagSaveInProgress);
+  header.setSaveCount(header.saveCount() + 1);
   header.setUsagePercent(*usage);
   header.setEntryCount(static_cast<std::uint32_t>(leadWords.size()));
   header.setExtentCount(static_cast<std::uint32_t>(extents.size()));
+  return true;
+}
 
+bool CacheIndex::WritePrepared(File& file, PageMemory& pages) {
+  file.Seek(0);  // a new file is at 0 already; the seeks that matter are checked below
   TransferBuffer buffer(pages);
   if (!buffer.obtained()) return false;
   TableWriter writer(file, buffer);
@@ -98,6 +100,9 @@ bool CacheIndex::Save(File& file, PageMemory& pages) {
     if (!WriteSectors(file, buffer.memory, static_cast<std::uint32_t>(RoundUpToSector(buffer.fill)))) return false;
     buffer.fill = 0;
   }
+  // The body must be on the device before the header that declares it finished: the system may write its
+  // cached pages in any order, and after a power cut a clear flag over a missing body would look complete.
+  if (!file.Flush()) return false;
 
   // Commit: read the first sector back as written and rewrite it with the final header. The file is
   // normally shorter than the read, which then ends early at its end; but it must give back at least the
@@ -113,7 +118,10 @@ bool CacheIndex::Save(File& file, PageMemory& pages) {
   if (!WriteBuffered(file, header.bytes.data(), HeaderBytes, buffer)) return false;
   if (!WriteSectors(file, buffer.memory, static_cast<std::uint32_t>(RoundUpToSector(buffer.fill)))) return false;
   buffer.fill = 0;
-  return true;
+  // Only a commit that is on the device is done.
+  return file.Flush();
 }
+
+bool CacheIndex::Save(File& file, PageMemory& pages) { return PrepareSave() && WritePrepared(file, pages); }
 
 }  // namespace zentrel

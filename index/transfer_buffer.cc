@@ -58,11 +58,17 @@ bool ReadBuffered(File& file, void* destination, std::int32_t count, TransferBuf
   auto* out = static_cast<std::uint8_t*>(destination);
   while (count > 0) {
     if (buffer.fill == 0) {
+      // Everything buffered has been handed out, whatever the file did not deliver of it too.
+      if (buffer.undelivered != 0) buffer.handedOutUndeliveredEarlier = true;
+      buffer.undelivered = 0;
       const auto chunk = static_cast<std::int32_t>(
           std::min<std::uint64_t>(RoundUpToSector(static_cast<std::uint32_t>(count)), TransferBufferBytes));
-      if (!ReadSectors(file, buffer.memory + (TransferBufferBytes - chunk), static_cast<std::uint32_t>(chunk))) {
-        return false;
-      }
+      std::uint32_t arrived = 0;
+      const bool read = ReadSectors(file, buffer.memory + (TransferBufferBytes - chunk),
+                                    static_cast<std::uint32_t>(chunk), &buffer.refillMetTheEnd, &arrived);
+      buffer.delivered += arrived;
+      if (!read) return false;
+      buffer.undelivered = chunk - static_cast<std::int32_t>(arrived);
       buffer.fill = chunk;
     }
     const std::int32_t take = std::min(count, buffer.fill);

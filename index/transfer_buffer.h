@@ -22,6 +22,11 @@ constexpr std::uint64_t RoundUpToSector(std::uint64_t bytes) {
 // Handing bytes out never overwrites them, so a reader may step back over bytes it consumed from the
 // current fill by adding their count to `fill`.
 // Writing: `fill` bytes have accumulated from the start of `memory`.
+//
+// A refill that the file cannot deliver in full still succeeds when less than a sector is missing (that is
+// how the end of a file is read); the missing bytes then hold what the buffer held there before. The
+// buffer keeps count of them, so that a reader can tell whether any byte it took is one the file never
+// delivered.
 class TransferBuffer {
  public:
   explicit TransferBuffer(PageMemory& pages);
@@ -34,6 +39,20 @@ class TransferBuffer {
 
   std::uint8_t* memory;
   std::int32_t fill = 0;
+
+  // Reading: the last refill asked for `undelivered` bytes more than the file delivered. They are the last
+  // bytes of `memory`, and hold zeros of the fresh pages or an earlier fill's bytes.
+  std::int32_t undelivered = 0;
+  // Reading: all the bytes of an earlier, short fill were handed out, its undelivered ones among them.
+  bool handedOutUndeliveredEarlier = false;
+  // Reading: the bytes the file has delivered to this buffer, and whether a refill failed because the file
+  // delivered nothing more (its end) rather than because the system reported a failure.
+  std::uint64_t delivered = 0;
+  bool refillMetTheEnd = false;
+
+  // Whether any byte handed out so far, or still to be handed out after stepping back, is one that the
+  // file did not deliver.
+  bool HandedOutUndelivered() const { return handedOutUndeliveredEarlier || fill < undelivered; }
 
  private:
   PageMemory& pages_;

@@ -40,13 +40,6 @@ class Checker {
 
   void CheckExtentOfIndex() {
     const std::string size = std::to_string(figures_.indexBytes) + " bytes";
-    if (figures_.fileBytes && figures_.indexBytes > *figures_.fileBytes) {
-      Add("index-past-end-of-file", "the header's counts (" + std::to_string(index_.header.entryCount()) +
-                                        " entries, " + std::to_string(index_.header.extentCount()) +
-                                        " extents) make the index " + size + " long, but the file holds only " +
-                                        std::to_string(*figures_.fileBytes) +
-                                        ": the bytes past its end were read as zeros");
-    }
     if (figures_.indexBytes > index_.header.indexAreaBytes()) {
       Add("index-exceeds-area", "the index takes " + size + ", more than its area of " +
                                     std::to_string(index_.header.indexAreaBytes()) + " bytes");

@@ -22,7 +22,7 @@ struct Finding {
 };
 
 // Everything about `index` that a sound index does not have: an unknown version, the save-in-progress
-// flag, a zero block size or capacity, an index that runs past the end of its file or past its area, and
+// flag, a zero block size or capacity, an index that runs past its area, and
 // entries and extents that lie in the index area, overlap one another, or reach past the capacity. The
 // header's findings come first, then those about rows. Nothing when the index is sound.
 std::vector<Finding> CheckIndex(const CacheIndex& index, const IndexFigures& figures);

@@ -31,6 +31,26 @@ struct LoadedIndex {
   std::string problem;  // empty when the index loaded
 };
 
+std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& header,
+                            std::optional<std::uint64_t> fileBytes) {
+  switch (problem.kind) {
+    case LoadProblem::EndOfFile:
+      if (problem.fileEnd == 0 || fileBytes == 0u) return "the file is empty";
+      return "the file ends after " + std::to_string(problem.fileEnd) + " bytes, but its header (" +
+             std::to_string(header.entryCount()) + " entries, " + std::to_string(header.extentCount()) +
+             " extents) makes the index at least " + std::to_string(problem.indexEnd) + " bytes long";
+    case LoadProblem::ReadFailed:
+      return "a read failed";
+    case LoadProblem::OutOfMemory:
+      return "its tables do not fit in memory";
+    case LoadProblem::NoBuffer:
+      return "no memory for the transfer buffer";
+    case LoadProblem::None:
+      break;
+  }
+  return "it could not be read";
+}
+
 LoadedIndex LoadIndex(const NativePath& path) {
   LoadedIndex loaded;
   const std::unique_ptr<SystemFile> file = SystemFile::OpenForReading(path);
@@ -40,17 +60,10 @@ LoadedIndex LoadIndex(const NativePath& path) {
   }
   loaded.fileBytes = file->SizeHint();
   loaded.index = std::make_unique<CacheIndex>();
+  LoadProblem problem;
   ReadAheadFile reads(*file, file->IsRegular());
-  if (loaded.index->Load(reads)) return loaded;
-
-  const IndexHeader& header = loaded.index->header;
-  if (loaded.fileBytes == 0u) {
-    loaded.problem = "cannot load the index: the file is empty";
-  } else {
-    loaded.problem = "cannot load the index: the file ends before the tables that its header announces (" +
-                     std::to_string(header.entryCount()) + " entries, " + std::to_string(header.extentCount()) +
-                     " extents), or a read failed";
-  }
+  if (loaded.index->Load(reads, problem)) return loaded;
+  loaded.problem = "cannot load the index: " + LoadProblemText(problem, loaded.index->header, loaded.fileBytes);
   loaded.index.reset();
   return loaded;
 }

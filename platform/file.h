@@ -13,8 +13,9 @@ class File {
   virtual ~File() = default;
 
   // Moves up to `count` bytes from the current position to `destination` and advances the position by what
-  // was moved. False when the system reports a failure. Fewer than `count` bytes are moved only where the
-  // file ends, whatever kind of file it is; the end itself is a success with 0 moved.
+  // was moved. False when the system reports a failure. The system files read on after a short transfer, so
+  // from them fewer than `count` bytes arrive only where the file ends, whatever kind of file it is; the end
+  // itself is a success with 0 moved. (Files made for tests may cut a transfer anywhere.)
   virtual bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) = 0;
 
   // Moves up to `count` bytes from `source` to the current position and advances it by what was moved.
@@ -22,6 +23,11 @@ class File {
 
   // Sets the current position to `offset` bytes from the start.
   virtual bool Seek(std::uint64_t offset) = 0;
+
+  // Makes everything written so far durable: on the storage device, not only in the system's cache, so that
+  // what a later write depends on is there first even across a power cut. False when the system reports
+  // that it could not store the data.
+  virtual bool Flush() = 0;
 
   // The file's length when the system can tell it. Used only to size allocations: what a read delivers is
   // decided by the reads themselves.

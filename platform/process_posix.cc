@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -5,6 +6,8 @@
 #include "platform/process.h"
 
 namespace zentrel {
+
+void KeepRunningWhenOutputIsClosed() { ::signal(SIGPIPE, SIG_IGN); }
 
 std::optional<NativePath> RunningExecutablePath() {
   std::string target(4096, '\0');

@@ -6,6 +6,8 @@
 
 namespace zentrel {
 
+void KeepRunningWhenOutputIsClosed() {}
+
 std::optional<NativePath> RunningExecutablePath() {
   // The name may exceed MAX_PATH; a result that fills the buffer may have been cut short.
   constexpr std::size_t LongestPath = 32768;

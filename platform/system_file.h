@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/native_path.h"
@@ -29,8 +30,11 @@ class SystemFile final : public File {
   // An existing file, for reading, shared with others who read or write it. Directories do not open.
   static std::unique_ptr<SystemFile> OpenForReading(const NativePath& path);
 
-  // A new file for reading and writing, replacing any file of that name.
-  static std::unique_ptr<SystemFile> CreateForReadWrite(const NativePath& path);
+  // The file at `path` for reading and writing, created when there is none. An existing file keeps its
+  // bytes until Truncate, so that the caller can first make sure it may replace them. Only files that
+  // keep what is written do: directories, FIFOs and sockets do not open (a FIFO nobody reads would block
+  // the first large write for ever, and nothing written to it could be read back).
+  static std::unique_ptr<SystemFile> OpenForOutput(const NativePath& path);
 
   ~SystemFile() override;
   SystemFile(const SystemFile&) = delete;
@@ -41,22 +45,36 @@ class SystemFile final : public File {
   bool Seek(std::uint64_t offset) override;
   std::optional<std::uint64_t> SizeHint() override;
 
+  bool Flush() override;
+
+  // Which file this is; nothing when the system cannot tell.
   std::optional<FileIdentity> Identity() const;
 
   // A regular file (a disk file on Windows): reading it again at a position gives the same bytes, so its
   // reads may be served from blocks read ahead (ReadAheadFile). Pipes, terminals and devices are not.
   bool IsRegular() const;
 
+  // Cuts the file to no bytes and moves to its start. Devices, which have no length, are left as they are.
+  bool Truncate();
+
+  // Whether OpenForOutput found no file and created this one.
+  bool created() const { return created_; }
+
   // False when the system reports that buffered data could not be stored.
   bool Close();
 
  private:
-  explicit SystemFile(Handle handle) : handle_(handle) {}
+  explicit SystemFile(Handle handle, bool created = false) : handle_(handle), created_(created) {}
   Handle handle_;
+  bool created_;
   bool open_ = true;
 };
 
-// The identity of the file a path names now (following symbolic links), or nothing when no file is there.
-std::optional<FileIdentity> IdentifyExistingFile(const NativePath& path);
+// The identities of the files that standard output and standard error write to, where the system can
+// tell: a file named as the output must not be one of them.
+std::vector<FileIdentity> StandardStreamIdentities();
+
+// Removes the file at `path`; for an output that was created and then refused.
+bool RemoveFile(const NativePath& path);
 
 }  // namespace zentrel

@@ -13,29 +13,55 @@ FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+bool IsRegularFile(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Opened without blocking, so that opening a FIFO can never wait for its other end; transfers block as
+// usual once the descriptor is switched back.
+bool BlockFromNowOn(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+int OpenRetryingInterrupts(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
-  // Opened without blocking so that a FIFO with no writer cannot hang the tool; reads block as usual.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRetryingInterrupts(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || !BlockFromNowOn(fd)) {
     ::close(fd);
     return nullptr;
   }
   return std::unique_ptr<SystemFile>(new SystemFile(fd));
 }
 
-std::unique_ptr<SystemFile> SystemFile::CreateForReadWrite(const NativePath& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+std::unique_ptr<SystemFile> SystemFile::OpenForOutput(const NativePath& path) {
+  constexpr int Flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  // Creating exclusively first tells a file this run made from one that was there before.
+  bool created = true;
+  int fd = OpenRetryingInterrupts(path.c_str(), Flags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = OpenRetryingInterrupts(path.c_str(), Flags);
+  }
   if (fd < 0) return nullptr;
-  return std::unique_ptr<SystemFile>(new SystemFile(fd));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || !BlockFromNowOn(fd)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<SystemFile>(new SystemFile(fd, created));
 }
 
 SystemFile::~SystemFile() { Close(); }
@@ -47,9 +73,9 @@ bool SystemFile::Close() {
 }
 
 bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& transferred) {
-  // A regular file delivers less than asked only where it ends, and the store takes a short read for
-  // that. A pipe or a device delivers whatever it holds at the moment, so it is read on until the
-  // request is met or it ends: a short read means the end for every kind of file.
+  // A read may deliver less than asked anywhere: a pipe holds what its writer has put in so far, a signal
+  // or a network file system cuts a transfer short. Only a read that delivers nothing is the end, so a
+  // short transfer is continued until the request is met or the end is reached.
   auto* at = static_cast<std::uint8_t*>(destination);
   transferred = 0;
   while (transferred < count) {
@@ -58,8 +84,6 @@ bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& tra
     if (moved < 0) return false;
     if (moved == 0) break;
     transferred += static_cast<std::uint32_t>(moved);
-    struct stat status {};
-    if (transferred < count && ::fstat(handle_, &status) == 0 && S_ISREG(status.st_mode)) break;
   }
   return true;
 }
@@ -77,6 +101,16 @@ bool SystemFile::Seek(std::uint64_t offset) {
   return ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
+bool SystemFile::Flush() {
+  // A device keeps nothing that a later write could depend on; only a file's data can be made durable.
+  if (!IsRegularFile(handle_)) return true;
+  int result;
+  do {
+    result = ::fdatasync(handle_);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 std::optional<std::uint64_t> SystemFile::SizeHint() {
   struct stat status {};
   if (::fstat(handle_, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
@@ -89,15 +123,22 @@ std::optional<FileIdentity> SystemFile::Identity() const {
   return IdentityOf(status);
 }
 
-bool SystemFile::IsRegular() const {
-  struct stat status {};
-  return ::fstat(handle_, &status) == 0 && S_ISREG(status.st_mode);
+bool SystemFile::IsRegular() const { return IsRegularFile(handle_); }
+
+bool SystemFile::Truncate() {
+  if (IsRegularFile(handle_) && ::ftruncate(handle_, 0) != 0) return false;
+  return Seek(0);
 }
 
-std::optional<FileIdentity> IdentifyExistingFile(const NativePath& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return IdentityOf(status);
+std::vector<FileIdentity> StandardStreamIdentities() {
+  std::vector<FileIdentity> identities;
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) identities.push_back(IdentityOf(status));
+  }
+  return identities;
 }
+
+bool RemoveFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }
 
 }  // namespace zentrel

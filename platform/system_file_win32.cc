@@ -27,12 +27,20 @@ std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   return std::unique_ptr<SystemFile>(new SystemFile(handle));
 }
 
-std::unique_ptr<SystemFile> SystemFile::CreateForReadWrite(const NativePath& path) {
-  // Read access as well: the save reads its first sector back before the final rewrite.
+std::unique_ptr<SystemFile> SystemFile::OpenForOutput(const NativePath& path) {
+  // Read access as well: the save reads its first sector back before the final rewrite. OPEN_ALWAYS keeps
+  // an existing file's bytes until Truncate, and unlike CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL it also
+  // opens a hidden or system file.
   HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareWithReadersAndWriters, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!Opened(handle)) return nullptr;
-  return std::unique_ptr<SystemFile>(new SystemFile(handle));
+  const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+  // A pipe blocks or loses what is written to it, and keeps nothing to read back.
+  if (::GetFileType(handle) == FILE_TYPE_PIPE) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return std::unique_ptr<SystemFile>(new SystemFile(handle, created));
 }
 
 SystemFile::~SystemFile() { Close(); }
@@ -44,19 +52,20 @@ bool SystemFile::Close() {
 }
 
 bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& transferred) {
-  // A disk file delivers less than asked only where it ends, and the store takes a short read for that.
-  // A pipe delivers whatever it holds at the moment, so it is read on until the request is met or its
-  // writer is gone: a short read means the end for every kind of file.
+  // A read may deliver less than asked anywhere: a pipe holds what its writer has put in so far, a network
+  // file system cuts a transfer short. Only a read that delivers nothing is the end, so a short transfer is
+  // continued until the request is met or the end is reached. A pipe whose writer closed it, or
+  // disconnected it from its server end, has reached its end as well.
   auto* at = static_cast<std::uint8_t*>(destination);
   transferred = 0;
   while (transferred < count) {
     DWORD moved = 0;
     if (!::ReadFile(handle_, at + transferred, count - transferred, &moved, nullptr)) {
-      return ::GetLastError() == ERROR_BROKEN_PIPE;
+      const DWORD error = ::GetLastError();
+      return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
     }
     if (moved == 0) break;
     transferred += moved;
-    if (transferred < count && ::GetFileType(handle_) == FILE_TYPE_DISK) break;
   }
   return true;
 }
@@ -77,6 +86,18 @@ bool SystemFile::Seek(std::uint64_t offset) {
   return !(low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR);
 }
 
+bool SystemFile::Flush() {
+  // On Windows this is where late write errors show: a failed CloseHandle does not report them. A device
+  // such as NUL keeps nothing to make durable.
+  if (::GetFileType(handle_) != FILE_TYPE_DISK) return true;
+  return ::FlushFileBuffers(handle_) != 0;
+}
+
+bool SystemFile::Truncate() {
+  if (!Seek(0)) return false;
+  return ::GetFileType(handle_) != FILE_TYPE_DISK || ::SetEndOfFile(handle_) != 0;
+}
+
 std::optional<std::uint64_t> SystemFile::SizeHint() {
   LARGE_INTEGER size{};
   if (::GetFileType(handle_) != FILE_TYPE_DISK || !::GetFileSizeEx(handle_, &size)) return std::nullopt;
@@ -87,15 +108,16 @@ std::optional<FileIdentity> SystemFile::Identity() const { return IdentityOf(han
 
 bool SystemFile::IsRegular() const { return ::GetFileType(handle_) == FILE_TYPE_DISK; }
 
-std::optional<FileIdentity> IdentifyExistingFile(const NativePath& path) {
-  // No access asked for, only the file's information: this opens even a file that others hold without
-  // sharing.
-  HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!Opened(handle)) return std::nullopt;
-  const std::optional<FileIdentity> identity = IdentityOf(handle);
-  ::CloseHandle(handle);
-  return identity;
+std::vector<FileIdentity> StandardStreamIdentities() {
+  std::vector<FileIdentity> identities;
+  for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE handle = ::GetStdHandle(stream);
+    if (!Opened(handle)) continue;
+    if (const std::optional<FileIdentity> identity = IdentityOf(handle)) identities.push_back(*identity);
+  }
+  return identities;
 }
+
+bool RemoveFile(const NativePath& path) { return ::DeleteFileW(path.c_str()) != 0; }
 
 }  // namespace zentrel

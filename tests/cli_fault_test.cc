@@ -77,11 +77,10 @@ Extraction Extract(const TempDir& dir, const CacheBuilder& builder) {
   return extraction;
 }
 
-// The loader asks for every table in whole sectors, and a file that ends inside the last sector asked
-// for still loads: the bytes it lacks are taken from the transfer buffer. So a cache cut anywhere in the
-// last sector of its index extracts an index of full length whose bytes before the cut are the whole
-// cache's; cut anywhere before that sector, it does not load. Cut after its index, nothing changes.
-TEST(CliFaults, CacheCutAtEverySectorBoundaryAndInsideSectors) {
+// Cut anywhere before the end of its index, a cache does not load: not at a sector boundary, and not inside
+// the index's last sector either, where the loader's whole-sector request still completes but the bytes
+// it lacks would be the buffer's, not the cache's. Cut after its index, nothing changes.
+TEST(CliFaults, CacheCutAnywhereInItsIndexDoesNotLoad) {
   TempDir dir;
   const CacheBuilder builder = SeveralSectorCache();
   const Extraction whole = Extract(dir, builder);
@@ -91,8 +90,12 @@ TEST(CliFaults, CacheCutAtEverySectorBoundaryAndInsideSectors) {
 
   std::vector<std::size_t> cuts;
   for (std::size_t cut = 0; cut <= whole.cache.size(); cut += Sector) cuts.push_back(cut);
-  for (std::size_t cut : {std::size_t{100}, std::size_t{131}, std::size_t{133}, std::size_t{1500}, lastSector + 1,
-                          indexEnd - 1, indexEnd, indexEnd + 1, whole.cache.size() - 1}) {
+  // Bytes of the index's last two sectors (every byte is the loader tests' job; a program run costs more
+  // under Wine), and a few past its end.
+  for (std::size_t cut = lastSector - Sector; cut < indexEnd; cut += 37) cuts.push_back(cut);
+  for (std::size_t cut = indexEnd - 3; cut <= indexEnd + 2; ++cut) cuts.push_back(cut);
+  for (std::size_t cut : {std::size_t{1}, std::size_t{17}, std::size_t{20}, std::size_t{131}, std::size_t{133},
+                          whole.cache.size() - 1}) {
     cuts.push_back(cut);
   }
   for (std::size_t cut : cuts) {
@@ -101,27 +104,16 @@ TEST(CliFaults, CacheCutAtEverySectorBoundaryAndInsideSectors) {
     fs::remove(output);
     WriteBytes(input, {whole.cache.begin(), whole.cache.begin() + static_cast<std::ptrdiff_t>(cut)});
     const ProgramResult result = RunTool({input, output});
-    if (cut <= lastSector) {
-      EXPECT_EQ(result.output, Printed("Can load header " + Shown(input) + "\n"));
+    if (cut < indexEnd) {
+      ASSERT_EQ(result.output, Printed("Can load header " + Shown(input) + "\n"));
       EXPECT_EQ(result.exitStatus, 1);
       EXPECT_FALSE(fs::exists(output));
       continue;
     }
-    EXPECT_EQ(result.output, Printed("done\n"));
+    ASSERT_EQ(result.output, Printed("done\n"));
     EXPECT_EQ(result.exitStatus, 0);
-    const auto index = ReadBytes(output);
-    if (cut >= indexEnd) {
-      EXPECT_EQ(index, whole.index);
-    } else {
-      ASSERT_EQ(index.size(), whole.index.size());
-      EXPECT_TRUE(std::equal(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(cut), whole.index.begin()));
-    }
+    EXPECT_EQ(ReadBytes(output), whole.index);
   }
-
-  // Cut before its counts, a header reads them as zero and extracts alone.
-  WriteBytes(dir / "header.zcache", {whole.cache.begin(), whole.cache.begin() + 20});
-  EXPECT_EQ(RunTool({dir / "header.zcache", dir / "header.hdr"}).output, Printed("done\n"));
-  EXPECT_EQ(fs::file_size(dir / "header.hdr"), Sector);
 }
 
 TEST(CliFaults, ClaimsOfFourBillionRowsFailFastInLittleMemory) {

@@ -68,15 +68,17 @@ TEST(CliOnWindows, CacheHeldOpenElsewhere) {
   }
 }
 
-// Windows has no device that is always full, but under Wine the host's is reachable through drive Z:.
-TEST(CliOnWindows, FailedWriteIsReportedAndStillDone) {
+// A device is no file the system can identify, so nothing can show that it is not the cache: such an
+// output is refused, whatever the device would have done with the index. (Wine reaches the host's
+// /dev/full through drive Z:; a bare Windows has no such device.)
+TEST(CliOnWindows, OutputWithoutAnIdentityIsRefused) {
   if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
     GTEST_SKIP() << "needs Wine's view of /dev/full";
   }
   TempDir dir;
   WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
   const ProgramResult full = RunTool({dir / "cache.zcache", L"Z:\\dev\\full"});
-  EXPECT_EQ(full.output, "Can not save file\r\ndone\r\n");
+  EXPECT_EQ(full.output, "Can not open Z:\\dev\\full\r\n");
   EXPECT_EQ(full.exitStatus, 1);
 }
 

@@ -94,7 +94,8 @@ std::vector<FaultPoint> FaultPoints(const std::vector<FileCall>& calls, const st
   std::vector<FaultPoint> points = {{.refuseBuffer = true}};
   for (std::size_t call = 0; call < calls.size(); ++call) {
     for (const Fault& fault : faults) {
-      if (calls[call].kind == FileCall::Seek && fault.kind != Fault::Fail) continue;  // nothing to shorten
+      const bool movesBytes = calls[call].kind == FileCall::Read || calls[call].kind == FileCall::Write;
+      if (!movesBytes && fault.kind != Fault::Fail) continue;  // nothing to shorten
       points.push_back({.call = call, .faults = {fault}});
     }
     if (calls[call].kind == FileCall::Write) {
@@ -127,16 +128,18 @@ const Subject Subjects[] = {{"OneSector", SampleCache}, {"MultiBuffer", MultiBuf
 
 class LoadFaultTest : public ::testing::TestWithParam<Subject> {};
 
-// A read that stops short of what was asked does so in whole sectors or where the file ends (the
-// platform's files make sure of it), so that is how the faults here shorten one.
+// A read may stop short of what was asked anywhere, by any byte count. Continued, it must give the exact
+// index; where the rounding to whole sectors leaves bytes undelivered inside the index, the load must
+// fail rather than take the buffer's other bytes for them.
 TEST_P(LoadFaultTest, EveryFaultFailsTheLoadOrLeavesItUnchanged) {
   const CacheBuilder cache = GetParam().cache();
   const auto bytes = cache.Bytes();
   FaultyFile clean(bytes);
   ASSERT_TRUE(CacheIndex().Load(clean));
 
-  const std::vector<Fault> faults = {
-      {Fault::Fail}, {Fault::MoveNothing}, {Fault::MoveShort, 512}, {Fault::MoveShort, 4096}};
+  const std::vector<Fault> faults = {{Fault::Fail},          {Fault::MoveNothing},      {Fault::MoveShort, 1},
+                                     {Fault::MoveShort, 100}, {Fault::MoveShort, 512},   {Fault::MoveShort, 700},
+                                     {Fault::MoveShort, 4096}, {Fault::MoveShort, 4097}};
   for (const FaultPoint& point : FaultPoints(clean.calls, faults)) {
     SCOPED_TRACE(point.Describe());
     FaultyFile file(bytes);
@@ -146,7 +149,16 @@ TEST_P(LoadFaultTest, EveryFaultFailsTheLoadOrLeavesItUnchanged) {
     CacheIndex index;
     const bool loaded = index.Load(file, pages);
     EXPECT_EQ(pages.givenBack, pages.obtained);
-    EXPECT_EQ(loaded, IsHarmless(point, clean.calls));
+    // A cut by whole sectors is continued with no byte lost.
+    const bool wholeSectors = std::all_of(point.faults.begin(), point.faults.end(), [](const Fault& fault) {
+      return fault.kind == Fault::MoveShort && fault.limit % 512 == 0;
+    });
+    if (IsHarmless(point, clean.calls) && wholeSectors) {
+      EXPECT_TRUE(loaded);
+    }
+    if (!IsHarmless(point, clean.calls)) {
+      EXPECT_FALSE(loaded);
+    }
     if (loaded) {
       const auto header = cache.HeaderBytes();
       EXPECT_TRUE(std::equal(header.begin(), header.end(), index.header.bytes.begin()));

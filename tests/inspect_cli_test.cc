@@ -263,6 +263,13 @@ TEST(InspectCli, FilesThatCannotBeOpenedOrLoaded) {
   CacheBuilder overrun = SampleCache();
   overrun.entryCountOverride = 0xFFFFFFFF;
   WriteBytes(dir / "overrun.zcache", overrun.Bytes());
+  // Cut inside the sector that the loader reads last: the read completes, but the index is not all there.
+  CacheBuilder tablesCut = SoundCache();
+  tablesCut.trailingData.clear();
+  std::vector<std::uint8_t> cut = tablesCut.Bytes();
+  cut.resize(cut.size() - 4);
+  WriteBytes(dir / "tables-cut.zcache", cut);
+  WriteBytes(dir / "header-cut.zcache", {cut.begin(), cut.begin() + 100});
   fs::create_directory(dir / "folder.zcache");
 
   struct Case {
@@ -273,8 +280,14 @@ TEST(InspectCli, FilesThatCannotBeOpenedOrLoaded) {
        {Case{dir / "missing.zcache", "cannot open the file"}, Case{dir / "folder.zcache", "cannot open the file"},
         Case{dir / "empty.zcache", "cannot load the index: the file is empty"},
         Case{dir / "overrun.zcache",
-             "cannot load the index: the file ends before the tables that its header announces (4294967295 "
-             "entries, 3 extents), or a read failed"}}) {
+             "cannot load the index: the file ends after 1924 bytes, but its header (4294967295 entries, 3 extents) "
+             "makes the index at least 17179869312 bytes long"},
+        Case{dir / "tables-cut.zcache",
+             "cannot load the index: the file ends after 384 bytes, but its header (4 entries, 3 extents) makes "
+             "the index at least 388 bytes long"},
+        Case{dir / "header-cut.zcache",
+             "cannot load the index: the file ends after 100 bytes, but its header (4 entries, 3 extents) makes "
+             "the index at least 132 bytes long"}}) {
     const ProgramResult result = RunInspect({"--check", c.file});
     EXPECT_EQ(result.errors, Printed("zentrel-inspect: " + Shown(c.file) + ": " + c.problem + "\n"));
     EXPECT_EQ(result.output, "");
@@ -341,7 +354,6 @@ TEST(InspectCli, CheckFindsEachFaultOnAFixtureMadeToHaveIt) {
     const char* what;
     std::function<void(CacheBuilder&)> change;
     std::vector<std::string> kinds;
-    std::size_t cut = 0;  // bytes cut from the end of the file
   };
   const std::vector<Case> cases = {
       {"a sound index", [](CacheBuilder&) {}, {}},
@@ -349,19 +361,6 @@ TEST(InspectCli, CheckFindsEachFaultOnAFixtureMadeToHaveIt) {
       {"unknown version", [](CacheBuilder& c) { c.version = 0x10018; }, {"unknown-version"}},
       {"block size 0", [](CacheBuilder& c) { c.blockSize = 0; }, {"zero-block-size"}},
       {"capacity 0", [](CacheBuilder& c) { c.capacityBytes = 0; }, {"zero-capacity"}},
-      // The file ends inside the sector that the loader reads last, so the load succeeds with zeros.
-      {"tables past the end of the file",
-       [](CacheBuilder& c) { c.trailingData.clear(); },
-       {"index-past-end-of-file"},
-       4},
-      {"header past the end of the file",
-       [](CacheBuilder& c) {
-         c.entries.clear();
-         c.extents.clear();
-         c.trailingData.clear();
-       },
-       {"index-past-end-of-file"},
-       32},
       {"index longer than its area", [](CacheBuilder& c) { c.indexAreaBytes = 300; }, {"index-exceeds-area"}},
       {"entry in the index area", [](CacheBuilder& c) { c.indexAreaBytes = 8192; }, {"entry-in-index-area"}},
       {"empty entry in the index area",
@@ -403,9 +402,7 @@ TEST(InspectCli, CheckFindsEachFaultOnAFixtureMadeToHaveIt) {
   for (const Case& c : cases) {
     CacheBuilder cache = SoundCache();
     c.change(cache);
-    std::vector<std::uint8_t> bytes = cache.Bytes();
-    bytes.resize(bytes.size() - c.cut);
-    WriteBytes(dir / "cache.zcache", bytes);
+    WriteBytes(dir / "cache.zcache", cache.Bytes());
     const ProgramResult result = RunInspect({"--check", "--json", dir / "cache.zcache"});
     EXPECT_EQ(result.exitStatus, c.kinds.empty() ? 0 : 1) << c.what;
     const json document = json::parse(result.output);

@@ -80,14 +80,36 @@ TEST(Loader, NamesKeepExactlyTheirStoredUnits) {
   ExpectTablesOf(cache, index);
 }
 
-TEST(Loader, FileShorterThanTheHeaderLoadsAHeaderPaddedWithZeros) {
-  auto bytes = CacheBuilder().HeaderBytes();
-  bytes.resize(20);  // version, capacity, area, block size; the counts read as zero
-  MemoryFile file(bytes);
-  CacheIndex index;
-  ASSERT_TRUE(index.Load(file));
-  EXPECT_EQ(index.header.blockSize(), 4096u);
-  EXPECT_TRUE(std::all_of(index.header.bytes.begin() + 20, index.header.bytes.end(), [](auto b) { return b == 0; }));
+// Every byte of a header comes from the file: a file that ends inside it does not load, whatever the bytes
+// it holds say (the zeros a fresh buffer holds past its end would otherwise stand in for the counts).
+TEST(Loader, FileShorterThanItsHeaderDoesNotLoad) {
+  CacheBuilder shortHeader;
+  shortHeader.version = IndexVersionShort;
+  shortHeader.shortHeader = true;
+  CacheBuilder unknown;
+  unknown.version = 0x20000;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::size_t headerBytes;
+  };
+  for (const Case& c : {Case{"current", CacheBuilder().Bytes(), 132}, Case{"short", shortHeader.Bytes(), 64},
+                        Case{"unknown version", unknown.Bytes(), 132}}) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{17}, std::size_t{20}, c.headerBytes - 1, c.headerBytes}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(size) + " bytes");
+      MemoryFile file(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+      CacheIndex index;
+      LoadProblem problem;
+      const bool whole = size == c.headerBytes;
+      EXPECT_EQ(index.Load(file, problem), whole);
+      if (!whole) {
+        EXPECT_EQ(problem.kind, LoadProblem::EndOfFile);
+        EXPECT_EQ(problem.fileEnd, size);
+        // Without its whole version field, a file is not known to have the short header.
+        EXPECT_EQ(problem.indexEnd, size < 4 ? 132 : c.headerBytes);
+      }
+    }
+  }
 }
 
 // A large index: its tables span several buffer loads.
@@ -100,23 +122,49 @@ CacheBuilder ManyEntries(std::size_t count) {
   return cache;
 }
 
-TEST(Loader, IndexEndingInsideItsLastSectorLoadsAndOneEndingASectorShortFails) {
-  const CacheBuilder cache = ManyEntries(30'000);
+// The loader asks for whole sectors, and a file that ends inside the last sector asked for still completes
+// the request; but only the padding after the index may be missing. A file cut anywhere in the index
+// itself fails, however few bytes it lacks, and says where it ended.
+TEST(Loader, IndexCutAnywhereFailsAndOnlyItsPaddingMayBeMissing) {
+  CacheBuilder cache = ManyEntries(30'000);
+  const std::size_t indexBytes = cache.Bytes().size();
+  cache.padToSector = true;
   const auto bytes = cache.Bytes();
   ASSERT_GT(bytes.size(), 2u * TransferBufferBytes);
-  {
-    MemoryFile whole(bytes);
+  ASSERT_GT(bytes.size(), indexBytes);
+  for (std::size_t size : {bytes.size(), indexBytes + 1, indexBytes, indexBytes - 1, indexBytes - 2,
+                           indexBytes / 512 * 512, indexBytes - 4000, bytes.size() / 2}) {
+    SCOPED_TRACE("file of " + std::to_string(size) + " bytes");
+    MemoryFile file(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
     CacheIndex index;
-    ASSERT_TRUE(index.Load(whole));
-    ExpectTablesOf(cache, index);
+    LoadProblem problem;
+    const bool whole = size >= indexBytes;
+    ASSERT_EQ(index.Load(file, problem), whole);
+    if (whole) {
+      ExpectTablesOf(cache, index);
+    } else {
+      EXPECT_EQ(problem.kind, LoadProblem::EndOfFile);
+      EXPECT_EQ(problem.fileEnd, size);
+      EXPECT_GT(problem.indexEnd, size);
+    }
   }
-  for (std::size_t cut : {std::size_t{1}, std::size_t{511}, std::size_t{512}, std::size_t{4000}, bytes.size() / 2}) {
-    MemoryFile truncated(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(cut)));
-    CacheIndex index;
-    // The last request asks for the rest of trailWords rounded up to a sector; only a file ending inside
-    // that sector can still satisfy it.
-    const bool withinLastSector = (bytes.size() - cut) > (bytes.size() - 1) / 512 * 512;
-    EXPECT_EQ(index.Load(truncated), withinLastSector) << "cut " << cut;
+}
+
+// The same at every byte of an index's last two sectors, with a short header too, whose tables begin 68
+// bytes before the bytes it read as its header end.
+TEST(Loader, IndexCutAtEveryByteOfItsLastSectorsFails) {
+  for (const bool shortHeader : {false, true}) {
+    CacheBuilder cache = ManyEntries(40);
+    cache.shortHeader = shortHeader;
+    if (shortHeader) cache.version = IndexVersionShort;
+    const auto bytes = cache.Bytes();
+    const std::size_t lastSector = (bytes.size() - 1) / 512 * 512;
+    ASSERT_GE(lastSector, 1024u);
+    for (std::size_t size = lastSector - 512; size <= bytes.size(); ++size) {
+      MemoryFile file(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+      CacheIndex index;
+      ASSERT_EQ(index.Load(file), size == bytes.size()) << "short header " << shortHeader << ", size " << size;
+    }
   }
 }
 
@@ -202,7 +250,9 @@ TEST(Loader, FailedSystemReadFailsTheLoad) {
     MemoryFile file(bytes);
     file.failTransfer = failing;
     CacheIndex index;
-    EXPECT_FALSE(index.Load(file)) << "read " << failing;
+    LoadProblem problem;
+    EXPECT_FALSE(index.Load(file, problem)) << "read " << failing;
+    EXPECT_EQ(problem.kind, LoadProblem::ReadFailed);
   }
 }
 

@@ -10,7 +10,7 @@ struct OutputPathCase {
   friend void PrintTo(const OutputPathCase& c, std::ostream* os) { *os << c.name; }
   NativeString argument0;
   std::optional<NativeString> runningExecutable;
-  NativeString expected;
+  std::optional<NativeString> expected;  // nothing: no directory can be told
 };
 
 class OutputPathTest : public ::testing::TestWithParam<OutputPathCase> {};
@@ -19,7 +19,11 @@ TEST_P(OutputPathTest, LandsBesideTheTool) {
   const auto& c = GetParam();
   std::optional<NativePath> executable;
   if (c.runningExecutable) executable = NativePath(*c.runningExecutable);
-  EXPECT_EQ(DefaultOutputPath(NativePath(c.argument0), executable).native(), c.expected);
+  const std::optional<NativePath> path = DefaultOutputPath(NativePath(c.argument0), executable);
+  ASSERT_EQ(path.has_value(), c.expected.has_value());
+  if (path) {
+    EXPECT_EQ(path->native(), *c.expected);
+  }
 }
 
 #ifdef _WIN32
@@ -30,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputPathCase{"ForwardSlashDoesNotCount", L"C:\\Tools/bin/x.exe", std::nullopt, L"C:\\zentrel.cache.hdr"},
         OutputPathCase{"BareNameUsesTheRunningExecutable", L"x", L"C:\\Program Files\\x.exe",
                        L"C:\\Program Files\\zentrel.cache.hdr"},
-        OutputPathCase{"BareNameWithoutExecutableUsesTheCurrentDirectory", L"x", std::nullopt, L"zentrel.cache.hdr"}),
+        OutputPathCase{"BareNameWithoutExecutableHasNoPlace", L"x", std::nullopt, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 #else
 INSTANTIATE_TEST_SUITE_P(
@@ -41,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputPathCase{"BackslashIsAnOrdinaryCharacter", "dir\\zentrel-hdr", "/usr/bin/zentrel-hdr", "/usr/bin/zentrel.cache.hdr"},
         OutputPathCase{"BareNameUsesTheRunningExecutable", "zentrel-hdr", "/usr/local/bin/zentrel-hdr",
                        "/usr/local/bin/zentrel.cache.hdr"},
-        OutputPathCase{"BareNameWithoutExecutableUsesTheCurrentDirectory", "zentrel-hdr", std::nullopt, "zentrel.cache.hdr"}),
+        OutputPathCase{"BareNameWithoutExecutableHasNoPlace", "zentrel-hdr", std::nullopt, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 #endif
 

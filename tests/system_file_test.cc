@@ -21,7 +21,7 @@ TEST(SystemFile, TransfersAtTheCurrentPosition) {
   const auto path = dir / "file.bin";
   std::vector<std::uint8_t> bytes(700);
   std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});
-  const auto file = SystemFile::CreateForReadWrite(path);
+  const auto file = SystemFile::OpenForOutput(path);
   ASSERT_TRUE(file);
   std::uint32_t moved = 0;
   ASSERT_TRUE(file->Write(bytes.data(), 700, moved));
@@ -41,9 +41,34 @@ TEST(SystemFile, TransfersAtTheCurrentPosition) {
   ASSERT_TRUE(file->Read(back.data(), 512, moved));
   EXPECT_EQ(moved, 0u);
 
-  EXPECT_EQ(file->Identity(), IdentifyExistingFile(path));
+  EXPECT_TRUE(file->Flush());
+  EXPECT_EQ(file->Identity(), SystemFile::OpenForReading(path)->Identity());
   EXPECT_TRUE(file->Close());
   EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+// An output is opened without losing a byte, so that it can still be refused; only Truncate replaces it.
+TEST(SystemFile, OutputKeepsItsBytesUntilTruncated) {
+  TempDir dir;
+  const auto path = dir / "out.bin";
+  {
+    const auto created = SystemFile::OpenForOutput(path);
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(created->created());
+  }
+  testing::WriteBytes(path, std::vector<std::uint8_t>(1000, 0x5A));
+  const auto existing = SystemFile::OpenForOutput(path);
+  ASSERT_TRUE(existing);
+  EXPECT_FALSE(existing->created());
+  EXPECT_EQ(existing->SizeHint(), 1000u);
+  std::uint8_t first = 0;
+  std::uint32_t moved = 0;
+  ASSERT_TRUE(existing->Read(&first, 1, moved));
+  ASSERT_TRUE(existing->Truncate());
+  EXPECT_EQ(existing->SizeHint(), 0u);
+  ASSERT_TRUE(existing->Write(&first, 1, moved));
+  EXPECT_TRUE(existing->Close());
+  EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>{0x5A});
 }
 
 }  // namespace

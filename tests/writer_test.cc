@@ -30,14 +30,17 @@ TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {
   MemoryFile output;
   ASSERT_TRUE(index.Save(output));
   EXPECT_EQ(output.bytes, SavedSampleCache().Bytes());
-  // Header, tables and commit: one write for the whole index, the read-back, the first sector again.
+  // Header and tables in one write, flushed to the device before the commit: the read-back, the first
+  // sector again, flushed once more.
   EXPECT_EQ(output.calls, (std::vector<FileCall>{{FileCall::Seek, 0, 0},
                                                  {FileCall::Write, 512, 512},
+                                                 {FileCall::Flush, 0, 0},
                                                  {FileCall::Seek, 0, 0},
                                                  {FileCall::Read, 524288, 512},
                                                  {FileCall::Read, 523776, 0},
                                                  {FileCall::Seek, 0, 0},
-                                                 {FileCall::Write, 512, 512}}));
+                                                 {FileCall::Write, 512, 512},
+                                                 {FileCall::Flush, 0, 0}}));
 }
 
 TEST(Writer, RoundTripKeepsTheTablesAndCommitsTheHeader) {
@@ -152,10 +155,12 @@ TEST(Writer, IndexOfExactlyOneBufferIsWrittenByTheFinalFlush) {
   ASSERT_TRUE(index.Save(output));
   EXPECT_EQ(output.calls, (std::vector<FileCall>{{FileCall::Seek, 0, 0},
                                                  {FileCall::Write, 524288, 524288},
+                                                 {FileCall::Flush, 0, 0},
                                                  {FileCall::Seek, 0, 0},
                                                  {FileCall::Read, 524288, 524288},
                                                  {FileCall::Seek, 0, 0},
-                                                 {FileCall::Write, 512, 512}}));
+                                                 {FileCall::Write, 512, 512},
+                                                 {FileCall::Flush, 0, 0}}));
   cache.saveCount = 1;
   cache.usagePercent = index.header.usagePercent();
   EXPECT_EQ(output.bytes, cache.Bytes());
@@ -199,9 +204,13 @@ TEST_P(RefusalTest, WritesNothing) {
   CacheIndex index;
   LoadFrom(cache.Bytes(), index);
   MemoryFile output;
+  const IndexHeader before = index.header;
   EXPECT_FALSE(index.Save(output));
-  EXPECT_EQ(output.CountCalls(FileCall::Write), 0u);
-  EXPECT_TRUE(output.bytes.empty());
+  EXPECT_TRUE(output.calls.empty());
+  // Only a usage figure that does not fit is known after the trim it depends on.
+  if (c.name != std::string_view("UsageBeyond32Bits")) {
+    EXPECT_EQ(index.header.bytes, before.bytes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, RefusalTest,
@@ -211,15 +220,17 @@ INSTANTIATE_TEST_SUITE_P(Writer, RefusalTest,
                                            RefusalCase{"UsageBeyond32Bits", 4096, 1, 0xFFFFFFFF}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(Writer, InconsistentTablesAreRefusedAfterFlaggingInMemory) {
+// A refusal is known before anything changes: the index in memory keeps its header, and the file is not
+// touched at all.
+TEST(Writer, InconsistentTablesAreRefusedBeforeAnythingChanges) {
   CacheIndex index;
   LoadFrom(SampleCache().Bytes(), index);
   index.trailWords.pop_back();
+  const IndexHeader before = index.header;
   MemoryFile output;
   EXPECT_FALSE(index.Save(output));
-  EXPECT_TRUE(output.bytes.empty());
-  EXPECT_EQ(index.header.flags() & FlagSaveInProgress, FlagSaveInProgress);
-  EXPECT_EQ(index.header.saveCount(), SampleCache().saveCount + 1);
+  EXPECT_TRUE(output.calls.empty());
+  EXPECT_EQ(index.header.bytes, before.bytes);
 }
 
 TEST(Writer, FailedTransfersLeaveTheFlagSetOnDisk) {

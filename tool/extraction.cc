@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
+#include "tool/output_guard.h"
 #include "tool/output_path.h"
 
 namespace zentrel {
@@ -15,9 +16,25 @@ namespace {
 constexpr int ExitWritten = 0;
 constexpr int ExitFailed = 1;
 
+int CannotOpen(const NativePath& path) {
+  PrintMessage("Can not open %ws\n", path);
+  return ExitFailed;
+}
+
+// Refuses the output: it keeps every byte it had, and one that this run created is removed again.
+int RefuseOutput(std::unique_ptr<SystemFile> output, const NativePath& path) {
+  const bool created = output->created();
+  output.reset();
+  if (created) RemoveFile(path);
+  return CannotOpen(path);
+}
+
 }  // namespace
 
 int RunExtraction(const std::vector<NativePath>& arguments) {
+  // The messages are not the result: when nobody reads them any more, the run still ends with the status
+  // of the save.
+  KeepRunningWhenOutputIsClosed();
   if (arguments.size() < 2) {
     PrintMessage("Usage: Drop zentrel cache file to this program\n");
     return ExitFailed;
@@ -28,10 +45,7 @@ int RunExtraction(const std::vector<NativePath>& arguments) {
   std::optional<FileIdentity> cacheIdentity;
   {
     const std::unique_ptr<SystemFile> cache = SystemFile::OpenForReading(cachePath);
-    if (!cache) {
-      PrintMessage("Can not open %ws\n", cachePath);
-      return ExitFailed;
-    }
+    if (!cache) return CannotOpen(cachePath);
     ReadAheadFile cacheReads(*cache, cache->IsRegular());
     if (!index->Load(cacheReads)) {
       PrintMessage("Can load header %ws\n", cachePath);
@@ -40,26 +54,31 @@ int RunExtraction(const std::vector<NativePath>& arguments) {
     cacheIdentity = cache->Identity();
   }
 
-  const NativePath outputPath =
-      arguments.size() >= 3 ? arguments[2] : DefaultOutputPath(arguments[0], RunningExecutablePath());
-  // Creating the output truncates it: naming the cache itself, by whatever spelling or link, would
-  // replace the cache with its index alone.
-  if (cacheIdentity && IdentifyExistingFile(outputPath) == cacheIdentity) {
-    PrintMessage("Can not open %ws\n", outputPath);
-    return ExitFailed;
+  std::optional<NativePath> outputPath;
+  if (arguments.size() >= 3) {
+    outputPath = arguments[2];
+  } else {
+    outputPath = DefaultOutputPath(arguments[0], RunningExecutablePath());
+    if (!outputPath) return CannotOpen(NativePath(DefaultOutputName));
   }
-  std::unique_ptr<SystemFile> output = SystemFile::CreateForReadWrite(outputPath);
-  if (!output) {
-    PrintMessage("Can not open %ws\n", outputPath);
-    return ExitFailed;
+
+  // The output is opened without truncating it, and every reason to refuse it is checked on the open file
+  // itself (a check of the path before a truncating create would race with the file system), before any
+  // of its bytes are replaced.
+  std::unique_ptr<SystemFile> output = SystemFile::OpenForOutput(*outputPath);
+  if (!output) return CannotOpen(*outputPath);
+  if (!MayReplace(cacheIdentity, output->Identity(), StandardStreamIdentities())) {
+    return RefuseOutput(std::move(output), *outputPath);
   }
-  bool saved = index->Save(*output);
-  if (!saved) PrintMessage("Can not save file\n");
+  // Two files dropped onto the tool arrive as cache and output: a second cache is not overwritten.
+  if (!output->created() && HoldsACache(*output)) return RefuseOutput(std::move(output), *outputPath);
+
+  bool saved = index->PrepareSave();
+  if (saved && !output->Truncate()) return RefuseOutput(std::move(output), *outputPath);
+  if (saved) saved = index->WritePrepared(*output);
   // A close that reports lost data is a failed save as well.
-  if (!output->Close() && saved) {
-    saved = false;
-    PrintMessage("Can not save file\n");
-  }
+  if (!output->Close()) saved = false;
+  if (!saved) PrintMessage("Can not save file\n");
   PrintMessage("done\n");
   return saved ? ExitWritten : ExitFailed;
 }

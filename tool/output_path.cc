@@ -11,10 +11,12 @@ NativeString DirectoryPart(const NativeString& path) {
 
 }  // namespace
 
-NativePath DefaultOutputPath(const NativePath& argument0, const std::optional<NativePath>& runningExecutable) {
+std::optional<NativePath> DefaultOutputPath(const NativePath& argument0,
+                                            const std::optional<NativePath>& runningExecutable) {
   NativeString directory = DirectoryPart(argument0.native());
   if (directory.empty() && runningExecutable) directory = DirectoryPart(runningExecutable->native());
-  return NativePath(directory + NativePath("zentrel.cache.hdr").native());
+  if (directory.empty()) return std::nullopt;
+  return NativePath(directory + NativePath(DefaultOutputName).native());
 }
 
 }  // namespace zentrel

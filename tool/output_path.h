@@ -6,9 +6,14 @@
 
 namespace zentrel {
 
-// The file the index goes to when no output path is given: "zentrel.cache.hdr" in the directory that holds
-// the tool. That directory is argument 0 up to its last separator; when argument 0 has none (the tool
-// was found on the search path), it is the directory of the running executable as the system reports it.
-NativePath DefaultOutputPath(const NativePath& argument0, const std::optional<NativePath>& runningExecutable);
+// The name of the file the index goes to when no output path is given.
+inline constexpr const char* DefaultOutputName = "zentrel.cache.hdr";
+
+// That file in the directory that holds the tool. The directory is argument 0 up to its last separator;
+// when argument 0 has none (the tool was found on the search path), it is the directory of the running
+// executable as the system reports it. Nothing when neither tells: the file must not silently land in the
+// current directory instead.
+std::optional<NativePath> DefaultOutputPath(const NativePath& argument0,
+                                            const std::optional<NativePath>& runningExecutable);
 
 }  // namespace zentrel

@@ -30,7 +30,7 @@ struct Fault {
 };
 
 // An in-memory file whose calls meet the faults scheduled for them. Calls are numbered in the order they
-// are made, reads, writes and seeks together, from 0; the call log and the content are MemoryFile's, so
+// are made, reads, writes, seeks and flushes together, from 0; the call log and the content are MemoryFile's, so
 // a test first runs an operation cleanly to learn its calls, then runs it again with a fault at each.
 class FaultyFile : public MemoryFile {
  public:
@@ -49,13 +49,24 @@ class FaultyFile : public MemoryFile {
   }
 
   bool Seek(std::uint64_t offset) override {
-    const auto fault = faults_.find(callsMade_++);
-    if (fault == faults_.end() || fault->second.kind != Fault::Fail) return MemoryFile::Seek(offset);
+    if (!FailsNow()) return MemoryFile::Seek(offset);
     calls.push_back({FileCall::Seek, offset, 0});
     return false;
   }
 
+  bool Flush() override {
+    if (!FailsNow()) return MemoryFile::Flush();
+    calls.push_back({FileCall::Flush, 0, 0});
+    return false;
+  }
+
  private:
+  // Seeks and flushes move no bytes: the only fault they can meet is a failure.
+  bool FailsNow() {
+    const auto fault = faults_.find(callsMade_++);
+    return fault != faults_.end() && fault->second.kind == Fault::Fail;
+  }
+
   template <typename Carry>
   bool Transfer(FileCall::Kind kind, std::uint32_t count, std::uint32_t& transferred, Carry carry) {
     const auto fault = faults_.find(callsMade_++);

@@ -13,7 +13,7 @@ namespace zentrel::testing {
 
 // One system call as a File saw it.
 struct FileCall {
-  enum Kind { Read, Write, Seek } kind;
+  enum Kind { Read, Write, Seek, Flush } kind;
   std::uint64_t count;  // bytes asked for, or the offset of a seek
   std::uint64_t moved;  // bytes transferred
   bool operator==(const FileCall&) const = default;
@@ -49,6 +49,11 @@ class MemoryFile : public File {
   bool Seek(std::uint64_t offset) override {
     position = offset;
     calls.push_back({FileCall::Seek, offset, 0});
+    return true;
+  }
+
+  bool Flush() override {
+    calls.push_back({FileCall::Flush, 0, 0});
     return true;
   }
 
