@@ -63,7 +63,11 @@ class TableReader {
       if (!ReadSmall(countBytes, sizeof countBytes)) return false;
       const auto units = static_cast<std::uint16_t>(countBytes[0] | countBytes[1] << 8);
       reach_ = position_ + 2 + 2 * units;
-      if (!ReadSmall(names.AppendUnits(units), 2 * units)) return false;
+      // The units are not zeroed first: the read fills them all, or the name goes again.
+      if (!ReadSmall(names.AppendUnitsForOverwrite(units), 2 * units)) {
+        names.Truncate(names.size() - 1);
+        return false;
+      }
       position_ += 2 + 2 * units;
     }
     return true;

@@ -21,7 +21,7 @@ constexpr std::uint32_t Block = 1024;  // small blocks, so that short sequences 
 
 // One call on a file, and what came of it.
 struct Step {
-  enum Kind { Read, Write, Seek } kind;
+  enum Kind { Read, Write, Seek, Flush } kind;
   std::uint64_t value;  // the byte count, or the offset of a seek
 };
 
@@ -58,6 +58,9 @@ std::vector<Outcome> Apply(File& file, const std::vector<Step>& steps) {
       case Step::Seek:
         outcome.succeeded = file.Seek(step.value);
         break;
+      case Step::Flush:
+        outcome.succeeded = file.Flush();
+        break;
     }
     outcomes.push_back(std::move(outcome));
   }
@@ -66,7 +69,7 @@ std::vector<Outcome> Apply(File& file, const std::vector<Step>& steps) {
 
 std::string Describe(const std::vector<Step>& steps) {
   std::string text;
-  for (const Step& step : steps) text += "RWS"[step.kind] + std::to_string(step.value) + " ";
+  for (const Step& step : steps) text += "RWSF"[step.kind] + std::to_string(step.value) + " ";
   return text;
 }
 
@@ -101,6 +104,7 @@ TEST_P(ReadAheadSequenceTest, EveryCallReturnsWhatTheFileWould) {
 constexpr auto R = Step::Read;
 constexpr auto W = Step::Write;
 constexpr auto S = Step::Seek;
+constexpr auto F = Step::Flush;
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ReadAheadSequenceTest,
@@ -114,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"SeekBackInsideTheBlock", 3000, {{R, 600}, {S, 100}, {R, 200}, {S, 2900}, {R, 512}}},
         SequenceCase{"SeekPastTheEnd", 3000, {{R, 10}, {S, 5000}, {R, 512}, {S, 0}, {R, 512}}},
         SequenceCase{"WriteWhereTheReaderStands", 3000, {{R, 100}, {W, 50}, {R, 100}, {S, 0}, {R, 400}}},
-        SequenceCase{"WriteExtendsTheFile", 1000, {{R, 900}, {W, 600}, {S, 0}, {R, 2048}, {R, 512}}},
+        SequenceCase{"WriteExtendsTheFile", 1000, {{R, 900}, {W, 600}, {F, 0}, {S, 0}, {R, 2048}, {R, 512}}},
         SequenceCase{"ReadBackAfterWriting", 0, {{W, 3000}, {S, 0}, {R, 1024}, {S, 512}, {W, 200}, {S, 0}, {R, 4096}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -182,7 +186,7 @@ TEST(ReadAheadFile, WithoutReadAheadEveryCallGoesStraightThrough) {
   direct.transferLimit = 300;  // as a pipe delivers what it holds
   MemoryFile inner = direct;
   ReadAheadFile passThrough(inner, /*readAhead=*/false, 0, Block);
-  const std::vector<Step> steps = {{R, 132}, {R, 2000}, {W, 10}, {S, 0}, {R, 512}};
+  const std::vector<Step> steps = {{R, 132}, {R, 2000}, {W, 10}, {F, 0}, {S, 0}, {R, 512}};
   EXPECT_EQ(Apply(passThrough, steps), Apply(direct, steps));
   EXPECT_EQ(inner.calls, direct.calls);
 }
