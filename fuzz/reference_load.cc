@@ -107,16 +107,21 @@ std::optional<Index> Load(const std::vector<std::uint8_t>& file) {
   if (!transfer.Read(132, header)) return std::nullopt;
   std::copy(header.begin(), header.end(), index.header.begin());
 
+  // Every byte of the index must lie inside the file; only the padding after it may be missing.
+  std::uint64_t end = 132;
   switch (Get32(index.header.data())) {
     case 0x10017:
       break;
     case 0x10016:  // a 64-byte header: the tables begin 68 bytes back
       transfer.StepBack(68);
       Put32(index.header.data(), 0x10017);
+      end = 64;
       break;
     default:
+      if (file.size() < end) return std::nullopt;
       return index;
   }
+  if (file.size() < end) return std::nullopt;
 
   const std::uint64_t n = Get32(index.header.data() + 20);
   const std::uint64_t m = Get32(index.header.data() + 24);
@@ -132,8 +137,11 @@ std::optional<Index> Load(const std::vector<std::uint8_t>& file) {
     std::u16string name(k, u'\0');
     for (std::uint64_t u = 0; u < k; ++u) name[u] = static_cast<char16_t>(units[2 * u] | units[2 * u + 1] << 8);
     index.names.push_back(std::move(name));
+    end += 2 + 2 * k;
   }
   if (n != 0 && !ReadRows(transfer, n, index.trailWords)) return std::nullopt;
+  end += 4 * n + 24 * n + 8 * m + 4 * n;
+  if (file.size() < end) return std::nullopt;
   return index;
 }
 

@@ -61,7 +61,7 @@ std::string_view HelpText() {
          "Without options, a summary of each file: the header's fields and what the entries and extents use.\n"
          "  --entries   also list every entry (index, first block, length, blocks, name) and every extent\n"
          "  --check     also report what a sound index does not have: the save-in-progress flag, a zero block\n"
-         "              size or capacity, an index longer than its file or its area, entries or extents in the\n"
+         "              size or capacity, an index longer than its area, entries or extents in the\n"
          "              index area, overlapping one another, or beyond the capacity\n"
          "  --json      the same as JSON: one document per file, an array of them for several files\n"
          "  --help      show this help and exit\n"

@@ -54,6 +54,10 @@ class SystemFile final : public File {
   // reads may be served from blocks read ahead (ReadAheadFile). Pipes, terminals and devices are not.
   bool IsRegular() const;
 
+  // Whether this is a pipe, FIFO or socket: data passes through it, and nothing stays that a later open of
+  // a file could reach.
+  bool IsPipe() const;
+
   // Cuts the file to no bytes and moves to its start. Devices, which have no length, are left as they are.
   bool Truncate();
 

@@ -125,6 +125,11 @@ std::optional<FileIdentity> SystemFile::Identity() const {
 
 bool SystemFile::IsRegular() const { return IsRegularFile(handle_); }
 
+bool SystemFile::IsPipe() const {
+  struct stat status {};
+  return ::fstat(handle_, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
 bool SystemFile::Truncate() {
   if (IsRegularFile(handle_) && ::ftruncate(handle_, 0) != 0) return false;
   return Seek(0);

@@ -93,6 +93,8 @@ bool SystemFile::Flush() {
   return ::FlushFileBuffers(handle_) != 0;
 }
 
+bool SystemFile::IsPipe() const { return ::GetFileType(handle_) == FILE_TYPE_PIPE; }
+
 bool SystemFile::Truncate() {
   if (!Seek(0)) return false;
   return ::GetFileType(handle_) != FILE_TYPE_DISK || ::SetEndOfFile(handle_) != 0;

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "tests/support/cache_builder.h"
 #include "tests/support/run_program.h"
@@ -145,19 +152,103 @@ TEST(Cli, OutputNamingTheCacheItselfIsRefused) {
   }
 }
 
-TEST(Cli, RefusedSaveIsReportedAndStillDone) {
+// An index that cannot be saved soundly is refused before the output is touched: a new output stays empty,
+// an existing one keeps every byte.
+TEST(Cli, RefusedSaveIsReportedAndLeavesTheOutputAsItWas) {
   TempDir dir;
   CacheBuilder unusable = SampleCache();
   unusable.blockSize = 0;
   WriteBytes(dir / "unusable.zcache", unusable.Bytes());
-  // Refused before anything is written: the created file stays empty.
-  const ProgramResult refused = RunTool({dir / "unusable.zcache", dir / "out.hdr"});
-  EXPECT_EQ(refused.output, Printed("Can not save file\ndone\n"));
-  EXPECT_EQ(refused.exitStatus, 1);
-  EXPECT_EQ(fs::file_size(dir / "out.hdr"), 0u);
+  const std::vector<std::uint8_t> earlier(100000, 0x55);
+  WriteBytes(dir / "existing.hdr", earlier);
+  for (const auto& [output, kept] : {std::pair{dir / "new.hdr", std::vector<std::uint8_t>{}},
+                                     std::pair{dir / "existing.hdr", earlier}}) {
+    const ProgramResult refused = RunTool({dir / "unusable.zcache", output});
+    EXPECT_EQ(refused.output, Printed("Can not save file\ndone\n"));
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(ReadBytes(output), kept) << output;
+  }
+}
+
+// Two files dropped onto the tool arrive as cache and output. When the second is a cache as well, it is not
+// replaced by the first one's index; an earlier extraction, which is exactly its index padded to a sector,
+// is.
+TEST(Cli, SecondCacheIsRefusedButAnEarlierExtractionIsReplaced) {
+  TempDir dir;
+  WriteBytes(dir / "first.zcache", SampleCache().Bytes());
+  CacheBuilder second = SampleCache();
+  second.saveCount = 7;
+  WriteBytes(dir / "second.zcache", second.Bytes());
+  CacheBuilder shortHeader = SampleCache();
+  shortHeader.version = 0x10016;
+  shortHeader.shortHeader = true;
+  WriteBytes(dir / "short.zcache", shortHeader.Bytes());
+  for (const fs::path& cache : {dir / "second.zcache", dir / "short.zcache"}) {
+    const auto before = ReadBytes(cache);
+    const ProgramResult result = RunTool({dir / "first.zcache", cache});
+    EXPECT_EQ(result.output, CannotOpen(cache));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(ReadBytes(cache), before);
+  }
+
+  WriteBytes(dir / "zentrel.cache.hdr", testing::SavedSampleCache().Bytes());
+  second.saveCount = 99;
+  WriteBytes(dir / "second.zcache", second.Bytes());
+  const ProgramResult replaced = RunTool({dir / "second.zcache", dir / "zentrel.cache.hdr"});
+  EXPECT_EQ(replaced.output, Printed("done\n"));
+  EXPECT_EQ(replaced.exitStatus, 0);
+  CacheBuilder expected = testing::SavedSampleCache();
+  expected.saveCount = 100;
+  EXPECT_EQ(ReadBytes(dir / "zentrel.cache.hdr"), expected.Bytes());
 }
 
 #ifndef _WIN32
+// Messages written into the output would land in the index, and the index over the messages: standard
+// output and standard error are refused as outputs, whatever they are redirected to. A FIFO is refused
+// too: nobody may read it, and nothing written to it can be read back.
+TEST(Cli, StandardStreamsAndFifosAreRefusedAsOutputs) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  for (const auto& [output, redirect] : {std::pair{"/dev/stdout", ">"}, std::pair{"/dev/stderr", "2>"}}) {
+    const fs::path captured = dir / "captured";
+    const ProgramResult result = testing::RunProgram(
+        {.executable = "/bin/sh",
+         .arguments = {"sh", "-c", std::string("exec \"$0\" \"$1\" \"$2\" ") + redirect + " \"$3\"", Tool(),
+                       dir / "cache.zcache", output, captured}});
+    EXPECT_EQ(result.exitStatus, 1) << output;
+    const std::string message = "Can not open " + std::string(output) + "\n";
+    const auto bytes = ReadBytes(captured);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), redirect == std::string(">") ? message : "") << output;
+  }
+
+  ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
+  const ProgramResult fifo = RunTool({dir / "cache.zcache", dir / "out.fifo"});
+  EXPECT_EQ(fifo.output, CannotOpen(dir / "out.fifo"));
+  EXPECT_EQ(fifo.exitStatus, 1);
+}
+
+// When nobody reads standard output any more, the run still ends with the status of the save.
+TEST(Cli, ClosedStandardOutputKeepsTheStatusOfTheSave) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);  // no reader: the first message meets a broken pipe
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    const std::string tool = Tool(), cache = dir / "cache.zcache", output = dir / "out.hdr";
+    ::execl(tool.c_str(), tool.c_str(), cache.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadBytes(dir / "out.hdr"), ExtractedSample());
+}
+
 TEST(Cli, FailedWriteIsReportedAndStillDone) {
   TempDir dir;
   WriteBytes(dir / "cache.zcache", SampleCache().Bytes());

@@ -82,6 +82,23 @@ TEST(CliOnWindows, OutputWithoutAnIdentityIsRefused) {
   EXPECT_EQ(full.exitStatus, 1);
 }
 
+// The output is opened as it is and truncated afterwards, so an earlier file that is hidden or marked as a
+// system file is replaced like any other (a create that replaces would refuse it).
+TEST(CliOnWindows, HiddenOrSystemOutputIsReplaced) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  for (const DWORD attributes : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+    const fs::path output = dir / "out.hdr";
+    WriteBytes(output, std::vector<std::uint8_t>(3000, 0x55));
+    ASSERT_TRUE(::SetFileAttributesW(output.c_str(), attributes));
+    const ProgramResult result = RunTool({dir / "cache.zcache", output});
+    EXPECT_EQ(result.output, "done\r\n");
+    EXPECT_EQ(ReadBytes(output), testing::SavedSampleCache().Bytes());
+    ::SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(output);
+  }
+}
+
 // The runtime splits the command line by the standard rules and expands no wildcards.
 TEST(CliOnWindows, ArgumentsAreSplitButNotExpanded) {
   TempDir dir;

@@ -4,6 +4,7 @@
 #include "index/transfer_buffer.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/index_matchers.h"
+#include "tests/support/faulty_file.h"
 #include "tests/support/memory_file.h"
 
 namespace zentrel {
@@ -12,6 +13,7 @@ namespace {
 using testing::CacheBuilder;
 using testing::CountingPages;
 using testing::ExpectTablesOf;
+using testing::FaultyFile;
 using testing::FileCall;
 using testing::FlagsOnDisk;
 using testing::MemoryFile;
@@ -248,6 +250,33 @@ TEST(Writer, FailedTransfersLeaveTheFlagSetOnDisk) {
     if (output.bytes.size() >= 512) {
       EXPECT_EQ(FlagsOnDisk(output.bytes) & FlagSaveInProgress, FlagSaveInProgress) << "transfer " << failing;
     }
+  }
+}
+
+// The body is on the device before the commit rewrites the first sector, and the commit before the save
+// reports success: a failed flush before the commit leaves the flag set on disk, and either failure fails
+// the save.
+TEST(Writer, FailedFlushFailsTheSaveAndBeforeTheCommitKeepsTheFlagSet) {
+  FaultyFile clean;
+  {
+    CacheIndex index;
+    LoadFrom(SampleCache().Bytes(), index);
+    ASSERT_TRUE(index.Save(clean));
+  }
+  std::vector<std::size_t> flushes;
+  for (std::size_t call = 0; call < clean.calls.size(); ++call) {
+    if (clean.calls[call].kind == FileCall::Flush) flushes.push_back(call);
+  }
+  ASSERT_EQ(flushes.size(), 2u);
+  for (std::size_t i = 0; i < flushes.size(); ++i) {
+    CacheIndex index;
+    LoadFrom(SampleCache().Bytes(), index);
+    FaultyFile output;
+    output.Schedule(flushes[i], {testing::Fault::Fail});
+    EXPECT_FALSE(index.Save(output)) << "flush " << i;
+    const bool beforeTheCommit = i == 0;
+    EXPECT_EQ(FlagsOnDisk(output.bytes) & FlagSaveInProgress, beforeTheCommit ? FlagSaveInProgress : 0u);
+    EXPECT_EQ(output.calls.size(), beforeTheCommit ? flushes[0] + 1 : clean.calls.size());
   }
 }
 

@@ -42,7 +42,7 @@ int RunExtraction(const std::vector<NativePath>& arguments) {
   const NativePath& cachePath = arguments[1];
   auto index = std::make_unique<CacheIndex>();
 
-  std::optional<FileIdentity> cacheIdentity;
+  CacheFile cacheFile;
   {
     const std::unique_ptr<SystemFile> cache = SystemFile::OpenForReading(cachePath);
     if (!cache) return CannotOpen(cachePath);
@@ -51,7 +51,7 @@ int RunExtraction(const std::vector<NativePath>& arguments) {
       PrintMessage("Can load header %ws\n", cachePath);
       return ExitFailed;
     }
-    cacheIdentity = cache->Identity();
+    cacheFile = {.identity = cache->Identity(), .isPipe = cache->IsPipe()};
   }
 
   std::optional<NativePath> outputPath;
@@ -67,7 +67,7 @@ int RunExtraction(const std::vector<NativePath>& arguments) {
   // of its bytes are replaced.
   std::unique_ptr<SystemFile> output = SystemFile::OpenForOutput(*outputPath);
   if (!output) return CannotOpen(*outputPath);
-  if (!MayReplace(cacheIdentity, output->Identity(), StandardStreamIdentities())) {
+  if (!MayReplace(cacheFile, output->Identity(), StandardStreamIdentities())) {
     return RefuseOutput(std::move(output), *outputPath);
   }
   // Two files dropped onto the tool arrive as cache and output: a second cache is not overwritten.

@@ -7,9 +7,10 @@
 
 namespace zentrel {
 
-bool MayReplace(const std::optional<FileIdentity>& cache, const std::optional<FileIdentity>& output,
+bool MayReplace(const CacheFile& cache, const std::optional<FileIdentity>& output,
                 const std::vector<FileIdentity>& standardStreams) {
-  if (!cache || !output || *cache == *output) return false;
+  if (!output) return false;
+  if (!cache.isPipe && (!cache.identity || *cache.identity == *output)) return false;
   return std::find(standardStreams.begin(), standardStreams.end(), *output) == standardStreams.end();
 }
 
