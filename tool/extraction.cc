@@ -71,7 +71,8 @@ int RunExtraction(const std::vector<NativePath>& arguments) {
     return RefuseOutput(std::move(output), *outputPath);
   }
   // Two files dropped onto the tool arrive as cache and output: a second cache is not overwritten.
-  if (!output->created() && HoldsACache(*output)) return RefuseOutput(std::move(output), *outputPath);
+  ReadAheadFile outputReads(*output, output->IsRegular());
+  if (!output->created() && HoldsACache(outputReads)) return RefuseOutput(std::move(output), *outputPath);
 
   bool saved = index->PrepareSave();
   if (saved && !output->Truncate()) return RefuseOutput(std::move(output), *outputPath);
