@@ -113,6 +113,32 @@ TEST_P(WrittenNameTest, EndsAtItsFirstNul) {
   EXPECT_EQ(output.bytes, cache.Bytes());
 }
 
+// Every length around the scan's four-unit words, with its first NUL at every place or nowhere, and a
+// second NUL after the first.
+TEST(Writer, NameEndsAtItsFirstNulWhateverItsLengthAndPlace) {
+  CacheBuilder cache;
+  std::vector<std::u16string> written;
+  for (std::size_t length = 0; length <= 13; ++length) {
+    for (std::size_t nul = 0; nul <= length; ++nul) {
+      std::u16string stored(length, u'\u8001');
+      if (nul < length) stored[nul] = u'\0';
+      if (nul + 2 < length) stored[nul + 2] = u'\0';
+      cache.entries.push_back({.byteLength = 1, .firstBlock = 1000, .name = stored});
+      written.push_back(StoredName(stored.substr(0, nul)));
+    }
+  }
+  CacheIndex index;
+  LoadFrom(cache.Bytes(), index);
+  MemoryFile output;
+  ASSERT_TRUE(index.Save(output));
+
+  cache.saveCount = 1;
+  cache.padToSector = true;
+  cache.usagePercent = index.header.usagePercent();
+  for (std::size_t row = 0; row < written.size(); ++row) cache.entries[row].name = written[row];
+  EXPECT_EQ(output.bytes, cache.Bytes());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Writer, WrittenNameTest,
     ::testing::Values(
