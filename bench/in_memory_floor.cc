@@ -1,9 +1,11 @@
-// The least an extraction that holds the index in memory can do: in-memory-floor CACHE OUTPUT BYTES
+// The least an extraction that holds the index in memory can do:
+//     in-memory-floor CACHE OUTPUT BYTES [--large-pages]
 //
 // Reads the first BYTES bytes of CACHE (the index, padded to a sector as the tool writes it) into fresh
 // memory in 512 KiB reads, writes them to a new OUTPUT in 512 KiB writes, and commits as the tool does:
 // the data flushed to the disk, the first sector rewritten, flushed again. No parsing, no checks, no
-// copies of its own. The benchmark times it as a whole program, beside the tool.
+// copies of its own. The benchmark times it as a whole program, beside the tool. With --large-pages the
+// memory is asked for as the tool asks for its tables (AdviseWillFill), which shows what that alone saves.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,7 +14,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
+
+#include "platform/memory_advice.h"
 
 namespace {
 
@@ -44,15 +50,28 @@ bool WriteAll(int fd, const std::uint8_t* at, std::size_t count) {
 }  // namespace
 
 int main(int count, char** arguments) {
-  if (count != 4) {
-    std::fprintf(stderr, "usage: in-memory-floor CACHE OUTPUT BYTES\n");
+  const bool largePages = count == 5 && std::strcmp(arguments[4], "--large-pages") == 0;
+  if (count != 4 && !largePages) {
+    std::fprintf(stderr, "usage: in-memory-floor CACHE OUTPUT BYTES [--large-pages]\n");
     return 2;
   }
   const std::size_t bytes = std::strtoull(arguments[3], nullptr, 10);
+  if (bytes < SectorBytes) return 1;
   // Fresh memory, not zeroed by the program: the reads are its first touch, as the tool's are.
-  const std::unique_ptr<std::uint8_t, decltype(&std::free)> index(static_cast<std::uint8_t*>(std::malloc(bytes)),
-                                                                   &std::free);
-  if (!index || bytes < SectorBytes) return 1;
+  constexpr std::align_val_t Alignment{zentrel::LargePageBytes};
+  const std::size_t allocated = (bytes + zentrel::LargePageBytes - 1) / zentrel::LargePageBytes * zentrel::LargePageBytes;
+  std::uint8_t* const memory = static_cast<std::uint8_t*>(largePages ? ::operator new(allocated, Alignment, std::nothrow)
+                                                                     : std::malloc(bytes));
+  if (memory == nullptr) return 1;
+  if (largePages) zentrel::AdviseWillFill(memory, allocated);
+  const auto release = [&](std::uint8_t* at) {
+    if (largePages) {
+      ::operator delete(at, Alignment);
+    } else {
+      std::free(at);
+    }
+  };
+  const std::unique_ptr<std::uint8_t, decltype(release)> index(memory, release);
 
   const int cache = ::open(arguments[1], O_RDONLY | O_CLOEXEC);
   if (cache < 0) return 1;
