@@ -97,10 +97,8 @@ struct NameCase {
 
 class WrittenNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(WrittenNameTest, EndsAtItsFirstNul) {
-  const auto& c = GetParam();
-  CacheBuilder cache;
-  cache.entries.push_back({.byteLength = 1, .firstBlock = 1000, .name = c.stored});
+// Loads and saves `cache`: the file must be the cache after one save, its names written as `written`.
+void ExpectNamesWrittenAs(CacheBuilder cache, const std::vector<std::u16string>& written) {
   CacheIndex index;
   LoadFrom(cache.Bytes(), index);
   MemoryFile output;
@@ -109,8 +107,14 @@ TEST_P(WrittenNameTest, EndsAtItsFirstNul) {
   cache.saveCount = 1;
   cache.padToSector = true;
   cache.usagePercent = index.header.usagePercent();
-  cache.entries[0].name = c.written;
+  for (std::size_t row = 0; row < written.size(); ++row) cache.entries[row].name = written[row];
   EXPECT_EQ(output.bytes, cache.Bytes());
+}
+
+TEST_P(WrittenNameTest, EndsAtItsFirstNul) {
+  CacheBuilder cache;
+  cache.entries.push_back({.byteLength = 1, .firstBlock = 1000, .name = GetParam().stored});
+  ExpectNamesWrittenAs(cache, {GetParam().written});
 }
 
 // Every length around the scan's four-unit words, with its first NUL at every place or nowhere, and a
@@ -127,16 +131,7 @@ TEST(Writer, NameEndsAtItsFirstNulWhateverItsLengthAndPlace) {
       written.push_back(StoredName(stored.substr(0, nul)));
     }
   }
-  CacheIndex index;
-  LoadFrom(cache.Bytes(), index);
-  MemoryFile output;
-  ASSERT_TRUE(index.Save(output));
-
-  cache.saveCount = 1;
-  cache.padToSector = true;
-  cache.usagePercent = index.header.usagePercent();
-  for (std::size_t row = 0; row < written.size(); ++row) cache.entries[row].name = written[row];
-  EXPECT_EQ(output.bytes, cache.Bytes());
+  ExpectNamesWrittenAs(cache, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
