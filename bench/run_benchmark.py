@@ -9,6 +9,8 @@ alternating order within each round:
 - the in-memory floor (bench/in_memory_floor.cc): the same index bytes read into fresh memory in 512 KiB
   reads and written out in 512 KiB writes, with the tool's flushes (fdatasync after the body, the first
   sector rewritten, fdatasync): the least any extraction that holds the index in memory can do;
+- the same floor with `--large-pages`, its memory asked for as the tool asks for its tables (not a target:
+  it shows what the tool's own work costs once the pages cost the same);
 - `dd bs=512K conv=fdatasync`, copying as many bytes from the same cache to the same directory;
 - zentrel-inspect's summary of the same cache.
 Also replays the tool's own system file calls with nothing between them (file-call-floor); measures the
@@ -155,11 +157,12 @@ def measure(entries, rounds):
         sys.exit(f"{entries:,} entries: the extracted tables differ from the cache's")
     tool = f"{TOOL} {cache} {tool_output}"
     memory_floor = f"{MEMORY_FLOOR} {cache} {floor_output} {copied_bytes}"
+    large_page_floor = f"{memory_floor} --large-pages"
     copy = (f"dd if={cache} of={copy_output} bs=512K iflag=count_bytes count={copied_bytes} conv=fdatasync "
             f"status=none")
     inspect = f"{INSPECT} {cache}"
     call_floor = f"{CALL_FLOOR} {cache} {tool_output}"
-    times = alternating([tool, memory_floor, copy, inspect], call_floor, rounds, prepare)
+    times = alternating([tool, memory_floor, large_page_floor, copy, inspect], call_floor, rounds, prepare)
     memory = peak_memory([str(TOOL), str(cache), str(tool_output)])
     cache.unlink()
 
@@ -171,6 +174,7 @@ def measure(entries, rounds):
 
     tool_wall, tool_cpu = times[tool]
     floor_wall, floor_cpu = times[memory_floor]
+    large_wall, large_cpu = times[large_page_floor]
     copy_wall, copy_cpu = times[copy]
     calls_wall, calls_cpu = times[call_floor]
     inspect_wall, inspect_cpu = times[inspect]
@@ -181,11 +185,13 @@ def measure(entries, rounds):
         "tool_wall_s": tool_wall,
         "floor_wall_s": floor_wall,
         "dd_wall_s": copy_wall,
+        "large_page_floor_wall_s": large_wall,
         "floor_wall_ratio": tool_wall / floor_wall,
         "dd_wall_ratio": tool_wall / copy_wall,
         "tool_cpu_s": tool_cpu,
         "floor_cpu_s": floor_cpu,
         "dd_cpu_s": copy_cpu,
+        "large_page_floor_cpu_s": large_cpu,
         "floor_cpu_ratio": tool_cpu / floor_cpu if floor_cpu > 0 else float("inf"),
         "dd_cpu_ratio": tool_cpu / copy_cpu if copy_cpu > 0 else float("inf"),
         "calls_only_wall_s": calls_wall,
@@ -257,6 +263,15 @@ def print_table(rows, hostile):
     for row in hostile:
         print(f"hostile, {row['file']} claiming 4,294,967,295 entries ({row['file_bytes'] / MIB:.1f} MiB): "
               f"fails in {row['wall_s'] * 1e3:.1f} ms, peak RSS {row['peak_rss_bytes'] / MIB:.1f} MiB")
+
+
+def large_page_notes(rows):
+    """The tool against the floor whose memory asks for large pages as the tool's tables do: not a target,
+    but what the tool's own work costs once the pages cost the same."""
+    return [f"{row['entries']:,} entries: extraction {row['tool_wall_s'] / row['large_page_floor_wall_s']:.2f} x "
+            f"the large-page floor's wall time, {row['tool_cpu_s'] / row['large_page_floor_cpu_s']:.2f} x its CPU "
+            f"({row['large_page_floor_wall_s'] * 1e3:.1f} ms, {row['large_page_floor_cpu_s'] * 1e3:.1f} ms)"
+            for row in rows if row["large_page_floor_cpu_s"] > 0]
 
 
 def verdicts(rows, hostile):
@@ -364,6 +379,9 @@ def main():
     print()
     for met, text in verdicts(rows, hostile):
         print(f"{'met   ' if met else 'MISSED'}  {text}")
+    print()
+    for text in large_page_notes(rows):
+        print(f"note    {text}")
     print(f"\nwritten: {csv_path.relative_to(ROOT)}, {png_path.relative_to(ROOT)}")
 
 
