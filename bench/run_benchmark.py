@@ -3,7 +3,7 @@
 
     python3 bench/run_benchmark.py [--entries 10000,100000,1000000,3000000] [--rounds 11]
 
-Builds the release preset, writes synthetic caches under build/bench/, and for each size runs, in
+Builds the test preset, writes synthetic caches under build/bench/, and for each size runs, in
 alternating order within each round:
 - the tool, extracting the cache's index;
 - the in-memory floor (bench/in_memory_floor.cc): the same index bytes read into fresh memory in 512 KiB
@@ -34,7 +34,7 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "release"
+BUILD = ROOT / "build" / "test"
 WORK = ROOT / "build" / "bench"
 TOOL = BUILD / "tool" / "zentrel-hdr"
 INSPECT = BUILD / "inspect" / "zentrel-inspect"
@@ -358,11 +358,14 @@ def main():
     parser.add_argument("--entries", default="10000,100000,1000000,3000000",
                         help="comma-separated cache sizes in entries")
     parser.add_argument("--rounds", type=int, default=11, help="alternating rounds per size")
-    parser.add_argument("--no-build", action="store_true", help="use the release build as it is")
+    parser.add_argument("--no-build", action="store_true", help="use the build in build/test as it is")
     arguments = parser.parse_args()
     require_tools()
     if not arguments.no_build:
-        run(["cmake", "--workflow", "--preset", "release"], cwd=ROOT, stdout=subprocess.DEVNULL)
+        # The test preset's tree has the benchmark programs (the release preset builds the programs alone);
+        # its tests are not run.
+        run(["cmake", "--preset", "test"], cwd=ROOT, stdout=subprocess.DEVNULL)
+        run(["cmake", "--build", "--preset", "test"], cwd=ROOT, stdout=subprocess.DEVNULL)
     WORK.mkdir(parents=True, exist_ok=True)
 
     rows = []

@@ -490,7 +490,7 @@ TEST(InspectCli, UsageHelpAndVersion) {
   EXPECT_EQ(RunInspect({"-h"}).output, help.output);
 
   const ProgramResult version = RunInspect({"--version", Sample()});
-  EXPECT_EQ(version.output, Printed("zentrel-inspect 1.0.0\n"));
+  EXPECT_EQ(version.output, Printed("zentrel-inspect 1.1.0\n"));
   EXPECT_EQ(version.exitStatus, 0);
 }
 
