@@ -12,6 +12,18 @@ std::uint32_t IndexHeader::Get32(std::size_t offset) const { return DecodeFixed3
 
 void IndexHeader::Set32(std::size_t offset, std::uint32_t value) { EncodeFixed32(bytes.data() + offset, value); }
 
+CacheIndex CacheIndex::Clone() const {
+  CacheIndex copy;
+  copy.header = header;
+  copy.loadedShortHeader = loadedShortHeader;
+  copy.leadWords = leadWords;
+  copy.entries = entries;
+  copy.extents = extents;
+  copy.names = names.Clone();
+  copy.trailWords = trailWords;
+  return copy;
+}
+
 bool CacheIndex::HasConsistentTables() const {
   return leadWords.size() == entries.size() && names.size() == leadWords.size() &&
          trailWords.size() == leadWords.size();

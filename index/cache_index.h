@@ -72,6 +72,17 @@ static_assert(sizeof(EntryRecord) == 24 && offsetof(EntryRecord, trimCleared) ==
               offsetof(EntryRecord, byteLength) == 16 && offsetof(EntryRecord, firstBlock) == 20);
 static_assert(sizeof(BlockExtent) == 8 && offsetof(BlockExtent, blockCount) == 4);
 
+// Told of every row that ReserveIndexArea removes or shortens, in the order of the rows, each by its row
+// number before the trim.
+class TrimObserver {
+ public:
+  virtual ~TrimObserver() = default;
+  virtual void EntryRemoved(std::size_t row, const EntryRecord& entry) = 0;
+  virtual void EntryShortened(std::size_t row, const EntryRecord& before, const EntryRecord& after) = 0;
+  virtual void ExtentRemoved(std::size_t row, const BlockExtent& extent) = 0;
+  virtual void ExtentShortened(std::size_t row, const BlockExtent& before, const BlockExtent& after) = 0;
+};
+
 // Why a load failed.
 struct LoadProblem {
   enum Kind {
@@ -97,6 +108,10 @@ class CacheIndex {
   CacheIndex& operator=(const CacheIndex&) = delete;
   CacheIndex(CacheIndex&&) = default;
   CacheIndex& operator=(CacheIndex&&) = default;
+
+  // A copy of the header and every row, on which an operation can be tried without touching this index.
+  // The copy has no trim observer.
+  CacheIndex Clone() const;
 
   // Reads the index from the file's current position. False when a read fails or the file ends before the
   // last byte of the index: every byte of the header and of the five tables must come from the file, and
@@ -158,6 +173,9 @@ class CacheIndex {
   Table<BlockExtent> extents;
   NameTable names;
   Table<std::uint32_t> trailWords;
+
+  // Not part of the index: when set, told of each row that a trim removes or shortens.
+  TrimObserver* trimObserver = nullptr;
 };
 
 }  // namespace zentrel

@@ -41,11 +41,15 @@ void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
     EntryRecord entry = entries[row];
     if (entry.firstBlock < boundary) {
       const std::uint64_t end = entry.firstBlock + BlocksFor(entry.byteLength, blockSize);
-      if (end <= boundary) continue;  // wholly inside the area
+      if (end <= boundary) {  // wholly inside the area
+        if (trimObserver) trimObserver->EntryRemoved(row, entry);
+        continue;
+      }
       // Less than the old length, since the entry began before the boundary.
       entry.byteLength = static_cast<std::uint32_t>((end - boundary) * blockSize);
       entry.firstBlock = static_cast<std::uint32_t>(boundary);
       entry.trimCleared = {0, 0};
+      if (trimObserver) trimObserver->EntryShortened(row, entries[row], entry);
     }
     entries[kept] = entry;
     leadWords[kept] = leadWords[row];
@@ -65,9 +69,13 @@ void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
     BlockExtent extent = extents[extentRow];
     if (extent.firstBlock < boundary) {
       const std::uint64_t end = static_cast<std::uint64_t>(extent.firstBlock) + extent.blockCount;
-      if (end <= boundary) continue;
+      if (end <= boundary) {
+        if (trimObserver) trimObserver->ExtentRemoved(extentRow, extent);
+        continue;
+      }
       extent.blockCount = static_cast<std::uint32_t>(end - boundary);
       extent.firstBlock = static_cast<std::uint32_t>(boundary);
+      if (trimObserver) trimObserver->ExtentShortened(extentRow, extents[extentRow], extent);
     }
     extents[keptExtents++] = extent;
   }

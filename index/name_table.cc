@@ -46,6 +46,13 @@ void NameTable::reserve(std::size_t rows) {
   AdviseWillFill(names_.data(), rows * sizeof(std::uint64_t));
 }
 
+NameTable NameTable::Clone() const {
+  NameTable copy;
+  copy.reserve(size());
+  for (std::size_t row = 0; row < size(); ++row) copy.Append((*this)[row]);  // each fits, being a name already
+  return copy;
+}
+
 bool NameTable::Append(std::u16string_view name) {
   if (name.size() > MaxUnits) return false;
   char16_t* units = AppendUnits(static_cast<std::uint16_t>(name.size()));

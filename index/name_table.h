@@ -23,6 +23,9 @@ class NameTable {
   NameTable(NameTable&&) = default;
   NameTable& operator=(NameTable&&) = default;
 
+  // A table of the same names in chunks of its own.
+  NameTable Clone() const;
+
   std::size_t size() const { return names_.size(); }
   bool empty() const { return names_.empty(); }
   std::u16string_view operator[](std::size_t row) const {

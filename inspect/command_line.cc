@@ -35,6 +35,14 @@ std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& ar
       request.entries = true;
     } else if (Is(argument, "--check")) {
       request.check = true;
+    } else if (Is(argument, "--header")) {
+      request.header = true;
+    } else if (Is(argument, "--plan")) {
+      request.plan = true;
+    } else if (Is(argument, "--csv")) {
+      request.csv = true;
+    } else if (Is(argument, "--ndjson")) {
+      request.ndjson = true;
     } else if (Is(argument, "--help") || Is(argument, "-h")) {
       request.help = true;
     } else if (Is(argument, "--version")) {
@@ -44,6 +52,13 @@ std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& ar
       return std::nullopt;
     }
   }
+  // A listing is a table for another program to read: a summary or a second listing in the same stream
+  // would break it.
+  const bool reports = request.json || request.entries || request.check || request.header || request.plan;
+  if ((request.csv || request.ndjson) && (reports || (request.csv && request.ndjson))) {
+    problem = "--csv and --ndjson each list the tables alone, without any other option";
+    return std::nullopt;
+  }
   if (request.files.empty() && !request.help && !request.version) {
     problem = "no file named";
     return std::nullopt;
@@ -51,19 +66,29 @@ std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& ar
   return request;
 }
 
-std::string_view UsageLine() { return "Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"; }
+std::string_view UsageLine() {
+  return "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
+         "       zentrel-inspect --csv|--ndjson FILE...\n";
+}
 
 std::string_view HelpText() {
-  return "Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"
+  return "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
+         "       zentrel-inspect --csv|--ndjson FILE...\n"
          "Shows what the index of a zentrel cache holds: of cache files and of extracted index files alike.\n"
          "Only reads; never writes to any file.\n"
          "\n"
          "Without options, a summary of each file: the header's fields and what the entries and extents use.\n"
          "  --entries   also list every entry (index, first block, length, blocks, name) and every extent\n"
+         "  --header    also show all 132 header bytes, field by field, and where each table lies in the file\n"
+         "  --plan      also show what a save (an extraction) would do: the area's growth, the rows it would\n"
+         "              remove or shorten, the usage before and after, or why it would refuse\n"
          "  --check     also report what a sound index does not have: the save-in-progress flag, a zero block\n"
-         "              size or capacity, an index longer than its area, entries or extents in the\n"
-         "              index area, overlapping one another, or beyond the capacity\n"
+         "              size or capacity, an index longer than its area, a save that would grow the area\n"
+         "              or be refused, entries or extents in the index area, overlapping one another, beyond\n"
+         "              the capacity, or (in a cache file) beyond the end of the file\n"
          "  --json      the same as JSON: one document per file, an array of them for several files\n"
+         "  --csv       only the entries and then the extents, as one CSV table (RFC 4180) for spreadsheets\n"
+         "  --ndjson    only the entries and then the extents, one JSON object a line\n"
          "  --help      show this help and exit\n"
          "  --version   show the version and exit\n"
          "  --          every argument after it is a file\n"

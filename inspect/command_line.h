@@ -16,6 +16,11 @@ struct InspectRequest {
   bool json = false;
   bool entries = false;
   bool check = false;
+  bool header = false;
+  bool plan = false;
+  // Listings of the tables alone, for other tools; each excludes every other report.
+  bool csv = false;
+  bool ndjson = false;
   bool help = false;
   bool version = false;
   std::vector<NativePath> files;
@@ -23,10 +28,11 @@ struct InspectRequest {
 
 // Reads the arguments after argument 0. Options may stand before, between or after the files, and "--"
 // makes every later argument a file, so that any file name can be given. Nothing, with `problem` saying
-// why, for an unknown option or when no file is named (unless help or the version is asked for).
+// why, for an unknown option, a listing (--csv, --ndjson) asked for with any other report, or when no file
+// is named (unless help or the version is asked for).
 std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem);
 
-// "Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"
+// "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n" and the listings' form
 std::string_view UsageLine();
 
 // The whole text of --help.

@@ -8,12 +8,18 @@
 #include "inspect/command_line.h"
 #include "inspect/index_check.h"
 #include "inspect/index_figures.h"
+#include "inspect/header_report.h"
 #include "inspect/json_report.h"
+#include "inspect/listing.h"
+#include "inspect/number_text.h"
+#include "inspect/plan_report.h"
+#include "inspect/save_plan.h"
 #include "inspect/text_output.h"
 #include "inspect/text_report.h"
 #include "platform/console.h"
 #include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
+#include "zentrel/version.h"
 
 namespace zentrel {
 namespace {
@@ -70,13 +76,17 @@ LoadedIndex LoadIndex(const NativePath& path) {
 
 class Inspection {
  public:
-  explicit Inspection(const InspectRequest& request) : request_(request) {}
+  explicit Inspection(const InspectRequest& request) : request_(request) {
+    if (request.csv) listing_ = MakeCsvListing();
+    if (request.ndjson) listing_ = MakeNdjsonListing();
+  }
 
   int Run() {
     const bool asArray = request_.json && request_.files.size() > 1;
     if (asArray) out_ << "[\n";
-    for (std::size_t i = 0; i < request_.files.size(); ++i) {
-      if (i != 0) out_ << (request_.json ? ",\n" : "\n");
+    if (listing_) listing_->WriteStart(out_);
+    for (std::size_t i = 0; i < request_.files.size() && !out_.lost(); ++i) {
+      if (i != 0 && !listing_) out_ << (request_.json ? ",\n" : "\n");
       Report(request_.files[i]);
     }
     if (request_.json) out_ << (asArray ? "\n]\n" : "\n");
@@ -96,26 +106,56 @@ class Inspection {
       failed_ = true;
       PrintError(shownPath + ": " + loaded.problem);
       if (request_.json) WriteJsonFailure(out_, shownPath, loaded.problem);
+      if (listing_) listing_->WriteFailure(out_, shownPath, loaded.problem);
       return;
     }
     const CacheIndex& index = *loaded.index;
+    if (listing_) {
+      List(shownPath, index);
+      return;
+    }
     const IndexFigures figures = MeasureIndex(index, loaded.fileBytes);
+    std::optional<SavePlan> plan;
+    if (request_.plan || request_.check) plan = PlanSave(index);
+    std::optional<DataCheckScope> dataScope;
     std::optional<std::vector<Finding>> findings;
     if (request_.check) {
-      findings = CheckIndex(index, figures);
+      dataScope = ScopeOfDataChecks(index, figures);
+      findings = CheckIndex(index, figures, *plan);
       if (!findings->empty()) found_ = true;
     }
     if (request_.json) {
       WriteJsonReport(out_, shownPath, index, figures,
-                      {.tables = request_.entries, .findings = findings ? &*findings : nullptr});
+                      {.tables = request_.entries,
+                       .layout = request_.header,
+                       .plan = request_.plan ? &*plan : nullptr,
+                       .dataChecks = dataScope ? &*dataScope : nullptr,
+                       .findings = findings ? &*findings : nullptr});
       return;
     }
     WriteSummaryText(out_, shownPath, index, figures);
+    if (request_.header) WriteHeaderBytesText(out_, index, figures);
     if (request_.entries) WriteTablesText(out_, index, figures);
+    if (request_.plan) WriteSavePlanText(out_, *plan, index, figures);
+    if (dataScope) WriteDataScopeText(out_, *dataScope);
     if (findings) WriteFindingsText(out_, *findings);
   }
 
+  // A listing has rows only for the tables that were read.
+  void List(const std::string& shownPath, const CacheIndex& index) {
+    if (index.header.version() != IndexVersionCurrent) {
+      const std::string problem =
+          "the version " + Hex(index.header.version()) + " is unknown, so its tables were not read";
+      failed_ = true;
+      PrintError(shownPath + ": " + problem);
+      listing_->WriteFailure(out_, shownPath, problem);
+      return;
+    }
+    listing_->WriteRows(out_, shownPath, index);
+  }
+
   const InspectRequest& request_;
+  std::unique_ptr<Listing> listing_;  // for --csv and --ndjson
   TextOutput out_;
   bool failed_ = false;
   bool found_ = false;

@@ -6,16 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "inspect/block_ranges.h"
-#include "inspect/name_text.h"
+#include "inspect/header_report.h"
+#include "inspect/json_row.h"
+#include "inspect/plan_report.h"
 
 namespace zentrel {
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// Compact, and never throwing: text that is not UTF-8 (it cannot come from here) would become U+FFFD.
-std::string Dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 template <typename Number>
 Json NumberOrNull(const std::optional<Number>& value) {
@@ -60,79 +56,14 @@ Json FiguresObject(const IndexFigures& figures) {
   };
 }
 
-// One row of a table as a compact JSON object. Rows are written member by member rather than built as
-// library objects first: a table has a row per entry, and a tree per row costs ten times the listing.
-// Every string still goes through the library, so its escaping is the library's.
-class RowObject {
- public:
-  explicit RowObject(std::string& out) : out_(out) { out_ += '{'; }
-  ~RowObject() { out_ += '}'; }
-
-  RowObject& Number(std::string_view key, std::uint64_t value) {
-    Key(key);
-    char digits[24];
-    out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    return *this;
-  }
-  RowObject& OptionalNumber(std::string_view key, const std::optional<std::uint64_t>& value) {
-    if (value) return Number(key, *value);
-    Key(key);
-    out_ += "null";
-    return *this;
-  }
-  RowObject& Bool(std::string_view key, bool value) {
-    Key(key);
-    out_ += value ? "true" : "false";
-    return *this;
-  }
-  RowObject& Text(std::string_view key, std::string text) {
-    Key(key);
-    out_ += Dump(Json(std::move(text)));
-    return *this;
-  }
-  RowObject& Value(std::string_view key, const Json& value) {
-    Key(key);
-    out_ += Dump(value);
-    return *this;
-  }
-
- private:
-  // Keys are the fixed names of this file: plain ASCII that needs no escaping.
-  void Key(std::string_view key) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    out_ += '"';
-    out_ += key;
-    out_ += "\":";
-  }
-
-  std::string& out_;
-  bool first_ = true;
-};
-
 void WriteEntry(std::string& out, const CacheIndex& index, std::size_t row) {
-  const EntryRecord& entry = index.entries[row];
-  const std::u16string_view stored = index.names[row];
-  const std::u16string_view units = NameUnits(stored);
-  Utf8Name name = NameAsUtf8(units);
-  const std::uint32_t blockSize = index.header.blockSize();
   RowObject object(out);
-  object.Number("index", row)
-      .Text("name", std::move(name.text))
-      .Bool("nameTerminated", IsTerminated(stored))
-      .Number("firstBlock", entry.firstBlock)
-      .Number("byteLength", entry.byteLength)
-      .OptionalNumber(
-          "blocks", blockSize == 0 ? std::nullopt : std::optional<std::uint64_t>(EntryBlocks(entry, blockSize).count));
-  // The units themselves, when the string could not carry every one of them.
-  if (!name.exact) object.Value("nameUnits", std::vector<std::uint16_t>(units.begin(), units.end()));
+  AddEntryMembers(object, index, row);
 }
 
 void WriteExtent(std::string& out, const CacheIndex& index, std::size_t row) {
-  RowObject(out)
-      .Number("index", row)
-      .Number("firstBlock", index.extents[row].firstBlock)
-      .Number("blockCount", index.extents[row].blockCount);
+  RowObject object(out);
+  AddExtentMembers(object, index, row);
 }
 
 void WriteFinding(std::string& out, const Finding& finding) {
@@ -142,6 +73,12 @@ void WriteFinding(std::string& out, const Finding& finding) {
   if (finding.extent) object.Number("extent", *finding.extent);
   if (finding.otherEntry) object.Number("otherEntry", *finding.otherEntry);
   if (finding.otherExtent) object.Number("otherExtent", *finding.otherExtent);
+  if (finding.trims) {
+    object.Number("entriesRemoved", finding.trims->entriesRemoved)
+        .Number("entriesShortened", finding.trims->entriesShortened)
+        .Number("extentsRemoved", finding.trims->extentsRemoved)
+        .Number("extentsShortened", finding.trims->extentsShortened);
+  }
 }
 
 // The members of one object, one a line, and arrays of rows, one row a line.
@@ -153,6 +90,13 @@ class DocumentWriter {
   void Member(std::string_view key, const Json& value) {
     StartMember(key);
     out_ << Dump(value);
+  }
+
+  // A member whose value `writeValue(out)` writes itself.
+  template <typename WriteValue>
+  void Streamed(std::string_view key, WriteValue writeValue) {
+    StartMember(key);
+    writeValue(out_);
   }
 
   // An array of `count` rows, each written by `writeRow(text, row)`.
@@ -191,11 +135,16 @@ void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheInd
   document.Member("file", shownPath);
   document.Member("header", HeaderObject(index.header, figures));
   document.Member("figures", FiguresObject(figures));
+  if (sections.layout) document.Member("layout", HeaderBytesJson(index, figures));
   if (sections.tables) {
     document.Rows("entries", index.entries.size(),
                   [&](std::string& text, std::size_t row) { WriteEntry(text, index, row); });
     document.Rows("extents", index.extents.size(),
                   [&](std::string& text, std::size_t row) { WriteExtent(text, index, row); });
+  }
+  if (sections.plan) document.Streamed("plan", [&](TextOutput& text) { WriteSavePlanJson(text, *sections.plan, index); });
+  if (sections.dataChecks) {
+    document.Member("dataChecks", {{"apply", sections.dataChecks->applies}, {"reason", sections.dataChecks->reason}});
   }
   if (sections.findings) {
     const std::vector<Finding>& findings = *sections.findings;

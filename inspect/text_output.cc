@@ -8,6 +8,7 @@ void TextOutput::Flush() {
   if (pending_.empty()) return;
   PrintText(pending_);
   pending_.clear();
+  if (!FlushOutput()) lost_ = true;
 }
 
 }  // namespace zentrel

@@ -21,11 +21,16 @@ class TextOutput {
   }
   TextOutput& operator<<(char c) { return *this << std::string_view(&c, 1); }
 
+  // Hands what is collected to standard output and writes it out.
   void Flush();
+
+  // Whether output has been lost (a closed pipe, a full disk), so that a long listing can stop at once.
+  bool lost() const { return lost_; }
 
  private:
   static constexpr std::size_t FlushBytes = 64 * 1024;
   std::string pending_;
+  bool lost_ = false;
 };
 
 }  // namespace zentrel

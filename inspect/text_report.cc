@@ -5,6 +5,7 @@
 #include <string>
 
 #include "inspect/block_ranges.h"
+#include "inspect/column_table.h"
 #include "inspect/name_text.h"
 #include "inspect/number_text.h"
 
@@ -57,38 +58,6 @@ std::string IndexSizeText(const IndexFigures& figures) {
   if (figures.fileBytes) text += "; the file holds " + ByteCount(*figures.fileBytes);
   return text;
 }
-
-// Columns of numbers aligned to the right under their headings, with a last column of free text.
-template <std::size_t Columns>
-class ColumnTable {
- public:
-  using Cells = std::array<std::string, Columns>;
-
-  explicit ColumnTable(const Cells& headings, std::string_view lastHeading) : lastHeading_(lastHeading) {
-    for (std::size_t i = 0; i < Columns; ++i) widths_[i] = headings[i].size();
-    headings_ = headings;
-  }
-
-  void Widen(const Cells& cells) {
-    for (std::size_t i = 0; i < Columns; ++i) widths_[i] = std::max(widths_[i], cells[i].size());
-  }
-
-  void WriteHeadings(TextOutput& out) const { WriteRow(out, headings_, lastHeading_); }
-
-  void WriteRow(TextOutput& out, const Cells& cells, std::string_view last = {}) const {
-    out << "  ";
-    for (std::size_t i = 0; i < Columns; ++i) {
-      out << std::string(widths_[i] - cells[i].size() + 2, ' ') << cells[i];
-    }
-    if (!last.empty()) out << "  " << last;
-    out << '\n';
-  }
-
- private:
-  Cells headings_;
-  std::string lastHeading_;
-  std::array<std::size_t, Columns> widths_{};
-};
 
 std::array<std::string, 4> EntryCells(const CacheIndex& index, std::size_t row) {
   const EntryRecord& entry = index.entries[row];
@@ -158,6 +127,10 @@ void WriteTablesText(TextOutput& out, const CacheIndex& index, const IndexFigure
     table.WriteHeadings(out);
     for (std::size_t row = 0; row < index.extents.size(); ++row) table.WriteRow(out, ExtentCells(index, row));
   }
+}
+
+void WriteDataScopeText(TextOutput& out, const DataCheckScope& scope) {
+  out << "  data: " << (scope.applies ? "checked: " : "not checked: ") << scope.reason << '\n';
 }
 
 void WriteFindingsText(TextOutput& out, const std::vector<Finding>& findings) {

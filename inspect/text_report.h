@@ -17,6 +17,9 @@ void WriteSummaryText(TextOutput& out, std::string_view shownPath, const CacheIn
 // The entries (index, first block, length, blocks, name) and the extents as aligned columns.
 void WriteTablesText(TextOutput& out, const CacheIndex& index, const IndexFigures& figures);
 
+// Whether the rows were checked against the file's data, and why.
+void WriteDataScopeText(TextOutput& out, const DataCheckScope& scope);
+
 // The findings of a check, or that there are none.
 void WriteFindingsText(TextOutput& out, const std::vector<Finding>& findings);
 

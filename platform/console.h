@@ -23,6 +23,11 @@ void PrintErrorText(std::string_view utf8);
 // a closed pipe), so that a run whose output is its result does not end as if it had succeeded.
 bool FlushOutput();
 
+// From here on, standard output takes line feeds as they are given, for output that ends its lines
+// itself: a CSV table ends its records in CR LF, and a field of it can hold a line feed of its own, which
+// must not become CR LF. Windows otherwise writes each line feed as CR LF; POSIX always takes them as given.
+void KeepLineFeedsAsGiven();
+
 // A path as valid UTF-8, for PrintText, with every character of it visible: on POSIX the path's bytes
 // where they form UTF-8 and \xHH for each byte that does not; on Windows its UTF-16 units as UTF-8 and
 // \uHHHH for a surrogate that stands alone.

@@ -54,6 +54,8 @@ void PrintText(std::string_view utf8) { Emit(utf8); }
 
 void PrintErrorText(std::string_view utf8) { Emit(utf8, stderr); }
 
+void KeepLineFeedsAsGiven() {}
+
 bool FlushOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 std::string PathText(const NativePath& path) {

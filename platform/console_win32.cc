@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 
@@ -14,6 +17,9 @@ constexpr std::string_view Placeholder = "%ws";
 // Set once a write to a console standard output fails, for FlushOutput: such output never passes
 // through the runtime's stream, whose error flag would otherwise tell.
 bool consoleOutputLost = false;
+
+// Set by KeepLineFeedsAsGiven: line feeds on standard output are no longer written as CR LF.
+bool lineFeedsAsGiven = false;
 
 // The standard handle when it is a console, null otherwise (a file, a pipe, a device such as NUL).
 HANDLE ConsoleOf(DWORD standardHandle) {
@@ -66,7 +72,7 @@ std::string Utf8Of(std::wstring_view units, LoneSurrogate lone) {
 // ends are written as the console expects them from a text-mode stream.
 void AppendForConsole(std::wstring& text, std::wstring_view units) {
   for (const wchar_t unit : units) {
-    if (unit == L'\n') text.push_back(L'\r');
+    if (unit == L'\n' && !lineFeedsAsGiven) text.push_back(L'\r');
     text.push_back(unit);
   }
 }
@@ -150,6 +156,12 @@ void PrintErrorText(std::string_view utf8) {
   } else {
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
   }
+}
+
+void KeepLineFeedsAsGiven() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+  lineFeedsAsGiven = true;
 }
 
 bool FlushOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout) && !consoleOutputLost; }

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstring>
+
+#include "platform/long_path.h"
 #include "platform/system_file.h"
 
 namespace zentrel {
@@ -10,19 +13,38 @@ constexpr DWORD ShareWithReadersAndWriters = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 bool Opened(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+std::optional<FileIdentity> KnownOnly(const FileIdentity& identity) {
+  if (!identity.Known()) return std::nullopt;
+  return identity;
+}
+
+// The 128-bit file id where the file system reports one (ReFS needs all of it), the older 64-bit file
+// index where it does not (FAT, some network file systems, systems before Windows 8). An id of 0 means the
+// system does not know the file's number. A file's two forms may differ (the 64-bit volume serial is not
+// the 32-bit one), but one volume answers every handle the same way.
 std::optional<FileIdentity> IdentityOf(HANDLE handle) {
+  // Only a file on a disk has a number that another open of it could share. Windows reports none for a
+  // device or a pipe; Wine reports one for a host device such as /dev/full.
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+  FILE_ID_INFO id{};
+  if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof id.FileId.Identifier);
+    std::memcpy(halves, id.FileId.Identifier, sizeof halves);
+    return KnownOnly({id.VolumeSerialNumber, halves[0], halves[1]});
+  }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
-  return FileIdentity{information.dwVolumeSerialNumber,
-                      static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+  return KnownOnly({information.dwVolumeSerialNumber,
+                    static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow});
 }
 
 }  // namespace
 
 std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, ShareWithReadersAndWriters, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, ShareWithReadersAndWriters, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!Opened(handle)) return nullptr;
   return std::unique_ptr<SystemFile>(new SystemFile(handle));
 }
@@ -31,8 +53,8 @@ std::unique_ptr<SystemFile> SystemFile::OpenForOutput(const NativePath& path) {
   // Read access as well: the save reads its first sector back before the final rewrite. OPEN_ALWAYS keeps
   // an existing file's bytes until Truncate, and unlike CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL it also
   // opens a hidden or system file.
-  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareWithReadersAndWriters, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, ShareWithReadersAndWriters,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!Opened(handle)) return nullptr;
   const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
   // A pipe blocks or loses what is written to it, and keeps nothing to read back.
@@ -120,6 +142,6 @@ std::vector<FileIdentity> StandardStreamIdentities() {
   return identities;
 }
 
-bool RemoveFile(const NativePath& path) { return ::DeleteFileW(path.c_str()) != 0; }
+bool RemoveFile(const NativePath& path) { return ::DeleteFileW(SystemPathOf(path).c_str()) != 0; }
 
 }  // namespace zentrel

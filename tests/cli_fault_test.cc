@@ -12,7 +12,14 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -210,6 +217,43 @@ TEST(CliFaults, CacheDeliveredThroughAPipeInOddPiecesExtractsTheSame) {
   feed.join();
   EXPECT_EQ(result.output, "done\n");
   EXPECT_EQ(ReadBytes(dir / "piped.hdr"), whole.index);
+}
+
+#else
+
+// A named pipe delivers what its writer has put in so far, here never more than 1,000 bytes at a time: not
+// whole sectors. The cache must still load as from a file. The writer ends the data by closing its end or
+// by disconnecting the reader (once the reader has taken everything: a disconnect discards what is left).
+TEST(CliFaults, CacheDeliveredThroughANamedPipeInOddPiecesExtractsTheSame) {
+  TempDir dir;
+  const Extraction whole = Extract(dir, SeveralSectorCache());
+  for (const bool disconnects : {false, true}) {
+    SCOPED_TRACE(disconnects ? "the writer disconnects" : "the writer closes");
+    const std::wstring pipe = L"\\\\.\\pipe\\zentrel-test-" + std::to_wstring(std::random_device{}());
+    HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                       0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    std::atomic<bool> connected = false;
+    std::thread feed([&] {
+      connected = ::ConnectNamedPipe(server, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED;
+      bool fed = connected.load();
+      for (std::size_t at = 0; fed && at < whole.cache.size(); at += 1000) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(1000, whole.cache.size() - at));
+        DWORD written = 0;
+        fed = ::WriteFile(server, whole.cache.data() + at, piece, &written, nullptr) != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (fed && disconnects && ::FlushFileBuffers(server)) ::DisconnectNamedPipe(server);
+      ::CloseHandle(server);
+    });
+    const fs::path output = dir / (disconnects ? "disconnected.hdr" : "closed.hdr");
+    const ProgramResult result = RunTool({pipe, output});
+    // A tool that never opened the pipe leaves the feed waiting for a reader: one that goes at once ends it.
+    if (!connected) ::CloseHandle(::CreateFileW(pipe.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    feed.join();
+    EXPECT_EQ(result.output, Printed("done\n"));
+    EXPECT_EQ(ReadBytes(output), whole.index);
+  }
 }
 
 #endif

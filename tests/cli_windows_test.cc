@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <string>
 
 #include "tests/support/cache_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
+#include "zentrel/version.h"
 
 namespace zentrel {
 namespace {
@@ -129,6 +131,69 @@ TEST(CliOnWindows, UnpairedSurrogatesArePrintedToo) {
     const ProgramResult result =
         testing::RunProgram({.executable = Tool(), .arguments = {Tool(), c.name}, .workingDirectory = dir.path()});
     EXPECT_EQ(result.output, "Can not open " + c.printed + "\r\n");
+  }
+}
+
+// Files in a directory whose path is longer than the 260 characters of a path in its usual form: the
+// tool hands the system every path in the extended-length form, and still prints it as it was given.
+TEST(CliOnWindows, PathsBeyond260CharactersOpen) {
+  TempDir dir;
+  fs::path relative;
+  while ((dir.path() / relative).native().size() <= 300) relative /= std::wstring(60, L'd') + L"\u6771";
+  const fs::path deep = dir / relative;
+  // The test's own file calls take the extended-length form too, which needs a full path.
+  const std::wstring extended = L"\\\\?\\" + deep.native();
+  ASSERT_TRUE(fs::create_directories(extended));
+  WriteBytes(extended + L"\\cache.zcache", SampleCache().Bytes());
+
+  EXPECT_EQ(RunTool({deep / "cache.zcache", deep / "out.hdr"}).output, "done\r\n");
+  EXPECT_EQ(ReadBytes(extended + L"\\out.hdr"), testing::SavedSampleCache().Bytes());
+
+  // Relative to the current directory, the full path is as long.
+  const ProgramResult relativeRun =
+      testing::RunProgram({.executable = Tool(),
+                           .arguments = {Tool(), relative / "cache.zcache", relative / "rel.hdr"},
+                           .workingDirectory = dir.path()});
+  EXPECT_EQ(relativeRun.output, "done\r\n");
+  EXPECT_EQ(ReadBytes(extended + L"\\rel.hdr"), testing::SavedSampleCache().Bytes());
+
+  EXPECT_EQ(RunTool({deep / "missing.zcache"}).output, "Can not open " + Shown(deep / "missing.zcache") + "\r\n");
+  std::error_code ignored;
+  fs::remove_all(L"\\\\?\\" + dir.path().native(), ignored);  // beyond what TempDir's own removal reaches
+}
+
+// What Explorer shows in a program's properties, and the manifest that the system reads before the program
+// starts: both resources of the built file itself.
+TEST(ProgramFile, CarriesItsVersionAndManifest) {
+  for (const fs::path& program : {Tool(), testing::BuiltFile(ZENTREL_INSPECT_EXE)}) {
+    SCOPED_TRACE(program.string());
+    std::vector<std::uint8_t> information(::GetFileVersionInfoSizeW(program.c_str(), nullptr));
+    ASSERT_FALSE(information.empty());
+    ASSERT_TRUE(::GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(information.size()), information.data()));
+    const auto value = [&information](const wchar_t* name) {
+      void* text = nullptr;
+      UINT length = 0;
+      const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+      if (!::VerQueryValueW(information.data(), key.c_str(), &text, &length) || length == 0) return std::wstring();
+      return std::wstring(static_cast<const wchar_t*>(text));
+    };
+    const std::wstring version(ZENTREL_VERSION, ZENTREL_VERSION + sizeof ZENTREL_VERSION - 1);
+    EXPECT_EQ(value(L"ProductVersion"), version);
+    EXPECT_EQ(value(L"FileVersion"), version);
+    EXPECT_EQ(value(L"ProductName"), L"zentrel-hdr");
+    EXPECT_EQ(value(L"OriginalFilename"), program.filename().wstring());
+    EXPECT_NE(value(L"FileDescription").find(L"zentrel block cache"), std::wstring::npos);
+
+    HMODULE image =
+        ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // the program's manifest
+    ASSERT_NE(found, nullptr);
+    const char* manifest = static_cast<const char*>(::LockResource(::LoadResource(image, found)));
+    const std::string text(manifest, ::SizeofResource(image, found));
+    EXPECT_NE(text.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos);
+    EXPECT_NE(text.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"), std::string::npos);
+    ::FreeLibrary(image);
   }
 }
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "tests/support/cache_builder.h"
+#include "tests/support/inspect_under_test.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
+#include "zentrel/version.h"
 
 namespace zentrel {
 namespace {
@@ -21,31 +23,22 @@ using testing::CacheBuilder;
 using testing::Printed;
 using testing::ProgramResult;
 using testing::ReadBytes;
+using testing::RunInspect;
+using testing::Sample;
 using testing::SampleCache;
 using testing::Shown;
 using testing::StoredName;
 using testing::TempDir;
 using testing::WriteBytes;
 
-const fs::path& Inspect() {
-  static const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
-  return inspect;
-}
-
-const fs::path& Sample() {
-  static const fs::path sample = testing::BuiltFile(ZENTREL_SAMPLE_CACHE);
-  return sample;
-}
-
-ProgramResult RunInspect(std::vector<fs::path> arguments, const fs::path& workingDirectory = {}) {
-  arguments.insert(arguments.begin(), Inspect());
-  return testing::RunProgram({.executable = Inspect(), .arguments = arguments, .workingDirectory = workingDirectory});
-}
-
-// The sample with its one fault (an extent across an entry) moved out of the way.
+// The sample with what a check finds in it moved out of the way: an extent across an entry, an area that
+// a save would grow, and data that the file is too short to hold (it holds its index alone, as an
+// extracted index file does).
 CacheBuilder SoundCache() {
   CacheBuilder cache = SampleCache();
   cache.extents[1] = {90, 5};
+  cache.indexAreaBytes = 4096;
+  cache.trailingData.clear();
   return cache;
 }
 
@@ -211,8 +204,18 @@ TEST(InspectCli, JsonCarriesTheIndexAndParsesBack) {
   EXPECT_EQ(document["entries"][3]["name"], "m\u00fcsic/\u6771\u4eac.ogg");
   EXPECT_EQ(document["extents"], json::parse(R"json([{"index": 0, "firstBlock": 5, "blockCount": 3},
       {"index": 1, "firstBlock": 99, "blockCount": 5}, {"index": 2, "firstBlock": 400, "blockCount": 10}])json"));
-  EXPECT_EQ(document["findings"], json::parse(R"json([{"kind": "extent-overlaps-entry",
-      "message": "extent 1 (blocks 99-103) overlaps entry 1 (blocks 100-103)", "entry": 1, "extent": 1}])json"));
+  std::vector<std::string> kinds;
+  for (const json& finding : document["findings"]) kinds.push_back(finding["kind"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"save-grows-area", "extent-overlaps-entry", "entry-beyond-end-of-file",
+                                             "entry-beyond-end-of-file", "entry-beyond-end-of-file",
+                                             "entry-beyond-end-of-file", "extent-beyond-end-of-file",
+                                             "extent-beyond-end-of-file", "extent-beyond-end-of-file"}));
+  EXPECT_EQ(document["findings"][0], json::parse(R"json({"kind": "save-grows-area",
+      "message": "a save would grow the index area from 2048 to 413696 bytes (blocks 0-100), removing 1 entry and 1 extent and shortening 1 entry and 1 extent",
+      "entriesRemoved": 1, "entriesShortened": 1, "extentsRemoved": 1, "extentsShortened": 1})json"));
+  EXPECT_EQ(document["findings"][1], json::parse(R"json({"kind": "extent-overlaps-entry",
+      "message": "extent 1 (blocks 99-103) overlaps entry 1 (blocks 100-103)", "entry": 1, "extent": 1})json"));
+  EXPECT_EQ(document["dataChecks"]["apply"], true);
 
   // The sections follow the options; the file itself is never written.
   const json plain = json::parse(RunInspect({file, "--json"}).output);
@@ -359,9 +362,20 @@ TEST(InspectCli, CheckFindsEachFaultOnAFixtureMadeToHaveIt) {
       {"a sound index", [](CacheBuilder&) {}, {}},
       {"flag set", [](CacheBuilder& c) { c.flags = 2; }, {"save-in-progress"}},
       {"unknown version", [](CacheBuilder& c) { c.version = 0x10018; }, {"unknown-version"}},
-      {"block size 0", [](CacheBuilder& c) { c.blockSize = 0; }, {"zero-block-size"}},
-      {"capacity 0", [](CacheBuilder& c) { c.capacityBytes = 0; }, {"zero-capacity"}},
-      {"index longer than its area", [](CacheBuilder& c) { c.indexAreaBytes = 300; }, {"index-exceeds-area"}},
+      {"block size 0", [](CacheBuilder& c) { c.blockSize = 0; }, {"zero-block-size", "save-refused"}},
+      {"capacity 0", [](CacheBuilder& c) { c.capacityBytes = 0; }, {"zero-capacity", "save-refused"}},
+      {"area that cannot grow",
+       [](CacheBuilder& c) {
+         c.blockSize = 0x80000000;
+         c.indexAreaBytes = 0;
+         c.capacityBytes = 1ull << 40;
+       },
+       {"index-exceeds-area", "save-refused"}},
+      {"index longer than its area",
+       [](CacheBuilder& c) { c.indexAreaBytes = 300; },
+       {"index-exceeds-area", "save-grows-area"}},
+      // Stored, the index fits; as a save counts it (each name one unit longer), it takes a whole block.
+      {"estimate beyond the area", [](CacheBuilder& c) { c.indexAreaBytes = 4095; }, {"save-grows-area"}},
       {"entry in the index area", [](CacheBuilder& c) { c.indexAreaBytes = 8192; }, {"entry-in-index-area"}},
       {"empty entry in the index area",
        [](CacheBuilder& c) {
@@ -422,6 +436,79 @@ TEST(InspectCli, CheckFindsEachFaultOnAFixtureMadeToHaveIt) {
   EXPECT_EQ(sound.exitStatus, 0);
 }
 
+// A cache file holds the entries' data after its index: each row must lie within the file. The sound
+// sample's data ends with extent 2 (blocks 400-409), its entries' with entry 3 (data to byte 1,352,256).
+TEST(InspectCli, CheckFindsRowsThatTheCacheFileCannotHold) {
+  constexpr std::uint64_t ExtentsEnd = 410 * 4096;
+  constexpr std::uint64_t EntriesEnd = 300 * 4096 + 123456;
+  const auto withoutLastExtent = [](CacheBuilder& c) { c.extents.pop_back(); };
+  struct Case {
+    const char* what;
+    std::function<void(CacheBuilder&)> change;
+    std::uint64_t fileBytes;
+    std::vector<std::string> kinds;
+  };
+  const std::vector<Case> cases = {
+      {"every row within the file", [](CacheBuilder&) {}, ExtentsEnd, {}},
+      {"extent cut short by a byte", [](CacheBuilder&) {}, ExtentsEnd - 1, {"extent-beyond-end-of-file"}},
+      {"entry ending with the file, inside its last block", withoutLastExtent, EntriesEnd, {}},
+      {"entry cut short by a byte", withoutLastExtent, EntriesEnd - 1, {"entry-beyond-end-of-file"}},
+      {"entry whose data begins in the index",
+       [](CacheBuilder& c) { c.entries[0].firstBlock = 0; },
+       ExtentsEnd,
+       {"entry-in-index-area", "entry-overlaps-index"}},
+      // Past the capacity, but with no data for the file to hold.
+      {"an empty entry and an empty extent past the end",
+       [](CacheBuilder& c) {
+         c.entries[1].byteLength = 0;
+         c.entries[1].firstBlock = 0xFFFFFFFF;
+         c.extents[0] = {0xFFFFFFFF, 0};
+       },
+       ExtentsEnd,
+       {"entry-beyond-capacity", "extent-beyond-capacity"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    CacheBuilder cache = SoundCache();
+    c.change(cache);
+    std::vector<std::uint8_t> bytes = cache.Bytes();
+    bytes.resize(c.fileBytes, 0x5A);
+    WriteBytes(dir / "cache.zcache", bytes);
+    const ProgramResult result = RunInspect({"--check", "--json", dir / "cache.zcache"});
+    EXPECT_EQ(result.exitStatus, c.kinds.empty() ? 0 : 1) << c.what;
+    const json document = json::parse(result.output);
+    EXPECT_EQ(document["dataChecks"]["apply"], true) << c.what;
+    std::vector<std::string> kinds;
+    for (const json& finding : document["findings"]) kinds.push_back(finding["kind"]);
+    EXPECT_EQ(kinds, c.kinds) << c.what;
+  }
+
+  CacheBuilder cut = SoundCache();
+  cut.extents.pop_back();
+  std::vector<std::uint8_t> bytes = cut.Bytes();
+  bytes.resize(EntriesEnd - 1);
+  WriteBytes(dir / "cut.zcache", bytes);
+  const ProgramResult text = RunInspect({"--check", dir / "cut.zcache"});
+  EXPECT_TRUE(HasLine(text.output, "  data: checked: the file holds 1351875 bytes after its index: every row was "
+                                   "checked against its end"))
+      << text.output;
+  EXPECT_TRUE(HasLine(text.output, "    entry 3 (blocks 300-330) has its data at bytes 1228800-1352255, past the end "
+                                   "of the file at byte 1352255"))
+      << text.output;
+
+  // An extracted index holds no data, padded to a sector or not: nothing is checked against its end, and
+  // the report says so.
+  CacheBuilder padded = SoundCache();
+  padded.padToSector = true;
+  for (const CacheBuilder& index : {SoundCache(), padded}) {
+    const ProgramResult result = RunInspect({"--check", Written(dir, "index.hdr", index)});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(HasLine(result.output, "  data: not checked: the file holds its index alone (an extracted index "
+                                       "file), so the entries' data is not in it and was not checked"))
+        << result.output;
+  }
+}
+
 TEST(InspectCli, CheckNamesTheRowsOfEachFinding) {
   CacheBuilder cache = SoundCache();
   cache.indexAreaBytes = 8192;        // blocks 0-1: entry 0 begins inside
@@ -465,10 +552,80 @@ TEST(InspectCli, ExtractedIndexFileInspectsLikeACache) {
   EXPECT_EQ(document["figures"]["indexBytes"], 132 + 3 * 32 + 2 * 8 + 32 + 20 + 28);
 }
 
+// --header accounts for each of the 132 header bytes once, the named fields with their values and the
+// rest as they stand, and places the tables in the file back to back.
+TEST(InspectCli, HeaderShowsEveryByteAndWhereTheTablesLie) {
+  struct Case {
+    const char* what;
+    std::function<void(CacheBuilder&)> change;
+    std::vector<std::string> tables;
+  };
+  const std::vector<std::string> all = {"header", "leadWords", "entries", "extents", "names", "trailWords"};
+  const std::vector<Case> cases = {
+      {"current", [](CacheBuilder&) {}, all},
+      {"short header",
+       [](CacheBuilder& c) {
+         c.version = 0x10016;
+         c.shortHeader = true;
+       },
+       all},
+      {"unknown version", [](CacheBuilder& c) { c.version = 0x20000; }, {"header"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    CacheBuilder cache = SampleCache();
+    c.change(cache);
+    const fs::path file = Written(dir, "cache.zcache", cache);
+    const std::vector<std::uint8_t> bytes = ReadBytes(file);
+    const json document = json::parse(RunInspect({"--header", "--json", file}).output);
+    const json& layout = document["layout"];
+
+    std::size_t next = 0;
+    for (const json& span : layout["header"]) {
+      const std::size_t offset = span["offset"], width = span["width"];
+      EXPECT_EQ(offset, next) << c.what;
+      next = offset + width;
+      std::string hex;
+      for (std::size_t i = offset; i < offset + width; ++i) {
+        constexpr char Digits[] = "0123456789abcdef";
+        hex += {Digits[bytes[i] >> 4], Digits[bytes[i] & 0xF]};
+      }
+      EXPECT_EQ(span["hex"], hex) << c.what << " at " << offset;
+      EXPECT_EQ(span.value("tableBytes", false), cache.shortHeader && offset >= 64) << c.what << " at " << offset;
+      if (span["field"].is_null()) continue;
+      const std::string field = span["field"];
+      EXPECT_EQ(span["value"], document["header"][field]) << c.what << ": " << field;
+    }
+    EXPECT_EQ(next, 132u) << c.what;
+
+    std::vector<std::string> tables;
+    std::uint64_t end = 0;
+    for (const json& span : layout["tables"]) {
+      tables.push_back(span["part"]);
+      EXPECT_EQ(span["offset"], end) << c.what;
+      end = span["offset"].get<std::uint64_t>() + span["length"].get<std::uint64_t>();
+    }
+    EXPECT_EQ(tables, c.tables) << c.what;
+    EXPECT_EQ(end, document["figures"]["indexBytes"]) << c.what;
+  }
+
+  const ProgramResult text = RunInspect({"--header", Sample()});
+  for (const std::string line : {"    offset  width  field           value",
+                                 "         0      4  version         65559 (0x10017)",
+                                 "        28      8  -               bc bd be bf 80 81 82 83",
+                                 "        36      4  flags           0 (0x00000000)",
+                                 "       116     16  -               d4 d5 d6 d7 d8 d9 da db dc dd de df 20 21 22 23",
+                                 "       268     104     4  names", "  the index ends at byte 388; the file holds 1924 bytes"}) {
+    EXPECT_TRUE(HasLine(text.output, line)) << line << "\nin\n" << text.output;
+  }
+}
+
 TEST(InspectCli, UsageHelpAndVersion) {
-  const std::string usage =
-      "Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"
-      "Try 'zentrel-inspect --help' for more.\n";
+  const std::string usageLines =
+      "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
+      "       zentrel-inspect --csv|--ndjson FILE...\n";
+  const std::string usage = usageLines + "Try 'zentrel-inspect --help' for more.\n";
+  const std::string alone = "zentrel-inspect: --csv and --ndjson each list the tables alone, without any other option\n";
   struct Case {
     std::vector<fs::path> arguments;
     std::string errors;
@@ -476,7 +633,10 @@ TEST(InspectCli, UsageHelpAndVersion) {
   for (const Case& c : {Case{{}, "zentrel-inspect: no file named\n" + usage},
                         Case{{"--json", "--check"}, "zentrel-inspect: no file named\n" + usage},
                         Case{{"--bogus", Sample()}, "zentrel-inspect: unknown option --bogus\n" + usage},
-                        Case{{Sample(), "-j"}, "zentrel-inspect: unknown option -j\n" + usage}}) {
+                        Case{{Sample(), "-j"}, "zentrel-inspect: unknown option -j\n" + usage},
+                        Case{{"--csv", "--ndjson", Sample()}, alone + usage},
+                        Case{{"--ndjson", Sample(), "--json"}, alone + usage},
+                        Case{{"--csv", "--check", Sample()}, alone + usage}}) {
     const ProgramResult result = RunInspect(c.arguments);
     EXPECT_EQ(result.errors, Printed(c.errors));
     EXPECT_EQ(result.output, "");
@@ -484,13 +644,13 @@ TEST(InspectCli, UsageHelpAndVersion) {
   }
 
   const ProgramResult help = RunInspect({"--help"});
-  EXPECT_EQ(help.output.rfind(Printed("Usage: zentrel-inspect [--json] [--entries] [--check] FILE...\n"), 0), 0u);
+  EXPECT_EQ(help.output.rfind(Printed(usageLines), 0), 0u);
   EXPECT_NE(help.output.find("--check"), std::string::npos);
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(RunInspect({"-h"}).output, help.output);
 
   const ProgramResult version = RunInspect({"--version", Sample()});
-  EXPECT_EQ(version.output, Printed("zentrel-inspect 1.1.0\n"));
+  EXPECT_EQ(version.output, Printed("zentrel-inspect " ZENTREL_VERSION "\n"));
   EXPECT_EQ(version.exitStatus, 0);
 }
 

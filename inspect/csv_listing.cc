@@ -1,0 +1,71 @@
+#include <optional>
+
+#include "inspect/block_ranges.h"
+#include "inspect/listing.h"
+#include "inspect/name_text.h"
+#include "platform/console.h"
+
+namespace zentrel {
+namespace {
+
+// One table for entries and extents alike, so that the listing stays one RFC 4180 table with one heading
+// row that every reader takes whole: the `table` column tells the rows apart, and the columns that do not
+// apply to a row stay empty.
+constexpr std::string_view RecordEnd = "\r\n";
+constexpr std::string_view Heading = "file,table,index,firstBlock,blocks,byteLength,name,nameTerminated";
+
+class CsvListing : public Listing {
+ public:
+  void WriteStart(TextOutput& out) override {
+    KeepLineFeedsAsGiven();
+    out << Heading << RecordEnd;
+  }
+
+  void WriteRows(TextOutput& out, std::string_view shownPath, const CacheIndex& index) override {
+    const std::string file = CsvField(SpreadsheetSafe(std::string(shownPath)));
+    const std::uint32_t blockSize = index.header.blockSize();
+    std::string row;
+    for (std::size_t i = 0; i < index.entries.size() && !out.lost(); ++i) {
+      const EntryRecord& entry = index.entries[i];
+      const std::u16string_view stored = index.names[i];
+      row = file + ",entry," + std::to_string(i) + ',' + std::to_string(entry.firstBlock) + ',';
+      if (blockSize != 0) row += std::to_string(EntryBlocks(entry, blockSize).count);
+      row += ',' + std::to_string(entry.byteLength) + ',';
+      row += CsvField(SpreadsheetSafe(NameAsUtf8(NameUnits(stored)).text));
+      row += IsTerminated(stored) ? ",true" : ",false";
+      out << row << RecordEnd;
+    }
+    for (std::size_t i = 0; i < index.extents.size() && !out.lost(); ++i) {
+      const BlockExtent& extent = index.extents[i];
+      row = file + ",extent," + std::to_string(i) + ',' + std::to_string(extent.firstBlock) + ',' +
+            std::to_string(extent.blockCount) + ",,,";
+      out << row << RecordEnd;
+    }
+  }
+
+  // A CSV table has no place for a file without rows: the message on standard error says it all.
+  void WriteFailure(TextOutput&, std::string_view, std::string_view) override {}
+};
+
+}  // namespace
+
+std::string SpreadsheetSafe(std::string text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    text.insert(text.begin(), '\'');
+  }
+  return text;
+}
+
+std::string CsvField(std::string text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::unique_ptr<Listing> MakeCsvListing() { return std::make_unique<CsvListing>(); }
+
+}  // namespace zentrel

@@ -1,0 +1,81 @@
+#include "inspect/header_layout.h"
+
+#include <algorithm>
+#include "index/coding.h"
+
+namespace zentrel {
+namespace {
+
+struct NamedField {
+  std::size_t offset;
+  std::size_t width;
+  std::string_view name;
+};
+
+// The fields the store interprets, by offset.
+constexpr std::array<NamedField, 9> NamedFields = {{
+    {0, 4, "version"},
+    {4, 8, "capacityBytes"},
+    {12, 4, "indexAreaBytes"},
+    {16, 4, "blockSize"},
+    {20, 4, "entryCount"},
+    {24, 4, "extentCount"},
+    {36, 4, "flags"},
+    {44, 4, "saveCount"},
+    {48, 4, "usagePercent"},
+}};
+
+constexpr std::size_t UnnamedSpanBytes = 16;
+
+void AddUnnamed(std::vector<HeaderSpan>& spans, std::size_t from, std::size_t to, std::size_t headerEnd) {
+  while (from < to) {
+    // A span never crosses the end of a short header, so table bytes stay apart from header bytes.
+    const std::size_t limit = from < headerEnd ? std::min(to, headerEnd) : to;
+    const std::size_t width = std::min(UnnamedSpanBytes, limit - from);
+    spans.push_back({.offset = from, .width = width, .tableBytes = from >= headerEnd});
+    from += width;
+  }
+}
+
+}  // namespace
+
+std::array<std::uint8_t, HeaderBytes> StoredHeaderBytes(const CacheIndex& index, const IndexFigures& figures) {
+  std::array<std::uint8_t, HeaderBytes> bytes = index.header.bytes;
+  if (figures.shortHeader) EncodeFixed32(bytes.data(), IndexVersionShort);
+  return bytes;
+}
+
+std::vector<HeaderSpan> HeaderSpans(const CacheIndex& index, const IndexFigures& figures) {
+  const std::array<std::uint8_t, HeaderBytes> stored = StoredHeaderBytes(index, figures);
+  const std::uint8_t* const bytes = stored.data();
+  const std::size_t headerEnd = figures.headerBytes;
+  std::vector<HeaderSpan> spans;
+  std::size_t at = 0;
+  for (const NamedField& field : NamedFields) {
+    AddUnnamed(spans, at, field.offset, headerEnd);
+    std::uint64_t value = field.width == 8 ? DecodeFixed64(bytes + field.offset) : DecodeFixed32(bytes + field.offset);
+    spans.push_back({.offset = field.offset, .width = field.width, .field = field.name, .value = value});
+    at = field.offset + field.width;
+  }
+  AddUnnamed(spans, at, HeaderBytes, headerEnd);
+  return spans;
+}
+
+std::vector<TableSpan> TableSpans(const CacheIndex& index, const IndexFigures& figures) {
+  std::vector<TableSpan> spans = {{.table = "header", .offset = 0, .length = figures.headerBytes, .rows = 1}};
+  if (!figures.knownVersion) return spans;
+  const auto add = [&spans](std::string_view table, std::uint64_t length, std::uint64_t rows) {
+    const TableSpan& last = spans.back();
+    spans.push_back({.table = table, .offset = last.offset + last.length, .length = length, .rows = rows});
+  };
+  std::uint64_t nameBytes = 0;
+  for (std::size_t row = 0; row < index.names.size(); ++row) nameBytes += 2 + 2 * index.names[row].size();
+  add("leadWords", 4 * index.leadWords.size(), index.leadWords.size());
+  add("entries", sizeof(EntryRecord) * index.entries.size(), index.entries.size());
+  add("extents", sizeof(BlockExtent) * index.extents.size(), index.extents.size());
+  add("names", nameBytes, index.names.size());
+  add("trailWords", 4 * index.trailWords.size(), index.trailWords.size());
+  return spans;
+}
+
+}  // namespace zentrel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "index/cache_index.h"
+#include "inspect/index_figures.h"
+#include "inspect/text_output.h"
+
+namespace zentrel {
+
+// Every header byte, field by field, the unnamed bytes in hex, then where the header and each table lie
+// in the file: for readers who need to account for each byte.
+void WriteHeaderBytesText(TextOutput& out, const CacheIndex& index, const IndexFigures& figures);
+
+// The same as the JSON member "layout": {"header": [spans], "tables": [spans]}.
+nlohmann::ordered_json HeaderBytesJson(const CacheIndex& index, const IndexFigures& figures);
+
+}  // namespace zentrel

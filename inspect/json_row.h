@@ -1,0 +1,85 @@
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "index/cache_index.h"
+
+namespace zentrel {
+
+using Json = nlohmann::ordered_json;
+
+// Compact, and never throwing: text that is not UTF-8 (it cannot come from here) would become U+FFFD.
+inline std::string Dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// One row of a table as a compact JSON object. Rows are written member by member rather than built as
+// library objects first: a table has a row per entry, and a tree per row costs ten times the listing.
+// Every string still goes through the library, so its escaping is the library's.
+class RowObject {
+ public:
+  explicit RowObject(std::string& out) : out_(out) { out_ += '{'; }
+  ~RowObject() { out_ += '}'; }
+  RowObject(const RowObject&) = delete;
+  RowObject& operator=(const RowObject&) = delete;
+
+  RowObject& Number(std::string_view key, std::uint64_t value) {
+    Key(key);
+    char digits[24];
+    out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    return *this;
+  }
+  RowObject& OptionalNumber(std::string_view key, const std::optional<std::uint64_t>& value) {
+    if (value) return Number(key, *value);
+    Key(key);
+    out_ += "null";
+    return *this;
+  }
+  RowObject& Bool(std::string_view key, bool value) {
+    Key(key);
+    out_ += value ? "true" : "false";
+    return *this;
+  }
+  RowObject& Text(std::string_view key, std::string text) {
+    Key(key);
+    out_ += Dump(Json(std::move(text)));
+    return *this;
+  }
+  // A member whose value is JSON text already.
+  RowObject& Raw(std::string_view key, std::string_view json) {
+    Key(key);
+    out_ += json;
+    return *this;
+  }
+  RowObject& Value(std::string_view key, const Json& value) {
+    Key(key);
+    out_ += Dump(value);
+    return *this;
+  }
+
+ private:
+  // Keys are the fixed names of this program: plain ASCII that needs no escaping.
+  void Key(std::string_view key) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += key;
+    out_ += "\":";
+  }
+
+  std::string& out_;
+  bool first_ = true;
+};
+
+// An entry's members: index, name, nameTerminated, firstBlock, byteLength, blocks, and nameUnits when
+// the name's string could not carry every unit.
+void AddEntryMembers(RowObject& object, const CacheIndex& index, std::size_t row);
+
+// An extent's members: index, firstBlock, blockCount.
+void AddExtentMembers(RowObject& object, const CacheIndex& index, std::size_t row);
+
+}  // namespace zentrel

@@ -1,0 +1,127 @@
+#include "inspect/plan_report.h"
+
+#include <string>
+
+#include "inspect/block_ranges.h"
+#include "inspect/json_row.h"
+#include "inspect/name_text.h"
+#include "inspect/number_text.h"
+
+namespace zentrel {
+namespace {
+
+void Line(TextOutput& out, std::string_view label, std::string_view value) {
+  constexpr std::size_t LabelWidth = 15;
+  out << "    " << label << std::string(LabelWidth - label.size(), ' ') << value << '\n';
+}
+
+// "2048 bytes (block 0)"; the blocks are known here, since a save with a block size of 0 is refused.
+std::string AreaText(std::uint32_t bytes, std::uint32_t blockSize) {
+  return std::to_string(bytes) + " bytes (" + DescribeBlocks({0, BlocksFor(bytes, blockSize)}) + ")";
+}
+
+std::string EntryText(const EntryRecord& entry, std::uint32_t blockSize) {
+  return DescribeBlocks(EntryBlocks(entry, blockSize)) + ", " + std::to_string(entry.byteLength) + " bytes";
+}
+
+std::string Rows(std::uint64_t before, std::uint64_t after, std::uint64_t removed, std::uint64_t shortened) {
+  return std::to_string(before) + " -> " + std::to_string(after) + ": " + std::to_string(removed) + " removed, " +
+         std::to_string(shortened) + " shortened";
+}
+
+Json EntryJson(const EntryRecord& entry) {
+  return {{"firstBlock", entry.firstBlock}, {"byteLength", entry.byteLength}};
+}
+
+Json ExtentJson(const BlockExtent& extent) {
+  return {{"firstBlock", extent.firstBlock}, {"blockCount", extent.blockCount}};
+}
+
+}  // namespace
+
+void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& index, const IndexFigures& figures) {
+  const std::uint32_t blockSize = index.header.blockSize();
+  if (plan.refused) {
+    out << "  plan: a save would be refused, writing nothing: " << plan.refusal << '\n';
+    return;
+  }
+  out << "  plan: what a save (an extraction) would do\n";
+  Line(out, "estimate", std::to_string(plan.estimateBytes) + " bytes: the index as a save counts it, in whole blocks");
+  if (plan.areaGrows) {
+    Line(out, "index area", "grows from " + AreaText(plan.areaBytesBefore, blockSize) + " to " +
+                                AreaText(plan.areaBytesAfter, blockSize) + ": the estimate plus 100 blocks");
+  } else {
+    Line(out, "index area", "stays " + AreaText(plan.areaBytesBefore, blockSize) + ": the estimate fits");
+  }
+  if (!figures.knownVersion) Line(out, "tables", "not read (unknown version): the save writes the header alone");
+  Line(out, "entries", Rows(index.entries.size(), plan.entryCountAfter, plan.counts.entriesRemoved,
+                            plan.counts.entriesShortened));
+  Line(out, "extents", Rows(index.extents.size(), plan.extentCountAfter, plan.counts.extentsRemoved,
+                            plan.counts.extentsShortened));
+  std::string usage = std::to_string(plan.usagePercentBefore) + "% recorded";
+  if (plan.usagePercentNow) usage += " (the entries take " + std::to_string(*plan.usagePercentNow) + "% now)";
+  Line(out, "usage", usage + " -> " + std::to_string(plan.usagePercentAfter) + "%");
+  Line(out, "save count", std::to_string(index.header.saveCount()) + " -> " + std::to_string(plan.saveCountAfter));
+
+  for (const EntryChange& change : plan.entries) {
+    std::string text = "entry " + std::to_string(change.row) + " (" + EntryText(change.before, blockSize) + ") ";
+    if (change.after) {
+      text += "shortened to " + EntryText(*change.after, blockSize);
+    } else {
+      text += "removed";
+    }
+    out << "    " << text << ": " << QuotedName(NameUnits(index.names[change.row])) << '\n';
+  }
+  for (const ExtentChange& change : plan.extents) {
+    std::string text = "extent " + std::to_string(change.row) + " (" + DescribeBlocks(ExtentBlocks(change.before)) + ") ";
+    text += change.after ? "shortened to " + DescribeBlocks(ExtentBlocks(*change.after)) : std::string("removed");
+    out << "    " << text << '\n';
+  }
+}
+
+void WriteSavePlanJson(TextOutput& out, const SavePlan& plan, const CacheIndex& index) {
+  Json summary = {{"refused", plan.refused}};
+  summary["refusal"] = plan.refused ? Json(plan.refusal) : Json(nullptr);
+  summary["estimateBytes"] = plan.estimateBytes;
+  summary["indexAreaBytesBefore"] = plan.areaBytesBefore;
+  summary["indexAreaBytesAfter"] = plan.areaBytesAfter;
+  summary["areaGrows"] = plan.areaGrows;
+  summary["usagePercentBefore"] = plan.usagePercentBefore;
+  summary["usagePercentNow"] = plan.usagePercentNow ? Json(*plan.usagePercentNow) : Json(nullptr);
+  if (!plan.refused) {
+    summary["usagePercentAfter"] = plan.usagePercentAfter;
+    summary["entryCountBefore"] = index.entries.size();
+    summary["entryCountAfter"] = plan.entryCountAfter;
+    summary["extentCountBefore"] = index.extents.size();
+    summary["extentCountAfter"] = plan.extentCountAfter;
+    summary["saveCountAfter"] = plan.saveCountAfter;
+    summary["entriesRemoved"] = plan.counts.entriesRemoved;
+    summary["entriesShortened"] = plan.counts.entriesShortened;
+    summary["extentsRemoved"] = plan.counts.extentsRemoved;
+    summary["extentsShortened"] = plan.counts.extentsShortened;
+  }
+  // The changed rows can number millions: they are written one by one, a line each, after the figures.
+  std::string text = Dump(summary);
+  text.pop_back();
+  out << text;
+  const auto writeRows = [&out](std::string_view key, const auto& changes, const auto& rowMembers) {
+    out << ",\"" << key << "\":[";
+    std::string row;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      row = i == 0 ? "\n    " : ",\n    ";
+      {
+        RowObject object(row);
+        object.Number("index", changes[i].row).Raw("change", changes[i].after ? "\"shortened\"" : "\"removed\"");
+        object.Value("before", rowMembers(changes[i].before));
+        if (changes[i].after) object.Value("after", rowMembers(*changes[i].after));
+      }
+      out << row;
+    }
+    out << (changes.empty() ? "]" : "\n  ]");
+  };
+  writeRows("entries", plan.entries, EntryJson);
+  writeRows("extents", plan.extents, ExtentJson);
+  out << "}";
+}
+
+}  // namespace zentrel

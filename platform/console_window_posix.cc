@@ -1,0 +1,8 @@
+#include "platform/console_window.h"
+
+namespace zentrel {
+
+// A terminal belongs to the shell or emulator that started the program and stays after it.
+void HoldConsoleWindowIfOwnedByThisProcess() {}
+
+}  // namespace zentrel

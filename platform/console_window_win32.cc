@@ -1,0 +1,53 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/console_window.h"
+
+namespace zentrel {
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// Only whether the count is 1 matters, so a list of two is enough: a larger count is still reported.
+unsigned AttachedProcesses() {
+  DWORD processes[2];
+  return static_cast<unsigned>(::GetConsoleProcessList(processes, 2));
+}
+
+// Waits for a key press; releases, mouse and window events do not count. Without line input and echo the
+// key shows nothing and needs no Enter.
+void WaitForKey(HANDLE input) {
+  DWORD mode = 0;
+  ::GetConsoleMode(input, &mode);
+  ::SetConsoleMode(input, mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    if (!::ReadConsoleInputW(input, &record, 1, &read)) break;
+    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+  ::SetConsoleMode(input, mode);
+}
+
+}  // namespace
+
+void HoldConsoleWindowIfOwnedByThisProcess() {
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  const ConsoleState state{AttachedProcesses(), IsConsole(output), IsConsole(input)};
+  if (!ShouldHoldConsoleWindow(state)) return;
+  // The run's messages reach a console at once; anything the runtime still holds goes first.
+  std::fflush(stdout);
+  constexpr std::wstring_view Prompt = L"Press any key to close this window.";
+  DWORD written = 0;
+  ::WriteConsoleW(output, Prompt.data(), static_cast<DWORD>(Prompt.size()), &written, nullptr);
+  WaitForKey(input);
+  ::WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+}
+
+}  // namespace zentrel

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Proves the format descriptions in docs/ against the store: the Kaitai Struct description
+(docs/zentrel_index.ksy, compiled to Python) must read every field that zentrel-inspect reads, and the
+file(1) magic (docs/zentrel.magic) must name each file's kind, version and counts.
+
+  check_format_descriptions.py SOURCE_DIR BUILD_DIR NODE_MODULES WORK_DIR
+
+BUILD_DIR holds a Linux build (zentrel-inspect, zentrel-hdr, make-synthetic-cache); NODE_MODULES holds
+kaitai-struct-compiler and js-yaml; WORK_DIR receives the compiled parser and the generated caches.
+"""
+import json
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+
+def run(*arguments, **options):
+    return subprocess.run([str(a) for a in arguments], check=True, capture_output=True, **options)
+
+
+class Checker:
+    def __init__(self, source, build, node_modules, work):
+        self.source, self.build, self.work = Path(source), Path(build), Path(work)
+        self.node_modules = Path(node_modules)
+        self.passed = 0
+        self.failures = []
+
+    def compile_description(self):
+        environment = dict(os.environ, NODE_PATH=str(self.node_modules))
+        run("node", self.source / "tests/format/compile_ksy.js", self.source / "docs/zentrel_index.ksy", self.work,
+            env=environment)
+        sys.path.insert(0, str(self.work))
+        global ZentrelIndex, kaitaistruct
+        import kaitaistruct
+        from zentrel_index import ZentrelIndex
+
+    def files(self):
+        """The sample, seeds of the fuzz corpus that hold sound indexes, generated caches, and the index
+        that zentrel-hdr extracts from each."""
+        corpus = self.source / "fuzz/corpus"
+        files = [self.source / "samples/sample.zcache"] + [
+            corpus / name for name in ("names.zcache", "short-header.zcache", "empty-index.zcache", "trims.zcache")]
+        generator = self.build / "bench/make-synthetic-cache"
+        for name, arguments in (("synthetic-2000.zcache", ["2000", "--extents", "300", "--name-units", "1-300",
+                                                           "--trailing", "1048576"]),
+                                ("synthetic-extents-only.zcache", ["0", "--extents", "40", "--trailing", "8192"])):
+            run(generator, self.work / name, *arguments)
+            files.append(self.work / name)
+        extracted = []
+        for cache in files:
+            output = self.work / (cache.stem + ".hdr")
+            result = run(self.build / "tool/zentrel-hdr", cache, output)
+            if result.stdout.decode().strip() == "done":
+                extracted.append(output)
+        return files + extracted
+
+    def expect(self, what, got, want):
+        if got == want:
+            self.passed += 1
+        else:
+            self.failures.append(f"{what}: the description gives {got!r}, zentrel-inspect {want!r}")
+
+    def check_description(self, path, report):
+        parsed = ZentrelIndex.from_file(str(path))
+        header, stored = parsed.header, report["header"]
+        name = path.name
+        for field, key in (("version", "version"), ("capacity_bytes", "capacityBytes"),
+                           ("index_area_bytes", "indexAreaBytes"), ("block_size", "blockSize"),
+                           ("entry_count", "entryCount"), ("extent_count", "extentCount"), ("flags", "flags"),
+                           ("save_count", "saveCount"), ("usage_percent", "usagePercent")):
+            self.expect(f"{name}: header.{field}", getattr(header, field), stored[key])
+        self.expect(f"{name}: header.save_in_progress", header.save_in_progress, stored["saveInProgress"])
+
+        # Every unnamed header byte, as zentrel-inspect --header lists them.
+        unnamed = b"".join(bytes.fromhex(span["hex"]) for span in report["layout"]["header"]
+                           if span["field"] is None and not span.get("tableBytes"))
+        reserved = header.reserved_28 + header.reserved_40 + header.reserved_52 + getattr(header, "reserved_64", b"")
+        self.expect(f"{name}: unnamed header bytes", reserved.hex(), unnamed.hex())
+
+        entries = []
+        for record, name_row in zip(parsed.entries, parsed.names):
+            units = [int.from_bytes(name_row.units[i:i + 2], "little") for i in range(0, len(name_row.units), 2)]
+            terminated = bool(units) and units[-1] == 0
+            proper = units[:-1] if terminated else units
+            text = bytes(name_row.units[:2 * len(proper)]).decode("utf-16-le", errors="replace")
+            entries.append({"firstBlock": record.first_block, "byteLength": record.byte_length,
+                            "name": text, "nameTerminated": terminated})
+        listed = [{key: row[key] for key in ("firstBlock", "byteLength", "name", "nameTerminated")}
+                  for row in report["entries"]]
+        self.expect(f"{name}: entries", entries, listed)
+        extents = [{"firstBlock": x.first_block, "blockCount": x.block_count} for x in parsed.extents]
+        self.expect(f"{name}: extents", extents,
+                    [{key: row[key] for key in ("firstBlock", "blockCount")} for row in report["extents"]])
+
+        # The tables back to back, where zentrel-inspect --header places them.
+        lengths = {"header": 64 if header.version == 0x10016 else 132,
+                   "leadWords": 4 * len(parsed.lead_words), "entries": 24 * len(parsed.entries),
+                   "extents": 8 * len(parsed.extents), "names": sum(2 + len(n.units) for n in parsed.names),
+                   "trailWords": 4 * len(parsed.trail_words)}
+        self.expect(f"{name}: table lengths", lengths,
+                    {span["part"]: span["length"] for span in report["layout"]["tables"]})
+
+    def check_magic(self, path, report):
+        stored = report["header"]
+        kind = ("zentrel block cache" if report["figures"]["fileBytes"] > stored["indexAreaBytes"]
+                else "zentrel block cache index")
+        version = "0x10016 (64-byte header)" if stored["shortHeader"] else "0x10017"
+        want = (f"{kind}, version {version}, {stored['entryCount']} entries, {stored['extentCount']} extents, "
+                f"block size {stored['blockSize']}" + (", save in progress" if stored["saveInProgress"] else ""))
+        got = run("file", "-b", "-m", self.source / "docs/zentrel.magic", path).stdout.decode().strip()
+        self.expect(f"{path.name}: file(1)", got, want)
+
+    def check_unknown_version(self):
+        path = self.source / "fuzz/corpus/unknown-version.zcache"
+        try:
+            ZentrelIndex.from_file(str(path))
+            self.failures.append(f"{path.name}: the description reads an index of an unknown version")
+        except kaitaistruct.ValidationNotAnyOfError:
+            self.passed += 1
+        got = run("file", "-b", "-m", self.source / "docs/zentrel.magic", path).stdout.decode().strip()
+        self.expect(f"{path.name}: file(1)", got.startswith("zentrel"), False)
+
+    def run(self):
+        self.work.mkdir(parents=True, exist_ok=True)
+        self.compile_description()
+        for path in self.files():
+            result = run(self.build / "inspect/zentrel-inspect", "--json", "--entries", "--header", path)
+            report = json.loads(result.stdout)
+            self.check_description(path, report)
+            self.check_magic(path, report)
+        self.check_unknown_version()
+        for failure in self.failures:
+            print("FAILED " + failure)
+        print(f"format descriptions: {self.passed} passed, {len(self.failures)} failed")
+        return 0 if not self.failures else 1
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    sys.exit(Checker(*sys.argv[1:]).run())

@@ -1,0 +1,233 @@
+// zentrel-inspect --plan: what a save would do, set against what zentrel-hdr's save of the same file
+// writes, read back.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/cache_builder.h"
+#include "tests/support/inspect_under_test.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tool_under_test.h"
+
+namespace zentrel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::CacheBuilder;
+using testing::Printed;
+using testing::ProgramResult;
+using testing::RunInspect;
+using testing::TempDir;
+
+struct Row {
+  std::uint32_t firstBlock;
+  std::uint32_t length;  // bytes for an entry, blocks for an extent
+};
+
+struct PlanCase {
+  const char* name;
+  std::uint32_t blockSize;
+  std::uint32_t indexAreaBytes;
+  std::vector<Row> entries;
+  std::vector<Row> extents;
+  std::uint32_t areaAfter;
+  // Rows by their number before the save.
+  std::set<std::size_t> entriesRemoved, entriesShortened, extentsRemoved, extentsShortened;
+};
+
+CacheBuilder Cache(const PlanCase& c) {
+  CacheBuilder cache;
+  cache.blockSize = c.blockSize;
+  cache.indexAreaBytes = c.indexAreaBytes;
+  cache.saveCount = 7;
+  for (std::size_t i = 0; i < c.entries.size(); ++i) {
+    const auto tag = static_cast<std::uint32_t>(i);
+    cache.entries.push_back({.leadWord = 100 + tag, .wordA = 0xAA00 + tag, .wordB = 0xBB00 + tag,
+                             .byteLength = c.entries[i].length, .firstBlock = c.entries[i].firstBlock,
+                             .name = testing::StoredName(std::u16string(4, static_cast<char16_t>(u'a' + tag))),
+                             .trailWord = 200 + tag});
+  }
+  for (const Row& extent : c.extents) cache.extents.push_back({extent.firstBlock, extent.length});
+  return cache;
+}
+
+std::set<std::size_t> RowsChanged(const json& changes, const std::string& how) {
+  std::set<std::size_t> rows;
+  for (const json& change : changes) {
+    if (change["change"] == how) rows.insert(change["index"].get<std::size_t>());
+  }
+  return rows;
+}
+
+// The rows as they stand after the plan's changes: the removed ones gone, the shortened ones replaced.
+json Applied(const json& rows, const json& changes, const std::vector<std::string>& fields) {
+  json after = json::array();
+  for (const json& row : rows) {
+    json kept = json::object();
+    for (const std::string& field : fields) kept[field] = row[field];
+    bool removed = false;
+    for (const json& change : changes) {
+      if (change["index"] != row["index"]) continue;
+      EXPECT_EQ(change["before"]["firstBlock"], row["firstBlock"]);
+      removed = change["change"] == "removed";
+      if (!removed) {
+        for (const auto& [field, value] : change["after"].items()) kept[field] = value;
+      }
+    }
+    if (!removed) after.push_back(kept);
+  }
+  return after;
+}
+
+json Fields(const json& rows, const std::vector<std::string>& fields) {
+  json out = json::array();
+  for (const json& row : rows) {
+    json kept = json::object();
+    for (const std::string& field : fields) kept[field] = row[field];
+    out.push_back(kept);
+  }
+  return out;
+}
+
+class PlanTest : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanTest, PlanIsWhatTheSaveWrites) {
+  const PlanCase& c = GetParam();
+  TempDir dir;
+  testing::WriteBytes(dir / "cache.zcache", Cache(c).Bytes());
+  const ProgramResult planned = RunInspect({"--plan", "--json", "--entries", dir / "cache.zcache"});
+  ASSERT_EQ(planned.exitStatus, 0) << planned.errors;
+  const json before = json::parse(planned.output);
+  const json& plan = before["plan"];
+  EXPECT_EQ(plan["refused"], false);
+  EXPECT_EQ(plan["indexAreaBytesAfter"], c.areaAfter);
+  EXPECT_EQ(plan["areaGrows"], c.areaAfter != c.indexAreaBytes);
+  EXPECT_EQ(RowsChanged(plan["entries"], "removed"), c.entriesRemoved);
+  EXPECT_EQ(RowsChanged(plan["entries"], "shortened"), c.entriesShortened);
+  EXPECT_EQ(RowsChanged(plan["extents"], "removed"), c.extentsRemoved);
+  EXPECT_EQ(RowsChanged(plan["extents"], "shortened"), c.extentsShortened);
+  EXPECT_EQ(plan["entriesRemoved"], c.entriesRemoved.size());
+  EXPECT_EQ(plan["extentsShortened"], c.extentsShortened.size());
+
+  ASSERT_EQ(testing::RunTool({dir / "cache.zcache", dir / "index.hdr"}).output, Printed("done\n"));
+  const ProgramResult saved = RunInspect({"--json", "--entries", dir / "index.hdr"});
+  ASSERT_EQ(saved.exitStatus, 0) << saved.errors;
+  const json after = json::parse(saved.output);
+  const json& header = after["header"];
+  EXPECT_EQ(plan["indexAreaBytesAfter"], header["indexAreaBytes"]);
+  EXPECT_EQ(plan["usagePercentAfter"], header["usagePercent"]);
+  EXPECT_EQ(plan["entryCountAfter"], header["entryCount"]);
+  EXPECT_EQ(plan["extentCountAfter"], header["extentCount"]);
+  EXPECT_EQ(plan["saveCountAfter"], header["saveCount"]);
+  const std::vector<std::string> entryFields = {"firstBlock", "byteLength", "name"};
+  const std::vector<std::string> extentFields = {"firstBlock", "blockCount"};
+  EXPECT_EQ(Applied(before["entries"], plan["entries"], entryFields), Fields(after["entries"], entryFields));
+  EXPECT_EQ(Applied(before["extents"], plan["extents"], extentFields), Fields(after["extents"], extentFields));
+
+  // The check tells of the same growth, with the same counts.
+  const json checked = json::parse(RunInspect({"--check", "--json", dir / "cache.zcache"}).output);
+  json growth = nullptr;
+  for (const json& finding : checked["findings"]) {
+    if (finding["kind"] == "save-grows-area") growth = finding;
+  }
+  ASSERT_EQ(growth.is_null(), !plan["areaGrows"].get<bool>());
+  if (!growth.is_null()) {
+    for (const char* count : {"entriesRemoved", "entriesShortened", "extentsRemoved", "extentsShortened"}) {
+      EXPECT_EQ(growth[count], plan[count]) << count;
+    }
+  }
+}
+
+// With blockSize 4096 and names of four units, an index of three entries and two extents estimates to
+// 4096 bytes: an area below that grows to 413,696 bytes (4096 + 100 blocks), whose first block after it
+// is B = 101.
+INSTANTIATE_TEST_SUITE_P(
+    Plan, PlanTest,
+    ::testing::Values(
+        PlanCase{"WorkedExample", 4096, 2048,
+                 {{1, 10000}, {100, 16384}, {200, 4096}}, {{5, 3}, {99, 5}},
+                 413696, {0}, {1}, {0}, {1}},
+        PlanCase{"EndingAtTheBoundaryIsRemovedOneBlockPastIsShortened", 4096, 2048,
+                 {{97, 16384}, {98, 16384}, {101, 1}}, {{96, 5}, {97, 5}},
+                 413696, {0}, {1}, {0}, {1}},
+        PlanCase{"ZeroLengthEntriesBelowTheBoundaryAreRemoved", 4096, 2048,
+                 {{0, 0}, {100, 0}, {101, 0}}, {{100, 0}, {101, 0}},
+                 413696, {0, 1}, {}, {0}, {}},
+        PlanCase{"ConsecutiveRowsInsideAreAllRemoved", 4096, 2048,
+                 {{1, 4096}, {2, 4096}, {3, 4096}, {500, 1}}, {{1, 1}, {2, 1}, {3, 1}, {500, 1}},
+                 413696, {0, 1, 2}, {}, {0, 1, 2}, {}},
+        PlanCase{"EstimateThatFillsTheAreaExactlyFits", 4096, 4096,
+                 {{1, 10000}}, {{1, 1}},
+                 4096, {}, {}, {}, {}},
+        PlanCase{"OneByteShortGrows", 4096, 4095,
+                 {{1, 10000}, {101, 1}}, {{1, 1}},
+                 413696, {0}, {}, {0}, {}},
+        PlanCase{"EntryNear4GiBStraddlesRatherThanVanishing", 4096, 2048,
+                 {{1, 0xFFFFFFFF}}, {{50, 0xFFFFFFF0}},
+                 413696, {}, {0}, {}, {0}}),
+    [](const auto& info) { return info.param.name; });
+
+// An index that the store will not save: the plan says why, the check reports it, and the extraction
+// fails alike.
+TEST(Plan, RefusedSaveIsReportedWithItsReason) {
+  struct Case {
+    const char* what;
+    std::uint32_t blockSize;
+    std::uint64_t capacityBytes;
+    std::string reason;
+  };
+  TempDir dir;
+  for (const Case& c : {Case{"block size 0", 0, 1 << 20, "the block size is 0, so no figure can be counted in blocks"},
+                        Case{"capacity 0", 4096, 0, "the capacity is 0, so there is no usage figure"},
+                        Case{"area beyond 32 bits", 0x80000000, 1ull << 40,
+                             "the grown index area would not fit the header's 32-bit field"}}) {
+    CacheBuilder cache = Cache({.blockSize = c.blockSize, .indexAreaBytes = 0, .entries = {{1, 1}}});
+    cache.capacityBytes = c.capacityBytes;
+    testing::WriteBytes(dir / "cache.zcache", cache.Bytes());
+    const json plan = json::parse(RunInspect({"--plan", "--json", dir / "cache.zcache"}).output)["plan"];
+    EXPECT_EQ(plan["refused"], true) << c.what;
+    EXPECT_EQ(plan["refusal"], c.reason) << c.what;
+    const ProgramResult text = RunInspect({"--plan", dir / "cache.zcache"});
+    EXPECT_NE(text.output.find(Printed("  plan: a save would be refused, writing nothing: " + c.reason + "\n")),
+              std::string::npos)
+        << text.output;
+    EXPECT_EQ(testing::RunTool({dir / "cache.zcache", dir / "index.hdr"}).output,
+              Printed("Can not save file\ndone\n"))
+        << c.what;
+    const json checked = json::parse(RunInspect({"--check", "--json", dir / "cache.zcache"}).output);
+    bool reported = false;
+    for (const json& finding : checked["findings"]) {
+      reported |= finding["kind"] == "save-refused" &&
+                  finding["message"] == "a save would be refused, writing nothing: " + c.reason;
+    }
+    EXPECT_TRUE(reported) << c.what << "\n" << checked.dump(2);
+  }
+}
+
+TEST(Plan, TextOfTheSample) {
+  const ProgramResult result = RunInspect({"--plan", testing::Sample()});
+  const std::string plan = Printed(
+      "  plan: what a save (an extraction) would do\n"
+      "    estimate       4096 bytes: the index as a save counts it, in whole blocks\n"
+      "    index area     grows from 2048 bytes (block 0) to 413696 bytes (blocks 0-100): the estimate plus 100 blocks\n"
+      "    entries        4 -> 3: 1 removed, 1 shortened\n"
+      "    extents        3 -> 2: 1 removed, 1 shortened\n"
+      "    usage          3% recorded (the entries take 7% now) -> 6%\n"
+      "    save count     41 -> 42\n"
+      "    entry 0 (blocks 1-3, 10000 bytes) removed: \"readme.txt\"\n"
+      "    entry 1 (blocks 100-103, 16384 bytes) shortened to blocks 101-103, 12288 bytes: \"photos/cat.jpg\"\n"
+      "    extent 0 (blocks 5-7) removed\n"
+      "    extent 1 (blocks 99-103) shortened to blocks 101-103\n");
+  ASSERT_GE(result.output.size(), plan.size());
+  EXPECT_EQ(result.output.substr(result.output.size() - plan.size()), plan);
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace zentrel

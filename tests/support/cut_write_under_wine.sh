@@ -1,0 +1,60 @@
+#!/bin/sh
+# A disk that fills up in the middle of a save, for the Windows build under Wine: the tool runs with its
+# file size limit at ROOM bytes and the signal that would end it ignored, so that its write reaching the
+# limit moves what fits and the next one fails, as on a full disk. The limit is the host's, which Wine's
+# file calls meet; Windows itself has no such setting.
+#
+#   cut_write_under_wine.sh EMULATOR-WORD... -- TOOL MAKE-SYNTHETIC-CACHE PARENT-DIR
+#
+# The files live in a new directory in PARENT-DIR, removed at the end.
+#
+# The emulator's words are CMake's: `env NAME=VALUE... wine`, no word holding a single quote.
+set -eu
+environment="" emulator=""
+while [ "$1" != "--" ]; do
+  environment="$emulator"
+  emulator="$emulator '$1'"
+  shift
+done
+shift
+tool=$1 make_cache=$2
+mkdir -p "$3"
+work=$(mktemp -d "$3/cut-write.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+run() { eval "$emulator \"\$@\""; }
+
+# The limit must not reach the Wine server, which keeps the prefix's files: it is started first, and
+# stays a few seconds after its last program.
+eval "$environment wineserver -p5" || true  # already running
+
+run "$make_cache" "$work/cache.zcache" 21000 >/dev/null
+run "$tool" "$work/cache.zcache" "$work/whole.hdr" >"$work/whole.out"
+printf 'done\r\n' | cmp -s - "$work/whole.out" || { echo "the whole extraction failed"; exit 1; }
+size=$(stat -c %s "$work/whole.hdr")
+[ "$size" -gt 1048576 ] || { echo "the index of $size bytes does not fill two buffers"; exit 1; }
+
+failures=0
+for room in 0 100 512 524288 $((524288 + 1000)) $((size - 1)) "$size"; do
+  rm -f "$work/cut.hdr"
+  # Through a pipe: the limit would cut a file that took the messages as well.
+  limited="prlimit --fsize=$room:$room $emulator"
+  { (trap '' XFSZ; eval "exec $limited \"\$tool\" \"\$work/cache.zcache\" \"\$work/cut.hdr\"") &&
+      echo 0 >"$work/cut.status" || echo $? >"$work/cut.status"; } | cat >"$work/cut.out"
+  status=$(cat "$work/cut.status")
+  written=$(stat -c %s "$work/cut.hdr" 2>/dev/null || echo none)
+  if [ "$room" -ge "$size" ]; then
+    expected='done\r\n' expected_status=0
+    cmp -s "$work/whole.hdr" "$work/cut.hdr" || { echo "room $room: the index differs"; failures=$((failures + 1)); }
+  else
+    expected='Can not save file\r\ndone\r\n' expected_status=1
+    [ "$written" = "$room" ] || { echo "room $room: $written bytes written"; failures=$((failures + 1)); }
+    # The save-in-progress flag (bit 1 of the flags word at byte 36) stays set on disk.
+    if [ "$room" -ge 40 ] && [ $(( $(od -An -tu1 -j36 -N1 "$work/cut.hdr") & 2 )) -eq 0 ]; then
+      echo "room $room: the flag is clear"; failures=$((failures + 1))
+    fi
+  fi
+  printf "$expected" | cmp -s - "$work/cut.out" ||
+    { echo "room $room: printed $(od -c "$work/cut.out")"; failures=$((failures + 1)); }
+  [ "$status" = "$expected_status" ] || { echo "room $room: exit status $status"; failures=$((failures + 1)); }
+done
+[ "$failures" -eq 0 ] && echo "every cut save failed as it should"
