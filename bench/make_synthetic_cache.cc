@@ -1,12 +1,13 @@
 // Writes a synthetic cache for the benchmarks:
 //
 //   make-synthetic-cache OUTPUT ENTRIES [--extents M] [--name-units MIN-MAX] [--inside PERCENT]
-//                        [--trailing BYTES] [--seed S]
+//                        [--trailing BYTES] [--seed S] [--entry-data BYTES]
 //
 // ENTRIES entries whose stored names (terminating NUL included) are MIN to MAX units long (20-120 unless
 // given), M extents (none unless given), PERCENT of the entries and extents lying wholly inside the area a
-// save grows the index area to (none unless given), and BYTES of cache data after the index. Prints the
-// index's length and the first block after the grown area.
+// save grows the index area to (none unless given), and BYTES of cache data after the index. With
+// --entry-data, the entries get about that many bytes of real data in all, laid out after the rest, for
+// recovering them. Prints the index's length and the first block after the grown area.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,7 @@ class FileOutput final : public CacheOutput {
 int Usage() {
   std::fprintf(stderr,
                "usage: make-synthetic-cache OUTPUT ENTRIES [--extents M] [--name-units MIN-MAX] "
-               "[--inside PERCENT] [--trailing BYTES] [--seed S]\n");
+               "[--inside PERCENT] [--trailing BYTES] [--seed S] [--entry-data BYTES]\n");
   return 2;
 }
 
@@ -81,6 +82,8 @@ int main(int count, char** arguments) {
       shape.insidePercent = static_cast<std::uint32_t>(number);
     } else if (option == "--trailing" && ParseNumber(value, std::numeric_limits<std::uint64_t>::max(), number)) {
       shape.trailingBytes = number;
+    } else if (option == "--entry-data" && ParseNumber(value, std::numeric_limits<std::uint64_t>::max(), number)) {
+      shape.entryDataBytes = number;
     } else if (option == "--seed" && ParseNumber(value, std::numeric_limits<std::uint64_t>::max(), number)) {
       shape.seed = number;
     } else {

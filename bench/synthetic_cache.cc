@@ -1,5 +1,7 @@
 #include "bench/synthetic_cache.h"
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace zentrel::bench {
@@ -12,7 +14,7 @@ constexpr std::uint32_t InsideBlocks = GrowthBlocks - 10;
 constexpr std::uint64_t CapacityBytes = 1ull << 40;
 
 // Tables of the hash, so that the fields of one row do not repeat each other.
-enum Table : std::uint64_t { LeadWords = 1, Records, Extents, Names, TrailWords, Trailing };
+enum Table : std::uint64_t { LeadWords = 1, Records, Extents, Names, TrailWords, Trailing, DataLengths, DataPlaces };
 
 std::uint64_t SplitMix64(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -72,6 +74,27 @@ SyntheticCache::SyntheticCache(const SyntheticCacheShape& shape) : shape_(shape)
   indexBytes_ = fixedBytes + nameBytes;
   const std::uint64_t estimateBlocks = (fixedBytes + estimatedNameBytes + BlockSize - 1) / BlockSize;
   grownAreaEnd_ = static_cast<std::uint32_t>(estimateBlocks + GrowthBlocks);
+  if (shape_.entryDataBytes != 0 && shape_.entries != 0) PlaceEntryData();
+}
+
+void SyntheticCache::PlaceEntryData() {
+  const std::uint64_t mean = shape_.entryDataBytes / shape_.entries;
+  dataLengths_.resize(shape_.entries);
+  for (std::uint32_t row = 0; row < shape_.entries; ++row) {
+    const std::uint64_t length = mean / 2 + RowHash(DataLengths, row) % (mean + 1);
+    dataLengths_[row] = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, 0xFFFFFFFF));
+  }
+  dataOrder_.resize(shape_.entries);
+  std::iota(dataOrder_.begin(), dataOrder_.end(), 0u);
+  std::sort(dataOrder_.begin(), dataOrder_.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return RowHash(DataPlaces, a) < RowHash(DataPlaces, b); });
+  const std::uint64_t before = (indexBytes_ + shape_.trailingBytes + BlockSize - 1) / BlockSize;
+  std::uint64_t block = std::max<std::uint64_t>(grownAreaEnd_, before);
+  dataBlocks_.resize(shape_.entries);
+  for (const std::uint32_t row : dataOrder_) {
+    dataBlocks_[row] = static_cast<std::uint32_t>(block);
+    block += (dataLengths_[row] + BlockSize - 1) / BlockSize;
+  }
 }
 
 std::uint64_t SyntheticCache::RowHash(std::uint64_t table, std::uint32_t row) const {
@@ -83,7 +106,9 @@ std::uint16_t SyntheticCache::NameUnits(std::uint32_t row) const {
   return static_cast<std::uint16_t>(shape_.minNameUnits + RowHash(Names, row) % spread);
 }
 
-bool SyntheticCache::EntryInside(std::uint32_t row) const { return InShare(row, shape_.insidePercent); }
+bool SyntheticCache::EntryInside(std::uint32_t row) const {
+  return dataLengths_.empty() && InShare(row, shape_.insidePercent);
+}
 
 bool SyntheticCache::ExtentInside(std::uint32_t row) const { return InShare(row, shape_.insidePercent); }
 
@@ -94,7 +119,10 @@ testing::BuilderEntry SyntheticCache::Record(std::uint32_t row) const {
   entry.preserved = hash;
   entry.wordA = static_cast<std::uint32_t>(hash >> 16);
   entry.wordB = row;
-  if (EntryInside(row)) {
+  if (!dataLengths_.empty()) {
+    entry.firstBlock = dataBlocks_[row];
+    entry.byteLength = dataLengths_[row];
+  } else if (EntryInside(row)) {
     // At most one block, ending well inside the grown area.
     entry.firstBlock = 1 + row % InsideBlocks;
     entry.byteLength = 1 + static_cast<std::uint32_t>(hash % BlockSize);
@@ -158,6 +186,7 @@ testing::CacheBuilder SyntheticCache::Builder() const {
   for (std::uint64_t offset = 0; offset < shape_.trailingBytes; ++offset) {
     cache.trailingData.push_back(TrailingByte(offset));
   }
+  cache.withEntryData = !dataLengths_.empty();
   return cache;
 }
 
@@ -187,6 +216,14 @@ bool SyntheticCache::Write(CacheOutput& output) const {
   for (std::uint32_t row = 0; row < shape_.entries; ++row, out.Next()) fields.U32(Record(row).trailWord);
   for (std::uint64_t offset = 0; offset < shape_.trailingBytes; ++offset, out.Next()) {
     fields.U8(TrailingByte(offset));
+  }
+  // Entry data in the order it lies, zeros up to where each entry begins.
+  std::uint64_t position = indexBytes_ + shape_.trailingBytes;
+  for (const std::uint32_t row : dataOrder_) {
+    const std::uint64_t start = std::uint64_t{dataBlocks_[row]} * BlockSize;
+    for (; position < start; ++position, out.Next()) fields.U8(0);
+    for (std::uint32_t k = 0; k < dataLengths_[row]; ++k, out.Next()) fields.U8(testing::EntryDataByte(row, k));
+    position += dataLengths_[row];
   }
   return out.Flush();
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/cache_builder.h"
 
@@ -22,6 +23,12 @@ struct SyntheticCacheShape {
   // Cache data after the index.
   std::uint64_t trailingBytes = 0;
   std::uint64_t seed = 1;
+  // When not 0, the entries get real data of about this many bytes in all, for recovering them: each entry's
+  // length is spread evenly around the mean, and the entries lie one after another in the blocks after the
+  // grown area and the trailing data, in an order of their own rather than the index's. Byte k of entry
+  // `row` is testing::EntryDataByte(row, k), as the fixture builder puts it. `insidePercent` then applies to
+  // the extents alone.
+  std::uint64_t entryDataBytes = 0;
 };
 
 // Where the bytes of a synthetic cache go, in order.
@@ -62,10 +69,15 @@ class SyntheticCache {
   testing::CacheBuilder HeaderOnly() const;
   std::uint16_t NameUnits(std::uint32_t row) const;
   std::uint64_t RowHash(std::uint64_t table, std::uint32_t row) const;
+  void PlaceEntryData();
 
   SyntheticCacheShape shape_;
   std::uint64_t indexBytes_ = 0;
   std::uint32_t grownAreaEnd_ = 0;
+  // With entry data: each row's length and first block, and the rows in the order their data lies.
+  std::vector<std::uint32_t> dataLengths_;
+  std::vector<std::uint32_t> dataBlocks_;
+  std::vector<std::uint32_t> dataOrder_;
 };
 
 }  // namespace zentrel::bench

@@ -18,6 +18,11 @@ struct ConsoleState {
 // or input means nobody is reading there or a key will never come.
 bool ShouldHoldConsoleWindow(const ConsoleState& state);
 
+// Whether this process is the only one attached to its console, which was therefore opened for it (a file
+// dropped on the program, a double click) rather than lent by a shell. Never on systems whose terminals
+// belong to the shell or emulator that started the program.
+bool ConsoleIsThisProcessesOwn();
+
 // At the end of a run: when ShouldHoldConsoleWindow holds for this process's console, shows
 // "Press any key to close this window." and waits for a key. Does nothing elsewhere, and nothing on
 // systems whose terminals outlive the programs they run.

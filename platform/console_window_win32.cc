@@ -36,6 +36,8 @@ void WaitForKey(HANDLE input) {
 
 }  // namespace
 
+bool ConsoleIsThisProcessesOwn() { return AttachedProcesses() == 1; }
+
 void HoldConsoleWindowIfOwnedByThisProcess() {
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);

@@ -34,12 +34,15 @@ TEST(SyntheticCache, StreamedBytesAreTheFixtureBuildersBytes) {
       {.entries = 1},
       {.entries = 3000, .extents = 500, .insidePercent = 30, .trailingBytes = 5000, .seed = 9},
       {.entries = 40, .minNameUnits = 0, .maxNameUnits = 3, .insidePercent = 100},
+      {.entries = 50, .extents = 5, .insidePercent = 20, .trailingBytes = 3000, .entryDataBytes = 400000},
   };
   for (const SyntheticCacheShape& shape : shapes) {
     const SyntheticCache cache(shape);
     const std::vector<std::uint8_t> bytes = Streamed(cache);
     EXPECT_EQ(bytes, cache.Builder().Bytes()) << shape.entries << " entries";
-    EXPECT_EQ(bytes.size(), cache.IndexBytes() + shape.trailingBytes);
+    if (shape.entryDataBytes == 0) {
+      EXPECT_EQ(bytes.size(), cache.IndexBytes() + shape.trailingBytes);
+    }
   }
 }
 

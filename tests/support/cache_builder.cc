@@ -1,5 +1,8 @@
 #include "tests/support/cache_builder.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace zentrel::testing {
 
 CacheBuilder::CacheBuilder() = default;
@@ -20,6 +23,18 @@ std::vector<std::uint8_t> CacheBuilder::HeaderBytes() const {
   sink.U32(usagePercent);
   sink.Pattern(52, 80, patternedHeader);
   return out;
+}
+
+void CacheBuilder::AddEntryData(std::vector<std::uint8_t>& out) const {
+  const std::size_t reserved = out.size();
+  for (std::size_t row = 0; row < entries.size(); ++row) {
+    const std::uint64_t start = std::uint64_t{entries[row].firstBlock} * blockSize;
+    const std::uint64_t end = std::min<std::uint64_t>(start + entries[row].byteLength, truncateTo.value_or(SIZE_MAX));
+    if (end > out.size()) out.resize(end, 0);
+    for (std::uint64_t at = std::max<std::uint64_t>(start, reserved); at < end; ++at) {
+      out[at] = EntryDataByte(row, at - start);
+    }
+  }
 }
 
 std::vector<std::uint8_t> CacheBuilder::Bytes() const {
@@ -45,6 +60,8 @@ std::vector<std::uint8_t> CacheBuilder::Bytes() const {
   for (const auto& entry : entries) sink.U32(entry.trailWord);
   if (padToSector) out.resize((out.size() + 511) / 512 * 512, 0);
   out.insert(out.end(), trailingData.begin(), trailingData.end());
+  if (withEntryData) AddEntryData(out);
+  if (truncateTo && *truncateTo < out.size()) out.resize(*truncateTo);
   return out;
 }
 

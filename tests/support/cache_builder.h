@@ -80,11 +80,27 @@ class CacheBuilder {
   // Pads the index with zeros to a whole number of 512-byte sectors, as a saved index is.
   bool padToSector = false;
 
+  // Puts real data behind the entries: each entry's `byteLength` bytes from block `firstBlock` on hold
+  // EntryDataByte(row, k), the file growing as far as the last of them reaches (zeros in between). Data that
+  // would fall on the index or `trailingData` is left out, and where entries overlap the later row wins.
+  bool withEntryData = false;
+  // Cuts the file to this many bytes at the end, for data that runs past the end of the file (data beyond
+  // it is never composed, so an entry may lie far beyond).
+  std::optional<std::size_t> truncateTo;
+
   std::vector<std::uint8_t> Bytes() const;
 
   // The header alone, 132 bytes, as Bytes() writes it.
   std::vector<std::uint8_t> HeaderBytes() const;
+
+ private:
+  void AddEntryData(std::vector<std::uint8_t>& out) const;
 };
+
+// Byte `k` of entry `row`'s data in a cache built withEntryData: a pattern of its own for every entry.
+inline std::uint8_t EntryDataByte(std::size_t row, std::uint64_t k) {
+  return static_cast<std::uint8_t>(k * 131 + row * 29 + (k >> 9) + 1);
+}
 
 // The flags word of the header at the start of `index` (which holds at least 40 bytes), read byte by byte.
 std::uint32_t FlagsOnDisk(const std::vector<std::uint8_t>& index);

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/cache_builder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tool_under_test.h"
+#include "zentrel/version.h"
+
+namespace zentrel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::BuilderEntry;
+using testing::CacheBuilder;
+using testing::Printed;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::Shown;
+using testing::StoredName;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const fs::path& Unpack() {
+  static const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
+  return unpack;
+}
+
+ProgramResult RunUnpack(std::vector<fs::path> arguments, const fs::path& workingDirectory = {}) {
+  arguments.insert(arguments.begin(), Unpack());
+  return testing::RunProgram({.executable = Unpack(), .arguments = arguments, .workingDirectory = workingDirectory});
+}
+
+BuilderEntry Entry(std::u16string_view name, std::uint32_t firstBlock, std::uint32_t byteLength) {
+  BuilderEntry entry;
+  entry.name = StoredName(name);
+  entry.firstBlock = firstBlock;
+  entry.byteLength = byteLength;
+  return entry;
+}
+
+// A small cache with real data behind its entries: 512-byte blocks, the index in the first two, entries
+// that span several blocks, end inside a block, take none, and lie out of index order.
+CacheBuilder DataCache(std::vector<BuilderEntry> entries = {}) {
+  CacheBuilder cache;
+  cache.blockSize = 512;
+  cache.indexAreaBytes = 4096;
+  cache.withEntryData = true;
+  cache.entries = entries.empty() ? std::vector<BuilderEntry>{Entry(u"readme.txt", 40, 1000),
+                                                              Entry(u"photos/cat.jpg", 8, 5000),
+                                                              Entry(u"photos/empty", 30, 0),
+                                                              Entry(u"notes.md", 20, 512),
+                                                              Entry(u"m\u00fcsic/\u6771\u4eac.ogg", 50, 70000)}
+                                  : std::move(entries);
+  return cache;
+}
+
+// The bytes that entry `row` of the built file holds.
+std::vector<std::uint8_t> DataOf(const std::vector<std::uint8_t>& file, const CacheBuilder& cache, std::size_t row) {
+  const std::size_t start = std::size_t{cache.entries[row].firstBlock} * cache.blockSize;
+  return {file.begin() + static_cast<std::ptrdiff_t>(start),
+          file.begin() + static_cast<std::ptrdiff_t>(start + cache.entries[row].byteLength)};
+}
+
+fs::path Written(const TempDir& dir, const fs::path& name, const CacheBuilder& cache) {
+  WriteBytes(dir / name, cache.Bytes());
+  return dir / name;
+}
+
+// Every file below `root` (links included, not followed), as paths relative to it with '/' separators.
+std::set<std::string> FilesBelow(const fs::path& root) {
+  std::set<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (!it->is_directory() || it->is_symlink()) {
+      const std::u8string relative = it->path().lexically_relative(root).generic_u8string();
+      files.insert(std::string(relative.begin(), relative.end()));
+    }
+  }
+  return files;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(UnpackCli, ExtractsEveryEntryByteForByte) {
+  TempDir dir;
+  const CacheBuilder cache = DataCache();
+  const fs::path input = Written(dir, "fixture.zcache", cache);
+  const std::vector<std::uint8_t> file = ReadBytes(input);
+
+  // By default into a new folder in the current directory, named after the cache.
+  const ProgramResult result = RunUnpack({input}, dir.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, Printed("written: 5 of 5 entries (76512 bytes) into fixture\n"));
+  const fs::path out = dir / "fixture";
+  EXPECT_EQ(FilesBelow(out), (std::set<std::string>{"readme.txt", "photos/cat.jpg", "photos/empty", "notes.md",
+                                                      "m\xC3\xBCsic/\xE6\x9D\xB1\xE4\xBA\xAC.ogg"}));
+  const fs::path paths[] = {out / "readme.txt", out / "photos" / "cat.jpg", out / "photos" / "empty",
+                            out / "notes.md", out / fs::path(u8"m\u00fcsic") / fs::path(u8"\u6771\u4eac.ogg")};
+  for (std::size_t row = 0; row < cache.entries.size(); ++row) {
+    EXPECT_EQ(ReadBytes(paths[row]), DataOf(file, cache, row)) << row;
+  }
+  EXPECT_EQ(fs::file_size(out / "photos" / "empty"), 0u);
+  EXPECT_EQ(ReadBytes(input), file);  // the cache is only read
+}
+
+TEST(UnpackCli, HostileNamesAreWrittenInsideTheFolderOnly) {
+  TempDir dir;
+  const std::u16string hostile[] = {
+      u"../escaped.txt",       u"../../escaped2.txt", u"/etc/absolute.txt", u"C:\\Windows\\drive.txt",
+      u"\\\\server\\share\\unc.txt", u"\\\\?\\C:\\long.txt", u"a/../../../up.txt", u"stream.txt:hidden",
+      u"CON",                  u"nul.txt",            u"Com1.log",          u"ctrl\x01\x1b[2J.txt",
+      u"dots...",              u"spaces   ",          u"dup.txt",           u"dup.txt",
+      u"Case.txt",             u"CASE.txt",           u"..",                u"dir\\sub\\back.txt",
+  };
+  std::vector<BuilderEntry> entries;
+  for (std::size_t i = 0; i < std::size(hostile); ++i) {
+    entries.push_back(Entry(hostile[i], static_cast<std::uint32_t>(10 + i), static_cast<std::uint32_t>(100 + i)));
+  }
+  const CacheBuilder cache = DataCache(entries);
+  fs::create_directories(dir / "deep" / "er");
+  const fs::path input = Written(dir, "hostile.zcache", cache);
+  const fs::path out = dir / "deep" / "er" / "out";
+
+  const ProgramResult result = RunUnpack({"-d", out, "--json", input});
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  // Nothing beside the cache and the folder tree that leads to the output.
+  EXPECT_EQ(FilesBelow(dir.path()).size(), std::size(hostile) + 1);
+  std::set<std::string> expected = {
+      "escaped.txt", "escaped2.txt", "etc/absolute.txt", "Windows/drive.txt", "server/share/unc.txt",
+      "long.txt",    "a/up.txt",       "stream.txt_hidden", "_CON",            "_nul.txt",
+      "_Com1.log",   "ctrl__[2J.txt", "dots",             "spaces",          "dup.txt",
+      "dup (2).txt", "Case.txt",     "_",                 "dir/sub/back.txt"};
+#ifdef _WIN32
+  expected.insert("CASE (2).txt");  // names that differ only in case are one name on Windows
+#else
+  expected.insert("CASE.txt");
+#endif
+  EXPECT_EQ(FilesBelow(out), expected);
+
+  const json manifest = json::parse(result.output);
+  ASSERT_EQ(manifest["entries"].size(), std::size(hostile));
+  const std::vector<std::uint8_t> file = ReadBytes(input);
+  for (std::size_t row = 0; row < std::size(hostile); ++row) {
+    const json& entry = manifest["entries"][row];
+    EXPECT_EQ(entry["status"], "written") << row;
+    EXPECT_EQ(ReadBytes(fs::u8path(entry["written"].get<std::string>())), DataOf(file, cache, row)) << row;
+  }
+  EXPECT_EQ(manifest["entries"][0]["path"], "escaped.txt");
+  EXPECT_TRUE(manifest["entries"][0]["renamed"]);
+  EXPECT_EQ(manifest["entries"][15]["path"], "dup (2).txt");
+  EXPECT_TRUE(manifest["entries"][15]["renamed"]);
+  EXPECT_FALSE(manifest["entries"][14]["renamed"]);
+
+  // The text report names each entry that went under another name.
+  TempDir again;
+  const ProgramResult text = RunUnpack({"-d", again / "out", input});
+  EXPECT_TRUE(Contains(text.output, Printed("entry 0 \"../escaped.txt\" written as \"escaped.txt\"\n")));
+  EXPECT_TRUE(Contains(text.output, Printed("entry 11 \"ctrl\\x01\\x1B[2J.txt\" written as \"ctrl__[2J.txt\"\n")));
+  EXPECT_FALSE(Contains(text.output, "entry 14 "));
+}
+
+TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
+  TempDir dir;
+  CacheBuilder cache = DataCache({Entry(u"first", 8, 600), Entry(u"", 10, 10), Entry(u"past-end", 60, 2000),
+                                  Entry(u"far-beyond", 0xFFFFFFFF, 0xFFFFFFFF), Entry(u"last", 20, 100),
+                                  Entry(u"empty-beyond", 0xFFFFFFFF, 0)});
+  cache.truncateTo = 60 * 512 + 1000;  // "past-end" loses its last 1000 bytes
+  const fs::path input = Written(dir, "cut.zcache", cache);
+  const std::vector<std::uint8_t> file = ReadBytes(input);
+
+  const ProgramResult result = RunUnpack({"-d", dir / "out", input});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors, Printed("zentrel-unpack: entry 1 \"\": skipped: its name is empty\n"
+                                   "zentrel-unpack: entry 2 \"past-end\": skipped: its data runs past the end of the file\n"
+                                   "zentrel-unpack: entry 3 \"far-beyond\": skipped: its data runs past the end of the file\n"));
+  EXPECT_EQ(result.output, Printed("written: 3 of 6 entries (700 bytes) into " + Shown(dir / "out") + "; 3 skipped\n"));
+  EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"first", "last", "empty-beyond"}));
+  EXPECT_EQ(fs::file_size(dir / "out" / "empty-beyond"), 0u);
+  EXPECT_EQ(ReadBytes(dir / "out" / "first"), DataOf(file, cache, 0));
+
+  // -t finds the same, and writes nothing.
+  const ProgramResult test = RunUnpack({"-t", "-d", dir / "test-out", input});
+  EXPECT_EQ(test.exitStatus, 1);
+  EXPECT_EQ(test.errors, result.errors);
+  EXPECT_EQ(test.output, Printed("tested: 3 of 6 entries (700 bytes); 3 skipped\n"));
+  EXPECT_FALSE(fs::exists(dir / "test-out"));
+
+  // A cache of which nothing can be recovered leaves no folder behind.
+  CacheBuilder nothing = DataCache({Entry(u"", 8, 10), Entry(u"gone", 1000, 10)});
+  nothing.truncateTo = 8 * 512 + 10;
+  const ProgramResult none = RunUnpack({"-d", dir / "none", Written(dir, "nothing.zcache", nothing)});
+  EXPECT_EQ(none.exitStatus, 1);
+  EXPECT_EQ(none.output, Printed("written: 0 of 2 entries (0 bytes) into " + Shown(dir / "none") + "; 2 skipped\n"));
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+TEST(UnpackCli, ListsAndTestsWithoutWriting) {
+  TempDir dir;
+  const fs::path input = Written(dir, "fixture.zcache",
+                                 DataCache({Entry(u"readme.txt", 40, 1000), Entry(u"../up", 8, 5000),
+                                            Entry(u"", 9, 1), Entry(u"m\u00fcsic/\u6771\u4eac.ogg", 50, 70000)}));
+  const ProgramResult list = RunUnpack({"-l", input}, dir.path());
+  EXPECT_EQ(list.output, Printed("index  first block  length  name\n"
+                                 "    0           40    1000  \"readme.txt\"\n"
+                                 "    1            8    5000  \"../up\"  as \"up\"\n"
+                                 "    2            9       1  \"\"  skipped: its name is empty\n"
+                                 "    3           50   70000  \"müsic/東京.ogg\"\n"
+                                 "4 entries, 76001 bytes\n"));
+  EXPECT_EQ(list.errors, "");
+  EXPECT_EQ(list.exitStatus, 1);  // one entry could not be recovered
+
+  const ProgramResult test = RunUnpack({"-t", input, "#0", "*.ogg"}, dir.path());
+  EXPECT_EQ(test.output, Printed("tested: 2 of 2 entries (71000 bytes)\n"));
+  EXPECT_EQ(test.exitStatus, 0) << test.errors;
+  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"fixture.zcache"}));
+}
+
+TEST(UnpackCli, PatternsSelectEntries) {
+  TempDir dir;
+  const fs::path input = Written(dir, "fixture.zcache", DataCache());
+  const ProgramResult result = RunUnpack({"-d", dir / "out", input, "photos/*", "#0", "*.zip"});
+  EXPECT_EQ(result.exitStatus, 1);  // a pattern matched nothing
+  EXPECT_EQ(result.errors, Printed("zentrel-unpack: no entry matches *.zip\n"));
+  EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"readme.txt", "photos/cat.jpg", "photos/empty"}));
+}
+
+TEST(UnpackCli, ExistingFilesAreLeftAloneKeptOrOverwritten) {
+  const CacheBuilder cache = DataCache();
+  struct Case {
+    std::vector<fs::path> options;
+    int exitStatus;
+    bool replaced;
+    std::string error;
+  };
+  for (const Case& c : {Case{{}, 1, false,
+                             "zentrel-unpack: entry 3 \"notes.md\": left-alone: a file of that name exists; left alone "
+                             "(-o overwrites, -n keeps quietly)\n"},
+                        Case{{"-n"}, 0, false, ""}, Case{{"-o"}, 0, true, ""}}) {
+    TempDir dir;
+    const fs::path input = Written(dir, "fixture.zcache", cache);
+    fs::create_directory(dir / "out");
+    WriteBytes(dir / "out" / "notes.md", {'o', 'l', 'd'});
+    std::vector<fs::path> arguments = c.options;
+    for (const fs::path& argument : {fs::path("-d"), dir / "out", input}) arguments.push_back(argument);
+    const ProgramResult result = RunUnpack(arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.errors;
+    EXPECT_EQ(result.errors, Printed(c.error));
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    EXPECT_EQ(ReadBytes(dir / "out" / "notes.md"), c.replaced ? DataOf(ReadBytes(input), cache, 3) : old);
+    EXPECT_EQ(ReadBytes(dir / "out" / "readme.txt"), DataOf(ReadBytes(input), cache, 0));
+  }
+}
+
+TEST(UnpackCli, NeverOverwritesTheCacheItself) {
+  TempDir dir;
+  const fs::path input = Written(dir, "victim", DataCache({Entry(u"victim", 8, 100), Entry(u"other", 9, 100)}));
+  const std::vector<std::uint8_t> before = ReadBytes(input);
+  const ProgramResult result = RunUnpack({"-o", "-d", dir.path(), input});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors, Printed("zentrel-unpack: entry 0 \"victim\": failed: that file is the cache itself, which is "
+                                   "never overwritten\n"));
+  EXPECT_EQ(ReadBytes(input), before);
+  EXPECT_TRUE(fs::exists(dir / "other"));
+}
+
+TEST(UnpackCli, ManifestDescribesEveryEntry) {
+  TempDir dir;
+  CacheBuilder cache = DataCache({Entry(u"readme.txt", 40, 1000), Entry(u"../up", 8, 5000), Entry(u"", 9, 1)});
+  const fs::path input = Written(dir, "fixture.zcache", cache);
+  const ProgramResult result = RunUnpack({"--json", input}, dir.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  const json manifest = json::parse(result.output);
+  EXPECT_EQ(manifest["cache"], Shown(input));
+  EXPECT_EQ(manifest["mode"], "extract");
+  EXPECT_EQ(manifest["directory"], "fixture");
+  EXPECT_EQ(manifest["counts"]["written"], 2);
+  EXPECT_EQ(manifest["counts"]["skipped"], 1);
+  EXPECT_EQ(manifest["unmatchedPatterns"], json::array());
+  const json& entries = manifest["entries"];
+  ASSERT_EQ(entries.size(), 3u);
+  json first = json::parse(R"({"index": 0, "name": "readme.txt", "firstBlock": 40, "byteLength": 1000,
+      "path": "readme.txt", "written": null, "renamed": false, "status": "written"})");
+  first["written"] = Shown(fs::path("fixture") / "readme.txt");
+  EXPECT_EQ(entries[0], first);
+  EXPECT_EQ(entries[1]["path"], "up");
+  EXPECT_TRUE(entries[1]["renamed"]);
+  EXPECT_EQ(entries[2]["status"], "skipped");
+  EXPECT_EQ(entries[2]["reason"], "its name is empty");
+  EXPECT_TRUE(entries[2]["written"].is_null());
+  EXPECT_EQ(ReadBytes(dir / fs::path(entries[1]["written"].get<std::string>())), DataOf(ReadBytes(input), cache, 1));
+}
+
+TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
+  TempDir dir;
+  WriteBytes(dir / "empty.zcache", {});
+  struct Case {
+    std::vector<fs::path> arguments;
+    int exitStatus;
+    std::string errorStart;
+  };
+  for (const Case& c : {Case{{}, 2, "zentrel-unpack: no cache file named\nUsage: zentrel-unpack "},
+                        Case{{"-l", "-t", "x"}, 2, "zentrel-unpack: -l and -t exclude each other\n"},
+                        Case{{dir / "missing.zcache"}, 1, "zentrel-unpack: " + Shown(dir / "missing.zcache") +
+                                                              ": cannot open the file\n"},
+                        Case{{dir / "empty.zcache"}, 1, "zentrel-unpack: " + Shown(dir / "empty.zcache") +
+                                                            ": cannot load the index"}}) {
+    const ProgramResult result = RunUnpack(c.arguments, dir.path());
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.errors.substr(0, Printed(c.errorStart).size()), Printed(c.errorStart));
+    EXPECT_EQ(result.output, "");
+  }
+  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"empty.zcache"}));
+  const ProgramResult help = RunUnpack({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.output.starts_with(Printed("Usage: zentrel-unpack [-l | -t] [-d DIR] [-o | -n] [--json] CACHE")));
+  EXPECT_EQ(RunUnpack({"--version"}).output, Printed("zentrel-unpack " ZENTREL_VERSION "\n"));
+}
+
+#ifndef _WIN32
+// Links planted inside the output folder, pointing out of it: none of them redirects a write.
+TEST(UnpackCli, PlantedSymbolicLinksAreNotFollowed) {
+  TempDir dir;
+  const fs::path input = Written(dir, "fixture.zcache", DataCache());
+  fs::create_directories(dir / "out");
+  fs::create_directories(dir / "elsewhere");
+  WriteBytes(dir / "elsewhere" / "target", {'k', 'e', 'e', 'p'});
+  fs::create_directory_symlink(dir / "elsewhere", dir / "out" / "photos");
+  fs::create_symlink(dir / "elsewhere" / "target", dir / "out" / "readme.txt");
+  fs::create_symlink(dir / "elsewhere" / "dangling", dir / "out" / "notes.md");
+
+  const ProgramResult kept = RunUnpack({"-d", dir / "out", input});
+  EXPECT_EQ(kept.exitStatus, 1);
+  EXPECT_TRUE(Contains(kept.errors, "entry 1 \"photos/cat.jpg\": failed: a folder on its path is a symbolic link or "
+                                    "junction, which is not followed\n"));
+  EXPECT_TRUE(Contains(kept.errors, "entry 0 \"readme.txt\": left-alone: a file of that name exists"));
+  EXPECT_TRUE(Contains(kept.errors, "entry 3 \"notes.md\": left-alone: a file of that name exists"));
+
+  // -o replaces the links themselves with files; what they point to is untouched.
+  const ProgramResult replaced = RunUnpack({"-o", "-d", dir / "out", input});
+  EXPECT_EQ(replaced.exitStatus, 1);  // the folder link still stands in the way
+  EXPECT_FALSE(fs::is_symlink(dir / "out" / "readme.txt"));
+  EXPECT_EQ(ReadBytes(dir / "out" / "readme.txt"), DataOf(ReadBytes(input), DataCache(), 0));
+  EXPECT_FALSE(fs::is_symlink(dir / "out" / "notes.md"));
+  EXPECT_EQ(FilesBelow(dir / "elsewhere"), (std::set<std::string>{"target"}));
+  EXPECT_EQ(ReadBytes(dir / "elsewhere" / "target"), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+  EXPECT_TRUE(fs::is_symlink(dir / "out" / "photos"));
+}
+#endif
+
+}  // namespace
+}  // namespace zentrel

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "index/name_table.h"
+#include "unpack/command_line.h"
+#include "unpack/entry_pattern.h"
+#include "unpack/name_claims.h"
+#include "unpack/safe_name.h"
+
+namespace zentrel {
+namespace {
+
+using namespace std::string_view_literals;
+
+std::string Ascii(std::u16string_view units) {
+  std::string out;
+  for (const char16_t unit : units) out += unit < 0x80 ? static_cast<char>(unit) : '#';
+  return out;
+}
+
+TEST(SafeName, HostileNamesBecomePathsInsideTheFolder) {
+  struct Case {
+    std::u16string name;
+    std::u16string path;  // components joined by '/'; empty for no path at all
+    bool changed;
+  };
+  const Case cases[] = {
+      {u"readme.txt", u"readme.txt", false},
+      {u"photos/cat.jpg", u"photos/cat.jpg", false},
+      {u"photos\\cat.jpg", u"photos/cat.jpg", false},  // both separators separate folders
+      {u"m\u00fcsic/\u6771\u4eac.ogg", u"m\u00fcsic/\u6771\u4eac.ogg", false},
+      {u"\U0001F600.png", u"\U0001F600.png", false},  // a surrogate pair is one character and stays
+      {u"", u"", false},                                // nothing to name a file: skipped
+      // Traversal and roots.
+      {u"../../etc/passwd", u"etc/passwd", true},
+      {u"a/../../b", u"a/b", true},
+      {u"..\\..\\windows\\win.ini", u"windows/win.ini", true},
+      {u"./a/./b", u"a/b", true},
+      {u"a//b", u"a/b", true},
+      {u"/etc/passwd", u"etc/passwd", true},
+      {u"\\\\server\\share\\x", u"server/share/x", true},
+      {u"//server/share/x", u"server/share/x", true},
+      {u"\\\\?\\C:\\Windows\\x", u"Windows/x", true},
+      {u"\\\\.\\PhysicalDrive0", u"PhysicalDrive0", true},
+      {u"\\??\\C:\\x", u"x", true},
+      {u"C:\\Windows\\win.ini", u"Windows/win.ini", true},
+      {u"c:/x", u"x", true},
+      {u"C:evil", u"evil", true},
+      {u"..", u"_", true},
+      {u"/", u"_", true},
+      {u"...", u"_", true},
+      {u"a/.../b", u"a/_/b", true},
+      // Characters a name cannot hold, streams, controls.
+      {u"file.txt:stream", u"file.txt_stream", true},
+      {u"file.txt::$DATA", u"file.txt__$DATA", true},
+      {u"a<b>c|d?e*f\"g", u"a_b_c_d_e_f_g", true},
+      {u"bell\a tab\t nl\n", u"bell_ tab_ nl_", true},
+      {std::u16string(u"nul\0inside", 10), u"nul_inside", true},
+      {u"del\x7F c1\u0085", u"del_ c1_", true},
+      {u"evil\u202Etxt.exe", u"evil_txt.exe", true},
+      {u"line\u2028break", u"line_break", true},
+      {u"\xD800lone", u"_lone", true},
+      {u"lone\xDC00", u"lone_", true},
+      // Windows device names, with any extension, in any case.
+      {u"CON", u"_CON", true},
+      {u"con.txt", u"_con.txt", true},
+      {u"Com1.log", u"_Com1.log", true},
+      {u"LPT9", u"_LPT9", true},
+      {u"aux .txt", u"_aux .txt", true},
+      {u"nul.tar.gz", u"_nul.tar.gz", true},
+      {u"CONOUT$", u"_CONOUT$", true},
+      {u"COM\u00B9", u"_COM\u00B9", true},
+      {u"dir/prn/x", u"dir/_prn/x", true},
+      {u"COM10", u"COM10", false},
+      {u"CONSOLE", u"CONSOLE", false},
+      {u"console.log", u"console.log", false},
+      // Trailing dots and spaces, which Windows would drop.
+      {u"name. . .", u"name", true},
+      {u"folder./x", u"folder/x", true},
+      {u"trailing ", u"trailing", true},
+      {u" leading", u" leading", false},
+      {u".hidden", u".hidden", false},
+  };
+  for (const Case& c : cases) {
+    const SafeName safe = MakeSafeName(c.name);
+    EXPECT_EQ(Ascii(JoinComponents(safe.components)), Ascii(c.path)) << Ascii(c.name);
+    EXPECT_EQ(JoinComponents(safe.components), c.path) << Ascii(c.name);
+    EXPECT_EQ(safe.changed, c.changed) << Ascii(c.name);
+    for (const std::u16string& component : safe.components) {
+      EXPECT_FALSE(component.empty() || component == u"." || component == u"..") << Ascii(c.name);
+      EXPECT_EQ(component.find_first_of(u"/\\:"), std::u16string::npos) << Ascii(c.name);
+    }
+  }
+}
+
+// Names made of the characters that matter most, at random: whatever the mix, every component is one that
+// Windows and POSIX take as an ordinary name inside the folder.
+TEST(SafeName, NoMixOfHostileCharactersYieldsAnUnsafeComponent) {
+  // A high surrogate alone, never its partner: a pair that formed would rightly be kept.
+  const std::u16string_view alphabet = u"./\\:?*<>|\" CON nul.AUX COM1 lpt9 a\0\x01\x7F\u0085\u202E\xD800"sv;
+  const std::u16string_view forbidden = u"/\\:?*<>|\"\0\x01\x7F\u0085\u202E\xD800"sv;
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string name;
+    for (std::size_t length = random() % 12; length > 0; --length) name += alphabet[random() % alphabet.size()];
+    const SafeName safe = MakeSafeName(name);
+    EXPECT_EQ(safe.components.empty(), name.empty());
+    for (const std::u16string& component : safe.components) {
+      ASSERT_FALSE(component.empty()) << Ascii(name);
+      ASSERT_NE(component, u"..") << Ascii(name);
+      ASSERT_NE(component.back(), u'.') << Ascii(name);
+      ASSERT_NE(component.back(), u' ') << Ascii(name);
+      ASSERT_EQ(component.find_first_of(forbidden), std::u16string::npos) << Ascii(name);
+      ASSERT_EQ(MakeSafeName(component).components, std::vector<std::u16string>{component}) << Ascii(name);
+    }
+  }
+}
+
+TEST(NameClaims, NoTwoEntriesShareAFileAndNoFileBlocksAFolder) {
+  struct Case {
+    bool foldCase;
+    std::vector<std::u16string> names;
+    std::vector<std::u16string> paths;
+  };
+  const Case cases[] = {
+      {false, {u"a.txt", u"a.txt", u"a.txt"}, {u"a.txt", u"a (2).txt", u"a (3).txt"}},
+      {false, {u"a", u"a/b", u"a/c"}, {u"a", u"a (2)/b", u"a (2)/c"}},
+      {false, {u"a/b", u"a"}, {u"a/b", u"a (2)"}},
+      {false, {u".hidden", u".hidden"}, {u".hidden", u".hidden (2)"}},
+      {false, {u"a (2).txt", u"a.txt", u"a.txt"}, {u"a (2).txt", u"a.txt", u"a (3).txt"}},
+      {false, {u"Readme", u"README"}, {u"Readme", u"README"}},
+      {true, {u"Readme", u"README", u"readme"}, {u"Readme", u"README (2)", u"readme (3)"}},
+      {true, {u"Dir/x", u"dir/y", u"DIR"}, {u"Dir/x", u"Dir/y", u"DIR (2)"}},
+      {true, {u"\u00C4rger", u"\u00E4rger", u"\u0416", u"\u0436"}, {u"\u00C4rger", u"\u00E4rger (2)", u"\u0416", u"\u0436 (2)"}},
+  };
+  for (const Case& c : cases) {
+    NameClaims claims(c.foldCase);
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      const std::vector<std::u16string> components = MakeSafeName(c.names[i]).components;
+      bool renamed = false;
+      const std::u16string path = JoinComponents(claims.Claim(components, renamed));
+      EXPECT_EQ(Ascii(path), Ascii(c.paths[i])) << Ascii(c.names[i]);
+      EXPECT_EQ(renamed, path != c.names[i]) << Ascii(c.names[i]);
+    }
+  }
+}
+
+// A cache may name every entry alike: each still gets a path of its own, the last one its number.
+TEST(NameClaims, ManyEntriesOfOneNameEachGetAPath) {
+  for (const bool foldCase : {false, true}) {
+    NameClaims claims(foldCase);
+    bool renamed = false;
+    std::u16string last;
+    for (int i = 0; i < 50000; ++i) last = JoinComponents(claims.Claim({u"same.txt"}, renamed));
+    EXPECT_EQ(Ascii(last), "same (50000).txt");
+    EXPECT_EQ(Ascii(JoinComponents(claims.Claim({u"same (7).txt"}, renamed))), "same (7) (2).txt");
+    // A folder that files took every suffix of.
+    for (int i = 0; i < 1000; ++i) claims.Claim({u"dir"}, renamed);
+    for (int i = 0; i < 1000; ++i) last = JoinComponents(claims.Claim({u"dir", u"x"}, renamed));
+    EXPECT_EQ(Ascii(last), "dir (1001)/x (1000)");
+  }
+}
+
+TEST(EntryPattern, MatchesAsUnzipDoes) {
+  struct Case {
+    std::u16string pattern;
+    std::u16string name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {u"*", u"any/path/at/all", true},
+      {u"*", u"", true},
+      {u"*.md", u"notes.md", true},
+      {u"*.md", u"docs/notes.md", true},  // '*' crosses folders
+      {u"*.md", u"notes.mdx", false},
+      {u"photos/*", u"photos/cat.jpg", true},
+      {u"?.md", u"a.md", true},
+      {u"?.md", u"ab.md", false},
+      {u"?", u"\U0001F600", true},  // one character, two units
+      {u"[ab]*", u"b1", true},
+      {u"[!ab]*", u"b1", false},
+      {u"[^ab]*", u"c", true},
+      {u"[a-c]x", u"bx", true},
+      {u"[a-c]x", u"dx", false},
+      {u"[]]", u"]", true},
+      {u"[a-]", u"-", true},
+      {u"[", u"[", true},  // no closing ']': an ordinary character
+      {u"a*b*c", u"axxbyyc", true},
+      {u"a*b*c", u"axxbyy", false},
+      {u"*a*a*a*a*b", std::u16string(200, u'a'), false},
+      {u"README", u"readme", false},  // case counts
+      {u"", u"", true},
+      {u"", u"a", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << Ascii(c.pattern) << " ~ " << Ascii(c.name);
+  }
+}
+
+TEST(EntryPattern, HashNumberSelectsOneEntry) {
+  EXPECT_EQ(ParseEntryPattern(u"#3").row, 3u);
+  EXPECT_EQ(ParseEntryPattern(u"#0").row, 0u);
+  EXPECT_FALSE(ParseEntryPattern(u"#").row);
+  EXPECT_FALSE(ParseEntryPattern(u"#3a").row);
+  EXPECT_FALSE(ParseEntryPattern(u"3").row);
+  EXPECT_GT(*ParseEntryPattern(u"#99999999999999999999999").row, 0xFFFFFFFFu);
+
+  NameTable names;
+  for (const char16_t* name : {u"readme.txt", u"photos/cat.jpg", u"notes.md", u"#1"}) {
+    names.Append(std::u16string(name) + u'\0');
+  }
+  const Selection selection = SelectEntries(
+      names, {ParseEntryPattern(u"#1"), ParseEntryPattern(u"*.md"), ParseEntryPattern(u"*.zip"),
+              ParseEntryPattern(u"[#]1"), ParseEntryPattern(u"#4")});
+  EXPECT_EQ(selection.rows, (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(selection.unmatched, (std::vector<std::size_t>{2, 4}));
+  EXPECT_EQ(SelectEntries(names, {}).rows.size(), 4u);
+}
+
+TEST(UnpackCommandLine, OptionsAndTheirConflicts) {
+  std::string problem;
+  const auto parse = [&problem](std::vector<NativePath> arguments) {
+    arguments.insert(arguments.begin(), "zentrel-unpack");
+    problem.clear();
+    return ParseUnpackCommandLine(arguments, problem);
+  };
+  const auto full = parse({"-o", "-d", "out", "c.zcache", "*.md", "--json", "#2"});
+  ASSERT_TRUE(full) << problem;
+  EXPECT_EQ(full->mode, UnpackMode::Extract);
+  EXPECT_EQ(full->existing, ExistingFiles::Overwrite);
+  EXPECT_EQ(full->directory, NativePath("out"));
+  EXPECT_TRUE(full->json);
+  EXPECT_EQ(full->cache, NativePath("c.zcache"));
+  EXPECT_EQ(full->patterns, (std::vector<NativePath>{"*.md", "#2"}));
+
+  const auto ended = parse({"-l", "--", "-cache", "-n"});
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->mode, UnpackMode::List);
+  EXPECT_EQ(ended->cache, NativePath("-cache"));
+  EXPECT_EQ(ended->patterns, (std::vector<NativePath>{"-n"}));
+
+  EXPECT_EQ(parse({"-t", "-n", "c"})->existing, ExistingFiles::Keep);
+  EXPECT_TRUE(parse({"--help"})->help);
+  EXPECT_TRUE(parse({"--version"})->version);
+
+  for (const auto& [arguments, expected] : std::vector<std::pair<std::vector<NativePath>, std::string>>{
+           {{}, "no cache file named"},
+           {{"-l", "-t", "c"}, "-l and -t exclude each other"},
+           {{"-o", "-n", "c"}, "-o and -n exclude each other"},
+           {{"c", "-d"}, "-d needs a folder"},
+           {{"-d", "a", "-d", "b", "c"}, "-d given twice"},
+           {{"-x", "c"}, "unknown option -x"},
+       }) {
+    EXPECT_FALSE(parse(arguments));
+    EXPECT_EQ(problem, expected);
+  }
+}
+
+TEST(UnpackCommandLine, DefaultFolderIsNeverTheCacheItself) {
+  const NativePath here;
+  EXPECT_EQ(DefaultDirectory(NativePath("caches") / "sample.zcache", here), NativePath("sample"));
+  EXPECT_EQ(DefaultDirectory("x.tar.zcache", here), NativePath("x.tar"));
+  EXPECT_EQ(DefaultDirectory("sample", here), NativePath("sample.unpacked"));
+  EXPECT_EQ(DefaultDirectory(".hidden", here), NativePath(".hidden.unpacked"));
+  EXPECT_EQ(DefaultDirectory("sample.zcache", "base"), NativePath("base") / "sample");
+}
+
+}  // namespace
+}  // namespace zentrel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/output_directory.h"
+#include "unpack/progress_line.h"
+
+namespace zentrel {
+
+// Moves entries' data out of the cache in large pieces: one read and one write per megabyte, whatever the
+// block size. Entries are best copied in the order of their data, so that the reads run forward through
+// the file; a seek is made only where the next entry does not start where the last one ended.
+class DataCopier {
+ public:
+  static constexpr std::uint32_t PieceBytes = 1 << 20;
+
+  DataCopier(File& cache, ProgressLine& progress) : cache_(cache), progress_(progress), buffer_(PieceBytes) {}
+
+  enum class Result { Copied, ReadFailed, EndedEarly, WriteFailed };
+
+  // The `length` bytes at `offset` of the cache, written to `destination`, or only read when it is null.
+  Result Copy(std::uint64_t offset, std::uint32_t length, CreatedFile* destination);
+
+ private:
+  File& cache_;
+  ProgressLine& progress_;
+  std::vector<std::uint8_t> buffer_;
+  std::optional<std::uint64_t> position_;  // where the cache's file position is, when known
+};
+
+}  // namespace zentrel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/cache_index.h"
+
+namespace zentrel {
+
+// One selected entry: where its data lies, the path inside the output folder it goes to, and why it cannot
+// be recovered when it cannot.
+struct PlannedEntry {
+  std::uint32_t row = 0;
+  std::uint32_t firstBlock = 0;
+  std::uint32_t byteLength = 0;
+  std::uint64_t offset = 0;               // firstBlock × blockSize, from the start of the file
+  // The path inside the output folder, '/' between folders, when it is not the name proper itself (which
+  // it is for most entries, and which is then not copied); see PlannedPath.
+  std::u16string path;
+  bool renamed = false;                   // the path is not the stored name
+  std::string_view skipped;               // why the entry is skipped (a fixed text); empty when it is not
+};
+
+// Plans the selected rows, in index order, so that which entry keeps a contested path does not depend on
+// where the data lies. Data that `fileBytes` (when known) does not hold whole is skipped; an entry of no
+// bytes has all its data wherever it lies.
+std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>& rows,
+                                      std::optional<std::uint64_t> fileBytes, bool foldCase);
+
+// The path inside the output folder that `plan` (not skipped) is written to.
+std::u16string_view PlannedPath(const PlannedEntry& plan, const CacheIndex& index);
+
+// The plans' positions in the order their data lies in the file (ties in index order), for copying.
+std::vector<std::size_t> InFileOrder(const std::vector<PlannedEntry>& plans);
+
+enum class EntryStatus { Listed, Written, Tested, Kept, LeftAlone, Skipped, Failed };
+
+struct EntryOutcome {
+  EntryStatus status = EntryStatus::Listed;
+  std::string_view reason;  // a fixed text, for every status but Listed, Written and Tested
+};
+
+}  // namespace zentrel

@@ -1,0 +1,84 @@
+#include "unpack/listing.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "inspect/name_text.h"
+
+namespace zentrel {
+namespace {
+
+std::string Entries(std::size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
+std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+}  // namespace
+
+void WriteListing(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
+  using Cells = std::array<std::string, 3>;
+  const Cells headings = {"index", "first block", "length"};
+  // The cells are made twice, to size the columns and to print them, rather than kept for every entry.
+  const auto cellsOf = [](const PlannedEntry& plan) {
+    return Cells{std::to_string(plan.row), std::to_string(plan.firstBlock), std::to_string(plan.byteLength)};
+  };
+  std::array<std::size_t, 3> widths{};
+  for (std::size_t c = 0; c < 3; ++c) widths[c] = headings[c].size();
+  for (const PlannedEntry& plan : record.plans) {
+    const Cells cells = cellsOf(plan);
+    for (std::size_t c = 0; c < 3; ++c) widths[c] = std::max(widths[c], cells[c].size());
+  }
+  const auto writeCells = [&out, &widths](const Cells& cells) {
+    for (std::size_t c = 0; c < 3; ++c) out << std::string(widths[c] - cells[c].size() + (c ? 2 : 0), ' ') << cells[c];
+  };
+  writeCells(headings);
+  out << "  name\n";
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < record.plans.size(); ++i) {
+    const PlannedEntry& plan = record.plans[i];
+    writeCells(cellsOf(plan));
+    out << "  " << QuotedName(NameUnits(index.names[plan.row]));
+    if (!plan.skipped.empty()) {
+      out << "  skipped: " << plan.skipped;
+    } else if (plan.renamed) {
+      out << "  as " << QuotedName(PlannedPath(plan, index));
+    }
+    out << '\n';
+    bytes += plan.byteLength;
+  }
+  out << Entries(record.plans.size()) << ", " << Bytes(bytes) << '\n';
+}
+
+void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
+  if (record.mode != UnpackMode::Extract) return;
+  for (std::size_t i = 0; i < record.plans.size(); ++i) {
+    const PlannedEntry& plan = record.plans[i];
+    if (!plan.renamed || record.outcomes[i].status != EntryStatus::Written) continue;
+    out << "entry " << std::to_string(plan.row) << ' ' << QuotedName(NameUnits(index.names[plan.row]))
+        << " written as " << QuotedName(PlannedPath(plan, index)) << '\n';
+  }
+}
+
+void WriteSummary(TextOutput& out, const RunRecord& record) {
+  std::array<std::size_t, 7> counts{};
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < record.plans.size(); ++i) {
+    const EntryStatus status = record.outcomes[i].status;
+    ++counts[static_cast<std::size_t>(status)];
+    if (status == EntryStatus::Written || status == EntryStatus::Tested) bytes += record.plans[i].byteLength;
+  }
+  const auto count = [&counts](EntryStatus status) { return counts[static_cast<std::size_t>(status)]; };
+  const bool extracting = record.mode == UnpackMode::Extract;
+  std::string line = extracting ? "written: " : "tested: ";
+  line += std::to_string(count(extracting ? EntryStatus::Written : EntryStatus::Tested)) + " of " +
+          Entries(record.plans.size()) + " (" + Bytes(bytes) + ")";
+  if (extracting) line += " into " + record.directory;
+  const std::array<std::pair<EntryStatus, std::string_view>, 4> others = {
+      {{EntryStatus::Kept, "kept"}, {EntryStatus::LeftAlone, "left alone"}, {EntryStatus::Skipped, "skipped"},
+       {EntryStatus::Failed, "failed"}}};
+  for (const auto& [status, name] : others) {
+    if (count(status) != 0) line += "; " + std::to_string(count(status)) + " " + std::string(name);
+  }
+  out << line << '\n';
+}
+
+}  // namespace zentrel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "index/cache_index.h"
+#include "unpack/command_line.h"
+#include "unpack/entry_plan.h"
+
+namespace zentrel {
+
+// What a run did, entry by entry, for the JSON manifest and the text report alike.
+struct RunRecord {
+  UnpackMode mode = UnpackMode::Extract;
+  std::string cache;      // the cache's path, shown
+  std::string directory;  // the output folder, shown; empty for -t
+  NativePath directoryPath;
+  std::vector<PlannedEntry> plans;
+  std::vector<EntryOutcome> outcomes;   // one per plan
+  std::vector<std::string> unmatched;   // patterns that selected nothing
+};
+
+std::string_view StatusName(EntryStatus status);
+
+// The manifest as one JSON document (UTF-8, a line end at its end):
+// {"cache", "mode", "directory", "entries": [{"index", "name", ["nameUnits"], "firstBlock", "byteLength",
+//  "path", "written", "renamed", "status", ["reason"]}], "counts": {status: n}, "unmatchedPatterns"}.
+std::string ManifestJson(const RunRecord& record, const CacheIndex& index);
+
+}  // namespace zentrel

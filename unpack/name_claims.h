@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace zentrel {
+
+// Gives every entry a path of its own inside the output folder, so that no two entries are written to the
+// same file and no file stands where another entry needs a folder. Paths are claimed in entry order: the
+// first entry keeps its path, and a later one that would share it gets " (2)", " (3)", ... added to its file
+// name before the extension ("notes.md", "notes (2).md"). A folder that would have to be where an earlier
+// entry's file is gets the same kind of suffix, for that entry and every later one in it.
+//
+// With `foldCase` (Windows, whose names ignore case) two paths that differ only in case count as the same;
+// the first spelling of a folder is kept for all entries in it.
+//
+// A claimed path is remembered by a 64-bit hash of it, which keeps the memory per entry small and fixed; two
+// different paths whose hashes meet (about once in 10^19 pairs) cost one needless suffix, never an overwrite.
+class NameClaims {
+ public:
+  explicit NameClaims(bool foldCase) : foldCase_(foldCase) {}
+
+  // The path that `components` (folders, then the file) is written to; `renamed` tells whether it differs.
+  std::vector<std::u16string> Claim(const std::vector<std::u16string>& components, bool& renamed);
+
+ private:
+  std::uint64_t Key(std::uint64_t parent, const std::u16string& component) const;
+
+  bool foldCase_;
+  std::unordered_set<std::uint64_t> files_;
+  // Folder key -> the spelling claimed first; the spelling is kept only where case is folded, since
+  // without folding a key stands for one spelling only.
+  std::unordered_map<std::uint64_t, std::u16string> folders_;
+  // Path key -> the suffix at which the last search for a free path ended, for paths claimed more than once.
+  std::unordered_map<std::uint64_t, int> nextFileSuffix_;
+  std::unordered_map<std::uint64_t, int> nextFolderSuffix_;
+};
+
+// Whether Windows-like case folding applies to names on this system.
+bool NamesIgnoreCase();
+
+}  // namespace zentrel

@@ -1,0 +1,61 @@
+#include "unpack/progress_line.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/console.h"
+
+namespace zentrel {
+namespace {
+
+constexpr auto ShowAfter = std::chrono::seconds(1);
+constexpr auto RedrawEvery = std::chrono::milliseconds(250);
+constexpr std::size_t LineWidth = 78;
+
+std::string Mebibytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(bool shown, std::uint64_t entries, std::uint64_t bytes)
+    : enabled_(shown), entriesTotal_(entries), bytesTotal_(bytes) {}
+
+void ProgressLine::AddBytes(std::uint64_t bytes) {
+  bytesDone_ += bytes;
+  MaybeDraw();
+}
+
+void ProgressLine::AddEntry() {
+  ++entriesDone_;
+  MaybeDraw();
+}
+
+void ProgressLine::MaybeDraw() {
+  if (!enabled_) return;
+  const Clock::time_point now = Clock::now();
+  if (now - start_ < ShowAfter || (drawn_ && now - lastDrawn_ < RedrawEvery)) return;
+  lastDrawn_ = now;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  std::string line = std::to_string(entriesDone_) + "/" + std::to_string(entriesTotal_) + " entries, " +
+                     Mebibytes(bytesDone_) + " of " + Mebibytes(bytesTotal_) + " MiB, " +
+                     Mebibytes(static_cast<std::uint64_t>(static_cast<double>(bytesDone_) / seconds)) + " MiB/s";
+  if (line.size() < LineWidth) line.append(LineWidth - line.size(), ' ');
+  PrintErrorText("\r" + line);
+  drawn_ = true;
+}
+
+void ProgressLine::Clear() {
+  if (!drawn_) return;
+  PrintErrorText("\r" + std::string(LineWidth, ' ') + "\r");
+  drawn_ = false;
+}
+
+void ProgressLine::Finish() {
+  Clear();
+  enabled_ = false;
+}
+
+}  // namespace zentrel

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/native_path.h"
+
+namespace zentrel {
+
+// The whole run of zentrel-unpack for these arguments (argument 0 first); returns the exit status.
+int RunUnpack(const std::vector<NativePath>& arguments);
+
+}  // namespace zentrel
