@@ -144,7 +144,7 @@ TEST(Extraction, DefaultOutputNeedsTheToolsDirectory) {
     if (executableKnown) {
       EXPECT_EQ(console.output, "done\n");
       EXPECT_EQ(status, 0);
-      EXPECT_TRUE(files.Exists("/tools/zentrel.cache.hdr"));
+      EXPECT_TRUE(files.Exists(files.runningExecutable->parent_path() / "zentrel.cache.hdr"));
     } else {
       EXPECT_EQ(console.output, "Can not open zentrel.cache.hdr\n");
       EXPECT_EQ(status, 1);

@@ -67,7 +67,11 @@ class TestFileSystem final : public FileSystem {
   bool outputsCanBeCreated = true;
   std::string openError = "Injected failure";
   std::vector<FileIdentity> standardStreams;
+#ifdef _WIN32
+  std::optional<NativePath> runningExecutable = NativePath(L"C:\\tools\\zentrel-hdr.exe");
+#else
   std::optional<NativePath> runningExecutable = NativePath("/tools/zentrel-hdr");
+#endif
 
  private:
   // The stored bytes, read and written through an in-memory file whose content is copied back at every
