@@ -108,6 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                  413696,
                  {{3, {500, 1}, false}},
                  {{500, 1}}},
+        AreaCase{"RowsPastTheAreaBeforeTheFirstOneInsideStay", 4096, 2048,
+                 {{500, 1}, {600, 1}, {2, 4096}, {700, 1}}, {{500, 1}, {3, 1}, {600, 1}},
+                 413696,
+                 {{0, {500, 1}, false}, {1, {600, 1}, false}, {3, {700, 1}, false}},
+                 {{500, 1}, {600, 1}}},
         AreaCase{"AreaLargeEnoughIsLeftAsItIs", 4096, 8192,
                  {{1, 10000}}, {{1, 1}},
                  8192,
@@ -135,7 +140,7 @@ TEST(IndexArea, EstimateCountsEveryNameOneUnitLonger) {
   names.trailWords = {0, 0};
   names.entries.resize(2);
   names.names.Append(u"");                                         // 2 + 2 x 1
-  names.names.Append(std::u16string(NameTable::MaxUnits, u'x'));   // 2 + 2 x 65,536, no 16-bit wrap
+  names.names.Append(std::u16string(MaxNameUnits, u'x'));   // 2 + 2 x 65,536, no 16-bit wrap
   EXPECT_EQ(names.EstimateIndexSize(), 132u + 8 + 48 + 8 + 4 + 2 + 2 * 65536ull);
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "index/cache_index.h"
-#include "index/transfer_buffer.h"
+#include "index/format.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/index_matchers.h"
 #include "tests/support/memory_file.h"
@@ -72,7 +72,7 @@ TEST(Loader, NamesKeepExactlyTheirStoredUnits) {
   CacheBuilder cache;
   const std::vector<std::u16string> names = {
       u"", StoredName(u"plain"), u"no terminator", std::u16string(u"two\0parts\0", 10),
-      std::u16string(NameTable::MaxUnits, u'x')};
+      std::u16string(MaxNameUnits, u'x')};
   for (const auto& name : names) cache.entries.push_back({.name = name});
   MemoryFile file(cache.Bytes());
   CacheIndex index;
@@ -203,6 +203,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "SizeKnown" : "SizeUnknown");
     });
+
+// A file long enough to feed a table for a while before it ends: the table grows with what arrives, a few
+// percent ahead of it at most, instead of doubling.
+TEST(Loader, TableGrowsCloseToWhatTheFileDelivers) {
+  CacheBuilder cache = ManyEntries(3);
+  cache.entryCountOverride = 0xFFFFFFFF;
+  cache.trailingData.assign(std::size_t{48} << 20, 0x5A);
+  for (const bool reportsSize : {true, false}) {
+    MemoryFile file(cache.Bytes());
+    file.reportsSize = reportsSize;
+    CacheIndex index;
+    EXPECT_FALSE(index.Load(file));
+    const double delivered = static_cast<double>(file.bytes.size());
+    EXPECT_LE(static_cast<double>(index.leadWords.capacity() * 4), 1.05 * delivered + 16 * TransferBufferBytes);
+    // What was delivered whole is kept.
+    EXPECT_GE(index.leadWords.size() * 4, file.bytes.size() - 16 * TransferBufferBytes);
+  }
+}
 
 TEST(Loader, FailsAndGivesTheBufferBackOnEveryPath) {
   const auto bytes = SampleCache().Bytes();
