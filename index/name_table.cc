@@ -22,7 +22,7 @@ char16_t* NameTable::AppendUnits(std::uint16_t units) {
     // units as it is added, while they are about to be filled anyway.
     constexpr std::size_t ChunkBytes = ChunkUnits * sizeof(char16_t);
     std::unique_ptr<char16_t[], ChunkDeleter> chunk(static_cast<char16_t*>(::operator new(ChunkBytes, ChunkAlignment)));
-    AdviseWillFill(chunk.get(), ChunkBytes);
+    AdviseLargePages(chunk.get(), ChunkBytes);
     chunks_.push_back(std::move(chunk));
     chunkNext_ = chunks_.back().get();
     chunkFree_ = ChunkUnits;
@@ -37,7 +37,7 @@ char16_t* NameTable::AppendUnits(std::uint16_t units) {
 
 void NameTable::reserve(std::size_t rows) {
   names_.reserve(rows);
-  AdviseWillFill(names_.data(), rows * sizeof(Name));
+  AdviseLargePages(names_.data(), rows * sizeof(Name));
 }
 
 NameTable NameTable::Clone() const {

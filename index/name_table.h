@@ -50,7 +50,7 @@ class NameTable {
     std::uint32_t length;
   };
 
-  // Chunks are whole large pages (AdviseWillFill), several of them, so that filling one costs a few page
+  // Chunks are whole large pages (AdviseLargePages), several of them, so that filling one costs a few page
   // faults; an index of a few names touches only the first.
   static constexpr std::size_t ChunkUnits = 4 * 1024 * 1024;
   struct ChunkDeleter {

@@ -61,7 +61,7 @@ CacheBuilder SeveralSectorCache() {
 }
 
 // An index that a save writes in two full buffers and a partial one.
-CacheBuilder MultiBufferCache() {
+CacheBuilder CacheSavedInThreeBuffers() {
   CacheBuilder cache;
   cache.indexAreaBytes = 64 << 20;
   for (std::uint32_t n = 0; n < 21'000; ++n) {
@@ -161,7 +161,7 @@ ProgramResult RunToolOnDiskWithRoomFor(std::size_t room, const fs::path& input, 
 
 TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
   TempDir dir;
-  const Extraction whole = Extract(dir, MultiBufferCache());
+  const Extraction whole = Extract(dir, CacheSavedInThreeBuffers());
   const std::size_t size = whole.index.size();
   ASSERT_GT(size, 2u * 524288);
   for (std::size_t room : {std::size_t{0}, std::size_t{100}, Sector, std::size_t{524288}, std::size_t{524288 + 1000},

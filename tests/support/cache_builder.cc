@@ -44,8 +44,8 @@ std::vector<std::uint8_t> CacheBuilder::Bytes() const {
   for (const auto& entry : entries) sink.U32(entry.leadWord);
   for (const auto& entry : entries) {
     sink.U64(entry.preserved);
-    sink.U32(entry.wordA);
-    sink.U32(entry.wordB);
+    sink.U32(entry.trimmedWords[0]);
+    sink.U32(entry.trimmedWords[1]);
     sink.U32(entry.byteLength);
     sink.U32(entry.firstBlock);
   }
@@ -103,7 +103,7 @@ CacheBuilder SavedSampleCache() {
   saved.entries.erase(saved.entries.begin());
   saved.entries[0].firstBlock = 101;
   saved.entries[0].byteLength = 12288;
-  saved.entries[0].wordA = saved.entries[0].wordB = 0;
+  saved.entries[0].trimmedWords = {0, 0};
   saved.extents = {{101, 3}, {400, 10}};
   return saved;
 }

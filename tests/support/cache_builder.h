@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,8 +38,7 @@ class ByteSink {
 struct BuilderEntry {
   std::uint32_t leadWord = 0;
   std::uint64_t preserved = 0;  // bytes 0-7 of the record
-  std::uint32_t wordA = 0;      // bytes 8-11
-  std::uint32_t wordB = 0;      // bytes 12-15
+  std::array<std::uint32_t, 2> trimmedWords{};  // bytes 8-15, cleared when a save shortens the entry
   std::uint32_t byteLength = 0;
   std::uint32_t firstBlock = 0;
   std::u16string name;  // the units exactly as stored, any terminating NUL included
