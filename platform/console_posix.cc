@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/hex.h"
+#include "platform/path_placeholder.h"
 
 namespace zentrel {
 namespace {
@@ -41,13 +43,7 @@ void PrintMessage(std::string_view format) { Emit(format); }
 
 void PrintMessage(std::string_view format, const NativePath& path) {
   // A POSIX path is a byte string: it is printed byte for byte, valid UTF-8 or not.
-  constexpr std::string_view placeholder = "%ws";
-  for (auto at = format.find(placeholder); at != std::string_view::npos; at = format.find(placeholder)) {
-    Emit(format.substr(0, at));
-    Emit(path.native());
-    format.remove_prefix(at + placeholder.size());
-  }
-  Emit(format);
+  ForEachMessagePiece(format, [](std::string_view piece) { Emit(piece); }, [&path] { Emit(path.native()); });
 }
 
 void PrintText(std::string_view utf8) { Emit(utf8); }
@@ -59,7 +55,6 @@ void KeepLineFeedsAsGiven() {}
 bool FlushOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 std::string PathText(const NativePath& path) {
-  constexpr char Hex[] = "0123456789ABCDEF";
   std::string shown;
   for (std::string_view rest = path.native(); !rest.empty();) {
     const std::size_t length = Utf8SequenceLength(rest);
@@ -68,7 +63,8 @@ std::string PathText(const NativePath& path) {
       rest.remove_prefix(length);
     } else {
       const auto byte = static_cast<unsigned char>(rest[0]);
-      shown += {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
+      shown += "\\x";
+      AppendHex(shown, byte, 2);
       rest.remove_prefix(1);
     }
   }

@@ -1,5 +1,6 @@
 #include "unpack/native_name.h"
 
+#include "platform/utf16.h"
 #include "platform/utf8.h"
 
 namespace zentrel {
@@ -30,14 +31,7 @@ std::u16string Utf16OfArgument(const NativePath& argument) {
 NativeString NativeComponent(std::u16string_view units) {
   std::string out;
   out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
-    } else {
-      AppendUtf8(out, unit);
-    }
-  }
+  ForEachCodePoint(units, [&out](char32_t point, bool) { AppendUtf8(out, point); });
   return out;
 }
 
@@ -57,7 +51,7 @@ std::u16string Utf16OfArgument(const NativePath& argument) {
       point = point << 6 | (next & 0x3F);
     }
     const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    valid = valid && (length == 1 || point >= smallest) && point <= 0x10FFFF && !(point >= 0xD800 && point <= 0xDFFF);
+    valid = valid && (length == 1 || point >= smallest) && point <= 0x10FFFF && !IsSurrogate(point);
     if (!valid) {
       units += u'\uFFFD';
       ++i;
