@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/native_handle.h"
 #include "platform/native_path.h"
 
 namespace zentrel {
@@ -28,11 +29,7 @@ struct FileIdentity {
 // A file of the operating system, open until Close or destruction.
 class SystemFile final : public File {
  public:
-#ifdef _WIN32
-  using Handle = void*;
-#else
-  using Handle = int;
-#endif
+  using Handle = NativeHandle;
 
   // An existing file, for reading, shared with others who read or write it. Directories do not open.
   static std::unique_ptr<SystemFile> OpenForReading(const NativePath& path);
