@@ -53,7 +53,7 @@ CacheBuilder SeveralSectorCache() {
   cache.indexAreaBytes = 1 << 20;
   for (std::uint32_t n = 0; n < 60; ++n) {
     const std::u16string name = u"entry-" + std::u16string(1, static_cast<char16_t>(u'a' + n % 26));
-    cache.entries.push_back({n, n, n, n, 4096, 1000 + n, StoredName(name), ~n});
+    cache.entries.push_back({n, n, {n, n}, 4096, 1000 + n, StoredName(name), ~n});
   }
   for (std::uint32_t n = 0; n < 10; ++n) cache.extents.push_back({5000 + n, 1});
   cache.trailingData.assign(1000, 0xC5);
@@ -66,7 +66,7 @@ CacheBuilder CacheSavedInThreeBuffers() {
   cache.indexAreaBytes = 64 << 20;
   for (std::uint32_t n = 0; n < 21'000; ++n) {
     const std::u16string name = u"file-" + std::u16string(3, static_cast<char16_t>(u'a' + n % 26));
-    cache.entries.push_back({n, n, n, n, 4096, 20'000 + n, StoredName(name), n});
+    cache.entries.push_back({n, n, {n, n}, 4096, 20'000 + n, StoredName(name), n});
   }
   return cache;
 }

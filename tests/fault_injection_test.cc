@@ -26,7 +26,7 @@ CacheBuilder NamesAcrossBuffersCache() {
   cache.indexAreaBytes = 64 << 20;
   for (std::uint32_t n = 0; n < 2'000; ++n) {
     const std::u16string name(n % 40, static_cast<char16_t>(u'a' + n % 26));
-    cache.entries.push_back({n, n * 7ull, n, ~n, 4096 + n, 20'000 + n, name + u'\0', n ^ 0x5A5A5A5A});
+    cache.entries.push_back({n, n * 7ull, {n, ~n}, 4096 + n, 20'000 + n, name + u'\0', n ^ 0x5A5A5A5A});
   }
   for (std::uint32_t n = 0; n < 119'000; ++n) cache.extents.push_back({200'000 + 2 * n, 1 + n % 3});
   return cache;

@@ -117,7 +117,7 @@ CacheBuilder ManyEntries(std::size_t count) {
   CacheBuilder cache;
   for (std::size_t i = 0; i < count; ++i) {
     const auto n = static_cast<std::uint32_t>(i);
-    cache.entries.push_back({n, n * 3ull, n, n, n * 5, n + 7, StoredName(u"entry name"), ~n});
+    cache.entries.push_back({n, n * 3ull, {n, n}, n * 5, n + 7, StoredName(u"entry name"), ~n});
   }
   return cache;
 }

@@ -136,7 +136,7 @@ CacheBuilder IndexOfSize(std::size_t bytes, std::size_t nameUnits) {
   std::size_t size = 132;
   std::uint32_t n = 0;
   while (size + 34 + 2 * nameUnits <= bytes) {
-    cache.entries.push_back({n, n, n, n, 4096, 20000 + n, std::u16string(nameUnits - 1, static_cast<char16_t>(u'a' + n % 26)) + u'\0', ~n});
+    cache.entries.push_back({n, n, {n, n}, 4096, 20000 + n, std::u16string(nameUnits - 1, static_cast<char16_t>(u'a' + n % 26)) + u'\0', ~n});
     size += 34 + 2 * nameUnits;
     ++n;
   }
