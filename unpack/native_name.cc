@@ -36,34 +36,22 @@ NativeString NativeComponent(std::u16string_view units) {
 }
 
 std::u16string Utf16OfArgument(const NativePath& argument) {
-  const std::string& bytes = argument.native();
   std::u16string units;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                 ? 4
-                                                                              : 0;
-    char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length != 0 && i + length <= bytes.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      point = point << 6 | (next & 0x3F);
-    }
-    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    valid = valid && (length == 1 || point >= smallest) && point <= 0x10FFFF && !IsSurrogate(point);
-    if (!valid) {
+  for (std::string_view rest = argument.native(); !rest.empty();) {
+    const std::size_t length = Utf8SequenceLength(rest);
+    if (length == 0) {
       units += u'\uFFFD';
-      ++i;
+      rest.remove_prefix(1);
       continue;
     }
+    const char32_t point = DecodeUtf8(rest, length);
     if (point >= 0x10000) {
       units += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
       units += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
     } else {
       units += static_cast<char16_t>(point);
     }
-    i += length;
+    rest.remove_prefix(length);
   }
   return units;
 }
