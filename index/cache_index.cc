@@ -32,8 +32,7 @@ bool CacheIndex::HasConsistentTables() const {
 std::uint64_t CacheIndex::StoredBytes() const {
   std::uint64_t bytes = loadedShortHeader ? ShortHeaderBytes : HeaderBytes;
   bytes += 4 * leadWords.size() + sizeof(EntryRecord) * entries.size() + sizeof(BlockExtent) * extents.size() +
-           4 * trailWords.size();
-  for (std::size_t i = 0; i < names.size(); ++i) bytes += 2 + 2 * names[i].size();
+           names.StoredBytes() + 4 * trailWords.size();
   return bytes;
 }
 

@@ -46,6 +46,12 @@ void NameTable::reserve(std::size_t rows) {
   AdviseLargePages(names_.data(), rows * sizeof(std::uint64_t));
 }
 
+std::uint64_t NameTable::StoredBytes() const {
+  std::uint64_t bytes = 0;
+  for (const std::uint64_t name : names_) bytes += 2 + 2 * (name >> LengthShift);
+  return bytes;
+}
+
 NameTable NameTable::Clone() const {
   NameTable copy;
   copy.reserve(size());

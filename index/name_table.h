@@ -37,6 +37,9 @@ class NameTable {
 
   void reserve(std::size_t rows);
 
+  // The bytes the names take in the file: for each, its 16-bit unit count and then its units.
+  std::uint64_t StoredBytes() const;
+
   // Adds a name of `units` zero units and returns where they are, for the caller to fill.
   char16_t* AppendUnits(std::uint16_t units);
 
