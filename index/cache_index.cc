@@ -4,9 +4,9 @@
 
 namespace zentrel {
 
-std::uint64_t IndexHeader::capacityBytes() const { return DecodeFixed64(bytes.data() + 4); }
+std::uint64_t IndexHeader::capacityBytes() const { return DecodeFixed64(bytes.data() + header_offset::CapacityBytes); }
 
-void IndexHeader::setCapacityBytes(std::uint64_t value) { EncodeFixed64(bytes.data() + 4, value); }
+void IndexHeader::setCapacityBytes(std::uint64_t value) { EncodeFixed64(bytes.data() + header_offset::CapacityBytes, value); }
 
 std::uint32_t IndexHeader::Get32(std::size_t offset) const { return DecodeFixed32(bytes.data() + offset); }
 
@@ -31,8 +31,8 @@ bool CacheIndex::HasConsistentTables() const {
 
 std::uint64_t CacheIndex::StoredBytes() const {
   std::uint64_t bytes = loadedShortHeader ? ShortHeaderBytes : HeaderBytes;
-  bytes += 4 * leadWords.size() + sizeof(EntryRecord) * entries.size() + sizeof(BlockExtent) * extents.size() +
-           names.StoredBytes() + 4 * trailWords.size();
+  bytes += LeadWordBytes * leadWords.size() + EntryRecordBytes * entries.size() + ExtentRecordBytes * extents.size() +
+           names.StoredBytes() + TrailWordBytes * trailWords.size();
   return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "index/format.h"
 #include "platform/memory_advice.h"
 
 namespace zentrel {
@@ -48,7 +49,7 @@ void NameTable::reserve(std::size_t rows) {
 
 std::uint64_t NameTable::StoredBytes() const {
   std::uint64_t bytes = 0;
-  for (const std::uint64_t name : names_) bytes += 2 + 2 * (name >> LengthShift);
+  for (const std::uint64_t name : names_) bytes += NameCountBytes + 2 * (name >> LengthShift);
   return bytes;
 }
 
@@ -60,7 +61,7 @@ NameTable NameTable::Clone() const {
 }
 
 bool NameTable::Append(std::u16string_view name) {
-  if (name.size() > MaxUnits) return false;
+  if (name.size() > MaxNameUnits) return false;
   char16_t* units = AppendUnits(static_cast<std::uint16_t>(name.size()));
   std::copy(name.begin(), name.end(), units);
   return true;
