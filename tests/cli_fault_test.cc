@@ -16,15 +16,18 @@
 #include <windows.h>
 
 #include <atomic>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
 #else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #endif
@@ -205,15 +208,23 @@ TEST(CliFaults, CacheDeliveredThroughAPipeInOddPiecesExtractsTheSame) {
   // inherited by the tool, which would otherwise wait for itself to write.
   const int writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
+  std::atomic<bool> toolFinished = false;
   std::thread feed([&] {
     for (std::size_t at = 0; at < whole.cache.size(); at += 1000) {
       const std::size_t piece = std::min<std::size_t>(1000, whole.cache.size() - at);
       EXPECT_EQ(::write(writer, whole.cache.data() + at, piece), static_cast<ssize_t>(piece));
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Closing is the end of the data, and before the tool opens the pipe it would also discard what the pipe
+    // holds: the end comes once the tool has taken every byte, or has finished without needing the rest.
+    int pending = 0;
+    while (!toolFinished && ::ioctl(writer, FIONREAD, &pending) == 0 && pending > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ::close(writer);
   });
   const ProgramResult result = RunTool({pipe, dir / "piped.hdr"});
+  toolFinished = true;
   feed.join();
   EXPECT_EQ(result.output, "done\n");
   EXPECT_EQ(ReadBytes(dir / "piped.hdr"), whole.index);
