@@ -3,6 +3,7 @@
 #include "index/cache_index.h"
 #include "index/transfer_buffer.h"
 #include "tests/support/cache_builder.h"
+#include "tests/support/faulty_file.h"
 #include "tests/support/index_matchers.h"
 #include "tests/support/memory_file.h"
 
@@ -12,6 +13,8 @@ namespace {
 using testing::CacheBuilder;
 using testing::CountingPages;
 using testing::ExpectTablesOf;
+using testing::Fault;
+using testing::FaultyFile;
 using testing::FileCall;
 using testing::MemoryFile;
 using testing::SampleCache;
@@ -228,9 +231,10 @@ TEST(Loader, FailsAndGivesTheBufferBackOnEveryPath) {
 
 TEST(Loader, FailedSystemReadFailsTheLoad) {
   const auto bytes = ManyEntries(30'000).Bytes();
+  // A load only reads: its calls are its reads.
   for (std::size_t failing : {0, 1, 2}) {
-    MemoryFile file(bytes);
-    file.failTransfer = failing;
+    FaultyFile file(bytes);
+    file.Schedule(failing, {Fault::Fail});
     CacheIndex index;
     LoadProblem problem;
     EXPECT_FALSE(index.Load(file, problem)) << "read " << failing;

@@ -237,12 +237,24 @@ TEST(Writer, InconsistentTablesAreRefusedBeforeAnythingChanges) {
 
 TEST(Writer, FailedTransfersLeaveTheFlagSetOnDisk) {
   const auto source = IndexOfSize(2 * TransferBufferBytes + 1000, 22).Bytes();
-  // Transfers of a save: three buffer writes, the read-back (one read: the file is longer), the rewrite.
-  for (std::size_t failing = 0; failing < 5; ++failing) {
+  FaultyFile clean;
+  {
     CacheIndex index;
     LoadFrom(source, index);
-    MemoryFile output;
-    output.failTransfer = failing;
+    ASSERT_TRUE(index.Save(clean));
+  }
+  std::vector<std::size_t> transfers;
+  for (std::size_t call = 0; call < clean.calls.size(); ++call) {
+    const FileCall::Kind kind = clean.calls[call].kind;
+    if (kind == FileCall::Read || kind == FileCall::Write) transfers.push_back(call);
+  }
+  // Transfers of a save: three buffer writes, the read-back (one read: the file is longer), the rewrite.
+  ASSERT_EQ(transfers.size(), 5u);
+  for (std::size_t failing = 0; failing < transfers.size(); ++failing) {
+    CacheIndex index;
+    LoadFrom(source, index);
+    FaultyFile output;
+    output.Schedule(transfers[failing], {testing::Fault::Fail});
     CountingPages pages;
     EXPECT_FALSE(index.Save(output, pages)) << "transfer " << failing;
     EXPECT_EQ(pages.obtained, 1);
