@@ -16,6 +16,7 @@ using testing::ExpectTablesOf;
 using testing::Fault;
 using testing::FaultyFile;
 using testing::FileCall;
+using testing::ManyEntries;
 using testing::MemoryFile;
 using testing::SampleCache;
 using testing::StoredName;
@@ -113,16 +114,6 @@ TEST(Loader, FileShorterThanItsHeaderDoesNotLoad) {
       }
     }
   }
-}
-
-// A large index: its tables span several buffer loads.
-CacheBuilder ManyEntries(std::size_t count) {
-  CacheBuilder cache;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto n = static_cast<std::uint32_t>(i);
-    cache.entries.push_back({n, n * 3ull, n, n, n * 5, n + 7, StoredName(u"entry name"), ~n});
-  }
-  return cache;
 }
 
 // The loader asks for whole sectors, and a file that ends inside the last sector asked for still completes
