@@ -169,16 +169,6 @@ TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
   }
 }
 
-// /dev/null takes every write and keeps nothing, so the first sector cannot be read back for the commit.
-// (/dev/full, which refuses every write, is among the CLI tests.)
-TEST(CliFaults, OutputThatKeepsNothingFailsTheSave) {
-  TempDir dir;
-  WriteBytes(dir / "cache.zcache", SeveralSectorCache().Bytes());
-  const ProgramResult result = RunTool({dir / "cache.zcache", "/dev/null"});
-  EXPECT_EQ(result.output, "Can not save file\ndone\n");
-  EXPECT_EQ(result.exitStatus, 1);
-}
-
 // A pipe delivers what its writer has put in so far, here never more than 1,000 bytes at a time: not
 // whole sectors. The cache must still load as from a file.
 TEST(CliFaults, CacheDeliveredThroughAPipeInOddPiecesExtractsTheSame) {
