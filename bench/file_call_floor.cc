@@ -1,8 +1,8 @@
 // What the file calls of an extraction cost by themselves: file-call-floor CACHE OUTPUT
 //
-// Loads CACHE and saves it to OUTPUT once, recording every call the store makes on the two files; then
-// removes OUTPUT and replays exactly those calls, in order and with the same sizes, on newly opened files,
-// with nothing done between them. Prints the replay's wall and CPU seconds. No extraction that makes the
+// Loads CACHE and saves it to OUTPUT once, as the tool does, recording every call made on the two system
+// files (below the cache's read-ahead); then removes OUTPUT and replays exactly those calls, in order and
+// with the same sizes, on newly opened files, with nothing done between them. Prints the replay's wall and CPU seconds. No extraction that makes the
 // same calls can take less.
 #include <sys/resource.h>
 
@@ -14,6 +14,7 @@
 
 #include "index/cache_index.h"
 #include "index/transfer_buffer.h"
+#include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
 
 namespace {
@@ -106,8 +107,10 @@ int main(int count, char** arguments) {
     zentrel::CacheIndex index;
     const auto cache = SystemFile::OpenForReading(cachePath);
     if (!cache) return 1;
+    // Recorded below the read-ahead, as the system sees them.
     RecordingFile recordedCache(*cache, loadCalls);
-    if (!index.Load(recordedCache)) return 1;
+    zentrel::ReadAheadFile cacheReads(recordedCache, cache->IsRegular());
+    if (!index.Load(cacheReads)) return 1;
     const auto output = SystemFile::OpenForOutput(outputPath);
     if (!output || !output->Truncate()) return 1;
     RecordingFile recordedOutput(*output, saveCalls);

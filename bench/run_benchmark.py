@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
-"""Extraction benchmark: zentrel-hdr against copying the same bytes with dd.
+"""Extraction benchmark: zentrel-hdr against the in-memory floor and dd, all flushing as the tool does.
 
     python3 bench/run_benchmark.py [--entries 10000,100000,1000000,3000000] [--rounds 11]
 
-Builds the test preset, writes synthetic caches under build/bench/, and for each size measures
-extraction against `dd bs=512K` copying as many bytes from the same cache to the same directory, in
-alternating runs; the tool's peak resident memory against the index size; and a save whose growth trims
-every entry. Also replays the tool's own file calls with nothing between them (file-call-floor), the
-least any extraction making those calls can cost. Prints a table and the targets' verdicts, and writes build/bench/results.csv and
-build/bench/results.png. Needs hyperfine, GNU time and gnuplot (apt-get install hyperfine time
-gnuplot-nox). Uses only the standard library.
+Builds the test preset, writes synthetic caches under build/bench/, and for each size runs, in
+alternating order within each round:
+- the tool, extracting the cache's index;
+- the in-memory floor (bench/in_memory_floor.cc): the same index bytes read into fresh memory in 512 KiB
+  reads and written out in 512 KiB writes, with the tool's flushes (fdatasync after the body, the first
+  sector rewritten, fdatasync): the least any extraction that holds the index in memory can do;
+- the same floor with `--large-pages`, its memory asked for as the tool asks for its tables (not a target:
+  it shows what the tool's own work costs once the pages cost the same);
+- `dd bs=512K conv=fdatasync`, copying as many bytes from the same cache to the same directory;
+- zentrel-inspect's summary of the same cache.
+Also replays the tool's own system file calls with nothing between them (file-call-floor); measures the
+tool's peak resident memory against the index size, a save whose growth trims every entry, and two hostile
+files: a header alone that claims four billion entries, and 200 MiB of table that claims as many. Prints a
+table and the targets' verdicts, and writes build/bench/results.csv and build/bench/results.png. Needs
+hyperfine, GNU time and gnuplot (apt-get install hyperfine time gnuplot-nox). Uses only the standard
+library.
 """
 
 import argparse
@@ -18,6 +27,7 @@ import json
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -27,20 +37,29 @@ ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "test"
 WORK = ROOT / "build" / "bench"
 TOOL = BUILD / "tool" / "zentrel-hdr"
+INSPECT = BUILD / "inspect" / "zentrel-inspect"
 GENERATOR = BUILD / "bench" / "make-synthetic-cache"
-FLOOR = BUILD / "bench" / "file-call-floor"
+CALL_FLOOR = BUILD / "bench" / "file-call-floor"
+MEMORY_FLOOR = BUILD / "bench" / "in-memory-floor"
 
 NAME_UNITS = "20-120"
 TRAILING_BYTES = 1 << 20
 MIB = 1 << 20
 
-# The targets: extraction within 1.5 x dd (from 1,000,000 entries on), peak memory within 1.5 x the index
-# plus 8 MiB, and the largest case within 3.5 x the 1,000,000 case.
-TIME_RATIO_LIMIT = 1.5
+# The targets. Extraction within 1.15 x the in-memory floor, wall and CPU, from 1,000,000 entries on; the
+# file calls alone within 1.2 x dd; peak memory within 1.05 x the index plus 8 MiB, and the 3,000,000 case
+# within 3.3 x the 1,000,000 case; zentrel-inspect's summary of 1,000,000 entries within 1.3 x the
+# extraction; a 200 MiB table claiming four billion rows within 1.05 x the file plus 16 MiB; a header
+# alone claiming as many failing in under 10 ms and 16 MiB.
+FLOOR_RATIO_LIMIT = 1.15
 TIME_RATIO_FROM_ENTRIES = 1_000_000
-MEMORY_FACTOR = 1.5
+CALLS_RATIO_LIMIT = 1.2
+MEMORY_FACTOR = 1.05
 MEMORY_ALLOWANCE = 8 * MIB
-LINEAR_BASE, LINEAR_TOP, LINEAR_LIMIT = 1_000_000, 3_000_000, 3.5
+LINEAR_BASE, LINEAR_TOP, LINEAR_LIMIT = 1_000_000, 3_000_000, 3.3
+INSPECT_ENTRIES, INSPECT_LIMIT = 1_000_000, 1.3
+HOSTILE_TABLE_BYTES, HOSTILE_FACTOR, HOSTILE_ALLOWANCE = 200 * MIB, 1.05, 16 * MIB
+HOSTILE_HEADER_SECONDS, HOSTILE_HEADER_MEMORY = 0.010, 16 * MIB
 
 
 def run(command, **kwargs):
@@ -74,17 +93,19 @@ def hyperfine(commands, runs, prepare):
     return [(result["times"], result["user"] + result["system"]) for result in results]
 
 
-def alternating(tool, copy, floor, rounds, prepare):
-    """Medians of wall and CPU time of the tool and of dd, run in turn, each round swapping who goes first;
-    and of the tool's file calls replayed alone (`floor`, which times itself), once a round."""
-    figures = {tool: ([], []), copy: ([], []), floor: ([], [])}
+def alternating(commands, floor, rounds, prepare):
+    """Medians of wall and CPU time of `commands`, run one after another in each round, each round starting
+    with the next one in turn; and of the tool's file calls replayed alone (`floor`, which times itself),
+    once a round. The first round only warms the page cache and the binaries."""
+    figures = {command: ([], []) for command in [*commands, floor]}
     for round_number in range(rounds + 1):
-        order = [tool, copy] if round_number % 2 else [copy, tool]
+        shift = round_number % len(commands)
+        order = commands[shift:] + commands[:shift]
         measured = list(zip(order, hyperfine(order, 1, prepare)))
         replay = dict(line.split() for line in run(floor.split(), capture_output=True, text=True).stdout.splitlines())
         measured.append((floor, ([float(replay["wall_s"])], float(replay["cpu_s"]))))
         if round_number == 0:
-            continue  # warms the page cache and the binaries
+            continue
         for command, (times, cpu) in measured:
             figures[command][0].append(times[0])
             figures[command][1].append(cpu)
@@ -106,12 +127,15 @@ def same_tables(cache, output, index_bytes):
     return True
 
 
-def peak_memory(command, runs=3):
-    """The largest peak resident set of `runs` runs, in bytes."""
+def peak_memory(command, runs=3, expect_failure=False):
+    """The largest peak resident set of `runs` runs, in bytes, each into a new output file (the command's
+    last argument), as the timed runs write it."""
     peaks = []
     with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as report:
         for _ in range(runs):
-            run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], stdout=subprocess.DEVNULL)
+            Path(command[-1]).unlink(missing_ok=True)
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], stdout=subprocess.DEVNULL,
+                           check=not expect_failure)
             report.seek(0)
             peaks.append(int(report.read().split()[-1]) * 1024)
     return max(peaks)
@@ -121,8 +145,9 @@ def measure(entries, rounds):
     cache = WORK / f"cache-{entries}.zcache"
     trim_cache = WORK / f"cache-{entries}-trim.zcache"
     tool_output = WORK / "tool-output.hdr"
+    floor_output = WORK / "floor-output.bin"
     copy_output = WORK / "dd-output.bin"
-    prepare = f"rm -f {tool_output} {copy_output}"
+    prepare = f"rm -f {tool_output} {floor_output} {copy_output}"
 
     index_bytes = generate(cache, entries, inside_percent=0)
     run([str(TOOL), str(cache), str(tool_output)], stdout=subprocess.DEVNULL)
@@ -131,33 +156,50 @@ def measure(entries, rounds):
     if not same_tables(cache, tool_output, index_bytes):
         sys.exit(f"{entries:,} entries: the extracted tables differ from the cache's")
     tool = f"{TOOL} {cache} {tool_output}"
-    copy = f"dd if={cache} of={copy_output} bs=512K iflag=count_bytes count={copied_bytes} status=none"
-    floor = f"{FLOOR} {cache} {tool_output}"
-    times = alternating(tool, copy, floor, rounds, prepare)
+    memory_floor = f"{MEMORY_FLOOR} {cache} {floor_output} {copied_bytes}"
+    large_page_floor = f"{memory_floor} --large-pages"
+    copy = (f"dd if={cache} of={copy_output} bs=512K iflag=count_bytes count={copied_bytes} conv=fdatasync "
+            f"status=none")
+    inspect = f"{INSPECT} {cache}"
+    call_floor = f"{CALL_FLOOR} {cache} {tool_output}"
+    times = alternating([tool, memory_floor, large_page_floor, copy, inspect], call_floor, rounds, prepare)
     memory = peak_memory([str(TOOL), str(cache), str(tool_output)])
     cache.unlink()
 
     generate(trim_cache, entries, inside_percent=100)
     (trim_wall, trim_cpu), = hyperfine([f"{TOOL} {trim_cache} {tool_output}"], max(rounds, 3), prepare)
     trim_cache.unlink()
-    for leftover in (tool_output, copy_output):
+    for leftover in (tool_output, floor_output, copy_output):
         leftover.unlink(missing_ok=True)
 
     tool_wall, tool_cpu = times[tool]
+    floor_wall, floor_cpu = times[memory_floor]
+    large_wall, large_cpu = times[large_page_floor]
     copy_wall, copy_cpu = times[copy]
-    floor_wall, floor_cpu = times[floor]
+    calls_wall, calls_cpu = times[call_floor]
+    inspect_wall, inspect_cpu = times[inspect]
     return {
         "entries": entries,
         "index_bytes": index_bytes,
         "copied_bytes": copied_bytes,
         "tool_wall_s": tool_wall,
+        "floor_wall_s": floor_wall,
         "dd_wall_s": copy_wall,
-        "wall_ratio": tool_wall / copy_wall,
+        "large_page_floor_wall_s": large_wall,
+        "floor_wall_ratio": tool_wall / floor_wall,
+        "dd_wall_ratio": tool_wall / copy_wall,
         "tool_cpu_s": tool_cpu,
+        "floor_cpu_s": floor_cpu,
         "dd_cpu_s": copy_cpu,
-        "cpu_ratio": tool_cpu / copy_cpu if copy_cpu > 0 else float("inf"),
-        "calls_only_wall_s": floor_wall,
-        "calls_only_cpu_s": floor_cpu,
+        "large_page_floor_cpu_s": large_cpu,
+        "floor_cpu_ratio": tool_cpu / floor_cpu if floor_cpu > 0 else float("inf"),
+        "dd_cpu_ratio": tool_cpu / copy_cpu if copy_cpu > 0 else float("inf"),
+        "calls_only_wall_s": calls_wall,
+        "calls_only_cpu_s": calls_cpu,
+        "calls_only_dd_ratio": calls_wall / copy_wall,
+        "inspect_wall_s": inspect_wall,
+        "inspect_cpu_s": inspect_cpu,
+        "inspect_ratio": inspect_wall / tool_wall,
         "peak_rss_bytes": memory,
         "memory_limit_bytes": int(MEMORY_FACTOR * index_bytes + MEMORY_ALLOWANCE),
         "trim_save_wall_s": statistics.median(trim_wall),
@@ -165,42 +207,110 @@ def measure(entries, rounds):
     }
 
 
-def print_table(rows):
-    header = ("entries", "index MiB", "tool wall ms", "dd wall ms", "wall x", "tool CPU ms", "dd CPU ms", "CPU x",
-              "calls-only ms", "calls-only x", "peak RSS MiB", "limit MiB", "trim save ms")
+def hostile_header(path, table_bytes):
+    """A current header that claims 4,294,967,295 entries, followed by `table_bytes` bytes of table."""
+    header = bytearray(132)
+    struct.pack_into("<IQIIII", header, 0, 0x10017, 1 << 40, 1 << 20, 4096, 0xFFFFFFFF, 0)
+    with open(path, "wb") as out:
+        out.write(header)
+        piece = bytes(range(256)) * (MIB // 256)
+        for _ in range(table_bytes // MIB):
+            out.write(piece)
+        out.write(piece[:table_bytes % MIB])
+    return len(header) + table_bytes
+
+
+def measure_hostile(rounds):
+    """Wall time and peak memory of the tool failing on the two hostile files."""
+    output = WORK / "hostile-output.hdr"
+    rows = []
+    for name, table_bytes in (("header alone", 0), ("200 MiB of table", HOSTILE_TABLE_BYTES)):
+        path = WORK / "hostile.zcache"
+        file_bytes = hostile_header(path, table_bytes)
+        command = [str(TOOL), str(path), str(output)]
+        # The tool fails, as it should: hyperfine is told to take its exit status as it comes.
+        with tempfile.NamedTemporaryFile(suffix=".json") as report:
+            run(["hyperfine", "--shell=none", "--style", "none", "--ignore-failure", "--warmup", "1",
+                 "--runs", str(max(rounds, 5)), "--export-json", report.name, " ".join(command)],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wall = statistics.median(json.load(open(report.name))["results"][0]["times"])
+        rows.append({"file": name, "file_bytes": file_bytes, "wall_s": wall,
+                     "peak_rss_bytes": peak_memory(command, expect_failure=True)})
+        path.unlink()
+    output.unlink(missing_ok=True)
+    return rows
+
+
+def print_table(rows, hostile):
+    header = ("entries", "index MiB", "tool wall ms", "floor wall ms", "dd wall ms", "x floor", "x dd",
+              "tool CPU ms", "floor CPU ms", "dd CPU ms", "x floor", "x dd", "calls-only ms", "x dd",
+              "inspect ms", "x tool", "peak RSS MiB", "limit MiB", "trim save ms")
     lines = [header]
     for row in rows:
         lines.append((f"{row['entries']:,}", f"{row['index_bytes'] / MIB:.1f}",
-                      f"{row['tool_wall_s'] * 1e3:.1f}", f"{row['dd_wall_s'] * 1e3:.1f}", f"{row['wall_ratio']:.2f}",
-                      f"{row['tool_cpu_s'] * 1e3:.1f}", f"{row['dd_cpu_s'] * 1e3:.1f}", f"{row['cpu_ratio']:.2f}",
-                      f"{row['calls_only_wall_s'] * 1e3:.1f}", f"{row['calls_only_wall_s'] / row['dd_wall_s']:.2f}",
+                      f"{row['tool_wall_s'] * 1e3:.1f}", f"{row['floor_wall_s'] * 1e3:.1f}",
+                      f"{row['dd_wall_s'] * 1e3:.1f}", f"{row['floor_wall_ratio']:.2f}", f"{row['dd_wall_ratio']:.2f}",
+                      f"{row['tool_cpu_s'] * 1e3:.1f}", f"{row['floor_cpu_s'] * 1e3:.1f}",
+                      f"{row['dd_cpu_s'] * 1e3:.1f}", f"{row['floor_cpu_ratio']:.2f}", f"{row['dd_cpu_ratio']:.2f}",
+                      f"{row['calls_only_wall_s'] * 1e3:.1f}", f"{row['calls_only_dd_ratio']:.2f}",
+                      f"{row['inspect_wall_s'] * 1e3:.1f}", f"{row['inspect_ratio']:.2f}",
                       f"{row['peak_rss_bytes'] / MIB:.1f}", f"{row['memory_limit_bytes'] / MIB:.1f}",
                       f"{row['trim_save_wall_s'] * 1e3:.1f}"))
     widths = [max(len(line[i]) for line in lines) for i in range(len(header))]
     for line in lines:
         print("  ".join(cell.rjust(width) for cell, width in zip(line, widths)))
+    print()
+    for row in hostile:
+        print(f"hostile, {row['file']} claiming 4,294,967,295 entries ({row['file_bytes'] / MIB:.1f} MiB): "
+              f"fails in {row['wall_s'] * 1e3:.1f} ms, peak RSS {row['peak_rss_bytes'] / MIB:.1f} MiB")
 
 
-def verdicts(rows):
+def large_page_notes(rows):
+    """The tool against the floor whose memory asks for large pages as the tool's tables do: not a target,
+    but what the tool's own work costs once the pages cost the same."""
+    return [f"{row['entries']:,} entries: extraction {row['tool_wall_s'] / row['large_page_floor_wall_s']:.2f} x "
+            f"the large-page floor's wall time, {row['tool_cpu_s'] / row['large_page_floor_cpu_s']:.2f} x its CPU "
+            f"({row['large_page_floor_wall_s'] * 1e3:.1f} ms, {row['large_page_floor_cpu_s'] * 1e3:.1f} ms)"
+            for row in rows if row["large_page_floor_cpu_s"] > 0]
+
+
+def verdicts(rows, hostile):
     """One line per target: what was measured against what was asked."""
     out = []
     for row in rows:
+        entries = f"{row['entries']:,} entries"
         if row["entries"] >= TIME_RATIO_FROM_ENTRIES:
             for kind in ("wall", "cpu"):
-                ratio = row[f"{kind}_ratio"]
-                out.append((ratio <= TIME_RATIO_LIMIT,
-                            f"{row['entries']:,} entries: {kind} time {ratio:.2f} x dd (target {TIME_RATIO_LIMIT})"))
+                ratio = row[f"floor_{kind}_ratio"]
+                out.append((ratio <= FLOOR_RATIO_LIMIT,
+                            f"{entries}: extraction {kind} {ratio:.2f} x the in-memory floor "
+                            f"(target {FLOOR_RATIO_LIMIT}; {row[f'dd_{kind}_ratio']:.2f} x dd)"))
+            ratio = row["calls_only_dd_ratio"]
+            out.append((ratio <= CALLS_RATIO_LIMIT,
+                        f"{entries}: the file calls alone {ratio:.2f} x dd (target {CALLS_RATIO_LIMIT})"))
         used, limit = row["peak_rss_bytes"], row["memory_limit_bytes"]
-        out.append((used <= limit, f"{row['entries']:,} entries: peak memory {used / MIB:.1f} MiB, "
+        out.append((used <= limit, f"{entries}: peak memory {used / MIB:.1f} MiB, "
                                    f"{used / limit:.2f} of the limit {limit / MIB:.1f} MiB"))
+        if row["entries"] == INSPECT_ENTRIES:
+            ratio = row["inspect_ratio"]
+            out.append((ratio <= INSPECT_LIMIT,
+                        f"{entries}: zentrel-inspect's summary {ratio:.2f} x the extraction (target {INSPECT_LIMIT})"))
     by_entries = {row["entries"]: row for row in rows}
     if LINEAR_BASE in by_entries and LINEAR_TOP in by_entries:
         base, top = by_entries[LINEAR_BASE], by_entries[LINEAR_TOP]
-        for figure, label in (("tool_wall_s", "extraction wall"), ("tool_cpu_s", "extraction CPU"),
-                              ("trim_save_wall_s", "full-trim save wall")):
-            growth = top[figure] / base[figure]
-            out.append((growth <= LINEAR_LIMIT, f"{label}: {LINEAR_TOP:,} entries take {growth:.2f} x "
-                                                f"{LINEAR_BASE:,} (target {LINEAR_LIMIT})"))
+        growth = top["peak_rss_bytes"] / base["peak_rss_bytes"]
+        out.append((growth <= LINEAR_LIMIT, f"peak memory: {LINEAR_TOP:,} entries take {growth:.2f} x "
+                                            f"{LINEAR_BASE:,} (target {LINEAR_LIMIT})"))
+    for row in hostile:
+        if row["file_bytes"] > HOSTILE_TABLE_BYTES:
+            limit = HOSTILE_FACTOR * row["file_bytes"] + HOSTILE_ALLOWANCE
+            out.append((row["peak_rss_bytes"] <= limit,
+                        f"hostile {row['file']}: peak memory {row['peak_rss_bytes'] / MIB:.1f} MiB "
+                        f"(limit {limit / MIB:.1f} MiB)"))
+        else:
+            fast = row["wall_s"] < HOSTILE_HEADER_SECONDS and row["peak_rss_bytes"] < HOSTILE_HEADER_MEMORY
+            out.append((fast, f"hostile {row['file']}: fails in {row['wall_s'] * 1e3:.1f} ms and "
+                              f"{row['peak_rss_bytes'] / MIB:.1f} MiB (target under 10 ms and 16 MiB)"))
     return out
 
 
@@ -211,7 +321,8 @@ def write_csv(rows, path):
         writer.writerows(rows)
 
 
-def plot(csv_path, png_path):
+def plot(csv_path, png_path, columns):
+    at = {name: number for number, name in enumerate(columns, start=1)}  # gnuplot counts columns from 1
     script = f"""
 set terminal pngcairo size 1200,500 font ",10"
 set output "{png_path}"
@@ -224,17 +335,19 @@ set xlabel "entries"
 set multiplot layout 1,2
 set title "time"
 set ylabel "seconds"
-plot "{csv_path}" using 1:4 with linespoints title "zentrel-hdr wall", \
-     "" using 1:5 with linespoints title "dd wall", \
-     "" using 1:7 with linespoints title "zentrel-hdr CPU", \
-     "" using 1:8 with linespoints title "dd CPU", \
-     "" using 1:10 with linespoints title "its file calls alone, wall", \
-     "" using 1:14 with linespoints title "full-trim save wall"
+plot "{csv_path}" using 1:{at['tool_wall_s']} with linespoints title "zentrel-hdr wall", \
+     "" using 1:{at['floor_wall_s']} with linespoints title "in-memory floor wall", \
+     "" using 1:{at['dd_wall_s']} with linespoints title "dd wall", \
+     "" using 1:{at['tool_cpu_s']} with linespoints title "zentrel-hdr CPU", \
+     "" using 1:{at['floor_cpu_s']} with linespoints title "in-memory floor CPU", \
+     "" using 1:{at['calls_only_wall_s']} with linespoints title "its file calls alone, wall", \
+     "" using 1:{at['inspect_wall_s']} with linespoints title "zentrel-inspect summary wall", \
+     "" using 1:{at['trim_save_wall_s']} with linespoints title "full-trim save wall"
 set title "memory"
 set ylabel "MiB"
-plot "{csv_path}" using 1:($12/1048576) with linespoints title "zentrel-hdr peak resident", \
-     "" using 1:($2/1048576) with linespoints title "index size", \
-     "" using 1:($13/1048576) with linespoints title "limit (1.5 x index + 8 MiB)"
+plot "{csv_path}" using 1:(${at['peak_rss_bytes']}/1048576) with linespoints title "zentrel-hdr peak resident", \
+     "" using 1:(${at['index_bytes']}/1048576) with linespoints title "index size", \
+     "" using 1:(${at['memory_limit_bytes']}/1048576) with linespoints title "limit (1.05 x index + 8 MiB)"
 unset multiplot
 """
     run(["gnuplot"], input=script, text=True)
@@ -259,14 +372,19 @@ def main():
     for entries in (int(count) for count in arguments.entries.split(",")):
         print(f"measuring {entries:,} entries ...", file=sys.stderr, flush=True)
         rows.append(measure(entries, arguments.rounds))
+    print("measuring the hostile files ...", file=sys.stderr, flush=True)
+    hostile = measure_hostile(arguments.rounds)
 
     csv_path, png_path = WORK / "results.csv", WORK / "results.png"
     write_csv(rows, csv_path)
-    plot(csv_path, png_path)
-    print_table(rows)
+    plot(csv_path, png_path, list(rows[0]))
+    print_table(rows, hostile)
     print()
-    for met, text in verdicts(rows):
+    for met, text in verdicts(rows, hostile):
         print(f"{'met   ' if met else 'MISSED'}  {text}")
+    print()
+    for text in large_page_notes(rows):
+        print(f"note    {text}")
     print(f"\nwritten: {csv_path.relative_to(ROOT)}, {png_path.relative_to(ROOT)}")
 
 

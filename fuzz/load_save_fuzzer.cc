@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a cache file and, when the load succeeds, saves the index to a file in memory
 // and loads that again. Holds the store against the reference account of load and save at each step:
 // - the loader accepts exactly the files the reference loads, with the same header and tables, whether
-//   or not the file tells its size;
+//   or not the file tells its size, and whether or not it is read ahead;
 // - the save succeeds exactly when the reference's does, and writes its bytes, padded to a sector;
 // - loading the saved file gives the index that the save was given, changed only as a save changes it;
 // - the tables a load leaves never hold much more memory than the file could fill.
@@ -13,6 +13,7 @@
 #include "fuzz/reference_index.h"
 #include "index/cache_index.h"
 #include "index/transfer_buffer.h"
+#include "platform/read_ahead_file.h"
 #include "tests/support/memory_file.h"
 
 namespace zentrel {
@@ -40,8 +41,8 @@ bool SameIndex(const CacheIndex& store, const reference::Index& model) {
   return true;
 }
 
-// A table grows only as the file delivers its rows, by at most a few buffers beyond them (and the vector's
-// own doubling), so a few bytes that claim four billion rows cost megabytes, not gigabytes.
+// A table grows only as the file delivers its rows, by at most a few buffers and a few percent beyond them,
+// so a few bytes that claim four billion rows cost megabytes, not gigabytes.
 void CheckMemoryIsBounded(const CacheIndex& index, std::size_t fileBytes) {
   const std::size_t held = index.leadWords.capacity() * 4 + index.entries.capacity() * sizeof(EntryRecord) +
                            index.extents.capacity() * sizeof(BlockExtent) + index.trailWords.capacity() * 4;
@@ -97,19 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<reference::Index> expected = reference::Load(input);
   static RecycledPages pages;
 
-  // Loaded twice: a file that does not tell its size (a pipe, say) must load the same.
+  // Loaded four times: a file that does not tell its size (a pipe, say) must load the same, and so must a
+  // file read ahead (in small blocks here, so that short inputs cross many of them).
   CacheIndex index;
   for (const bool reportsSize : {false, true}) {
-    testing::MemoryFile file(input);
-    file.reportsSize = reportsSize;
-    CacheIndex loading;
-    const bool loaded = loading.Load(file, pages);
-    Check(pages.AllGivenBack(), "a load kept its transfer buffer");
-    CheckMemoryIsBounded(loading, size);
-    Check(loaded == expected.has_value(), "the loader and the reference disagree on loading");
-    if (!loaded) return 0;
-    Check(SameIndex(loading, *expected), "the loaded index differs from the reference's");
-    index = std::move(loading);
+    for (const bool readAhead : {false, true}) {
+      testing::MemoryFile file(input);
+      file.reportsSize = reportsSize;
+      ReadAheadFile reads(file, readAhead, 0, 1024);
+      CacheIndex loading;
+      const bool loaded = loading.Load(reads, pages);
+      Check(pages.AllGivenBack(), "a load kept its transfer buffer");
+      CheckMemoryIsBounded(loading, size);
+      Check(loaded == expected.has_value(), "the loader and the reference disagree on loading");
+      if (!loaded) return 0;
+      Check(SameIndex(loading, *expected), "the loaded index differs from the reference's");
+      index = std::move(loading);
+    }
   }
 
   const std::optional<reference::Index> saved = reference::Saved(*expected);

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "index/name_table.h"
+#include "index/table.h"
 #include "platform/file.h"
 #include "platform/page_memory.h"
 
@@ -168,11 +168,11 @@ class CacheIndex {
   // Load found a short-header index (IndexVersionShort), whose tables begin at offset 64. The header in
   // memory reports IndexVersionCurrent all the same, so this is the only trace of the version read.
   bool loadedShortHeader = false;
-  std::vector<std::uint32_t> leadWords;
-  std::vector<EntryRecord> entries;
-  std::vector<BlockExtent> extents;
+  Table<std::uint32_t> leadWords;
+  Table<EntryRecord> entries;
+  Table<BlockExtent> extents;
   NameTable names;
-  std::vector<std::uint32_t> trailWords;
+  Table<std::uint32_t> trailWords;
 
   // Not part of the index: when set, told of each row that a trim removes or shortens.
   TrimObserver* trimObserver = nullptr;

@@ -31,9 +31,13 @@ void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
   if (blockSize == 0 || !HasConsistentTables()) return;
   const std::uint64_t boundary = BlocksFor(newAreaBytes, blockSize);  // the first block after the area
 
-  // One stable compaction pass over the four per-entry tables: the rows kept move down in order.
-  std::size_t kept = 0;
-  for (std::size_t row = 0; row < entries.size(); ++row) {
+  // One stable compaction pass over the four per-entry tables: the rows kept move down in order. Rows that
+  // lie wholly past the area stay where they are until the first one that it reaches, so an area grown over
+  // nothing only reads the entries.
+  std::size_t row = 0;
+  while (row < entries.size() && entries[row].firstBlock >= boundary) ++row;
+  std::size_t kept = row;
+  for (; row < entries.size(); ++row) {
     EntryRecord entry = entries[row];
     if (entry.firstBlock < boundary) {
       const std::uint64_t end = entry.firstBlock + BlocksFor(entry.byteLength, blockSize);
@@ -58,18 +62,20 @@ void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
   trailWords.resize(kept);
   names.Truncate(kept);
 
-  std::size_t keptExtents = 0;
-  for (std::size_t row = 0; row < extents.size(); ++row) {
-    BlockExtent extent = extents[row];
+  std::size_t extentRow = 0;
+  while (extentRow < extents.size() && extents[extentRow].firstBlock >= boundary) ++extentRow;
+  std::size_t keptExtents = extentRow;
+  for (; extentRow < extents.size(); ++extentRow) {
+    BlockExtent extent = extents[extentRow];
     if (extent.firstBlock < boundary) {
       const std::uint64_t end = static_cast<std::uint64_t>(extent.firstBlock) + extent.blockCount;
       if (end <= boundary) {
-        if (trimObserver) trimObserver->ExtentRemoved(row, extent);
+        if (trimObserver) trimObserver->ExtentRemoved(extentRow, extent);
         continue;
       }
       extent.blockCount = static_cast<std::uint32_t>(end - boundary);
       extent.firstBlock = static_cast<std::uint32_t>(boundary);
-      if (trimObserver) trimObserver->ExtentShortened(row, extents[row], extent);
+      if (trimObserver) trimObserver->ExtentShortened(extentRow, extents[extentRow], extent);
     }
     extents[keptExtents++] = extent;
   }

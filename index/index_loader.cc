@@ -25,7 +25,7 @@ class TableReader {
       : file_(file), buffer_(buffer), position_(position), fileSize_(file.SizeHint()) {}
 
   template <typename Row>
-  bool Read(std::vector<Row>& table, std::uint64_t rows) {
+  bool Read(Table<Row>& table, std::uint64_t rows) {
     const std::uint64_t total = rows * sizeof(Row);  // rows < 2^32, so this cannot wrap
     if (IsBacked(total)) {
       table.reserve(rows);
@@ -36,9 +36,18 @@ class TableReader {
     while (done < total) {
       const std::uint64_t pieceLimit = std::clamp(done, FirstPieceBytes, TablePieceBytes);
       const std::uint64_t piece = NextReadPiece(total - done, buffer_, pieceLimit);
-      table.resize((done + piece + sizeof(Row) - 1) / sizeof(Row));
+      const std::uint64_t rowsNow = (done + piece + sizeof(Row) - 1) / sizeof(Row);
+      // Growing by a small share at a time keeps the table within a few percent of what the file has
+      // delivered; realloc moves a large table's pages rather than its bytes, so the share costs little.
+      if (rowsNow > table.capacity()) table.reserve(std::max(rowsNow, table.capacity() + table.capacity() / 32));
+      // The rows are not zeroed first: the read fills every byte of them, or the load fails.
+      table.ResizeForOverwrite(rowsNow);
       auto* at = reinterpret_cast<std::uint8_t*>(table.data()) + done;
-      if (!ReadBuffered(file_, at, static_cast<std::int32_t>(piece), buffer_)) return false;
+      if (!ReadBuffered(file_, at, static_cast<std::int32_t>(piece), buffer_)) {
+        // The rows of the failed piece may be filled in part only: the table keeps those delivered whole.
+        table.ResizeForOverwrite(done / sizeof(Row));
+        return false;
+      }
       done += piece;
     }
     position_ += total;
@@ -54,7 +63,11 @@ class TableReader {
       if (!ReadSmall(countBytes, sizeof countBytes)) return false;
       const auto units = static_cast<std::uint16_t>(countBytes[0] | countBytes[1] << 8);
       reach_ = position_ + 2 + 2 * units;
-      if (!ReadSmall(names.AppendUnits(units), 2 * units)) return false;
+      // The units are not zeroed first: the read fills them all, or the name goes again.
+      if (!ReadSmall(names.AppendUnitsForOverwrite(units), 2 * units)) {
+        names.Truncate(names.size() - 1);
+        return false;
+      }
       position_ += 2 + 2 * units;
     }
     return true;

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -8,20 +9,31 @@ namespace zentrel {
 namespace {
 
 // The units before the first NUL unit, or all of them. Names run to tens of units and a save reads them
-// all, so they are scanned four units to a 64-bit word: a word holds a NUL unit exactly when
-// (word - 0x0001...) & ~word & 0x8000... is not zero. The word that holds one is then scanned unit by unit.
+// all, so they are scanned four units to a 64-bit word: in (word - 0x0001...) & ~word & 0x8000... the
+// lowest set bit marks the word's first NUL unit exactly (bits above it may be set by the borrow). The last
+// units are scanned as the last whole word of the name, overlapping units already known not to be NUL.
 std::size_t UnitsBeforeNul(std::u16string_view name) {
+  static_assert(std::endian::native == std::endian::little, "unit i of a word is its bits 16 i and up");
   constexpr std::uint64_t LowBits = 0x0001000100010001;
   constexpr std::uint64_t HighBits = 0x8000800080008000;
-  const char16_t* const units = name.data();
-  std::size_t at = 0;
-  for (; at + 4 <= name.size(); at += 4) {
+  const auto nulIn = [&](std::size_t at) {
     std::uint64_t word;
-    std::memcpy(&word, units + at, sizeof word);
-    if (((word - LowBits) & ~word & HighBits) != 0) break;
+    std::memcpy(&word, name.data() + at, sizeof word);
+    return (word - LowBits) & ~word & HighBits;
+  };
+  const std::size_t size = name.size();
+  if (size < 4) {
+    std::size_t at = 0;
+    while (at < size && name[at] != u'\0') ++at;
+    return at;
   }
-  while (at < name.size() && units[at] != u'\0') ++at;
-  return at;
+  std::size_t at = 0;
+  for (; at + 4 <= size; at += 4) {
+    if (const std::uint64_t nul = nulIn(at)) return at + static_cast<std::size_t>(std::countr_zero(nul)) / 16;
+  }
+  if (at == size) return size;
+  const std::uint64_t nul = nulIn(size - 4);
+  return nul != 0 ? size - 4 + static_cast<std::size_t>(std::countr_zero(nul)) / 16 : size;
 }
 
 class TableWriter {
@@ -29,7 +41,7 @@ class TableWriter {
   TableWriter(File& file, TransferBuffer& buffer) : file_(file), buffer_(buffer) {}
 
   template <typename Row>
-  bool Write(const std::vector<Row>& table) {
+  bool Write(const Table<Row>& table) {
     return WriteBufferedBytes(file_, table.data(), table.size() * sizeof(Row), buffer_);
   }
 

@@ -15,29 +15,35 @@ constexpr std::align_val_t ChunkAlignment{LargePageBytes};
 void NameTable::ChunkDeleter::operator()(char16_t* units) const { ::operator delete(units, ChunkAlignment); }
 
 char16_t* NameTable::AppendUnits(std::uint16_t units) {
+  char16_t* const at = AppendUnitsForOverwrite(units);
+  std::fill_n(at, units, u'\0');
+  return at;
+}
+
+char16_t* NameTable::AppendUnitsForOverwrite(std::uint16_t units) {
   // Even a name of no units gets a place, as a string's data does.
   if (units > chunkFree_ || chunkNext_ == nullptr) {
     // A new chunk; whatever the old one has left stays unused. A name is at most 1/64 of a chunk, so that
-    // much at most is ever left over. The chunk is not zeroed in a pass of its own: each name zeroes its
-    // units as it is added, while they are about to be filled anyway.
+    // much at most is ever left over. The chunk is not zeroed: each name's units are filled as it is added.
     constexpr std::size_t ChunkBytes = ChunkUnits * sizeof(char16_t);
     std::unique_ptr<char16_t[], ChunkDeleter> chunk(static_cast<char16_t*>(::operator new(ChunkBytes, ChunkAlignment)));
     AdviseWillFill(chunk.get(), ChunkBytes);
+    nextPlace_ = static_cast<std::uint64_t>(chunks_.size()) << ChunkShift;
     chunks_.push_back(std::move(chunk));
     chunkNext_ = chunks_.back().get();
     chunkFree_ = ChunkUnits;
   }
-  char16_t* const units_at = chunkNext_;
+  char16_t* const at = chunkNext_;
+  names_.push_back(static_cast<std::uint64_t>(units) << LengthShift | nextPlace_);
   chunkNext_ += units;
   chunkFree_ -= units;
-  std::fill_n(units_at, units, u'\0');
-  names_.push_back({units_at, units});
-  return units_at;
+  nextPlace_ += units;
+  return at;
 }
 
 void NameTable::reserve(std::size_t rows) {
   names_.reserve(rows);
-  AdviseWillFill(names_.data(), rows * sizeof(Name));
+  AdviseWillFill(names_.data(), rows * sizeof(std::uint64_t));
 }
 
 NameTable NameTable::Clone() const {

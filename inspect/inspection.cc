@@ -17,6 +17,7 @@
 #include "inspect/text_output.h"
 #include "inspect/text_report.h"
 #include "platform/console.h"
+#include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
 #include "zentrel/version.h"
 
@@ -66,7 +67,8 @@ LoadedIndex LoadIndex(const NativePath& path) {
   loaded.fileBytes = file->SizeHint();
   loaded.index = std::make_unique<CacheIndex>();
   LoadProblem problem;
-  if (loaded.index->Load(*file, problem)) return loaded;
+  ReadAheadFile reads(*file, file->IsRegular());
+  if (loaded.index->Load(reads, problem)) return loaded;
   loaded.problem = "cannot load the index: " + LoadProblemText(problem, loaded.index->header, loaded.fileBytes);
   loaded.index.reset();
   return loaded;

@@ -57,6 +57,10 @@ class SystemFile final : public File {
   // Which file this is; nothing when the system cannot tell.
   std::optional<FileIdentity> Identity() const;
 
+  // A regular file (a disk file on Windows): reading it again at a position gives the same bytes, so its
+  // reads may be served from blocks read ahead (ReadAheadFile). Pipes, terminals and devices are not.
+  bool IsRegular() const;
+
   // Whether this is a pipe, FIFO or socket: data passes through it, and nothing stays that a later open of
   // a file could reach.
   bool IsPipe() const;

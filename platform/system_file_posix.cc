@@ -123,6 +123,8 @@ std::optional<FileIdentity> SystemFile::Identity() const {
   return IdentityOf(status);
 }
 
+bool SystemFile::IsRegular() const { return IsRegularFile(handle_); }
+
 bool SystemFile::IsPipe() const {
   struct stat status {};
   return ::fstat(handle_, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));

@@ -130,6 +130,8 @@ std::optional<std::uint64_t> SystemFile::SizeHint() {
 
 std::optional<FileIdentity> SystemFile::Identity() const { return IdentityOf(handle_); }
 
+bool SystemFile::IsRegular() const { return ::GetFileType(handle_) == FILE_TYPE_DISK; }
+
 std::vector<FileIdentity> StandardStreamIdentities() {
   std::vector<FileIdentity> identities;
   for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {

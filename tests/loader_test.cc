@@ -198,6 +198,24 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "SizeKnown" : "SizeUnknown");
     });
 
+// A file long enough to feed a table for a while before it ends: the table grows with what arrives, a few
+// percent ahead of it at most, instead of doubling.
+TEST(Loader, TableGrowsCloseToWhatTheFileDelivers) {
+  CacheBuilder cache = ManyEntries(3);
+  cache.entryCountOverride = 0xFFFFFFFF;
+  cache.trailingData.assign(std::size_t{48} << 20, 0x5A);
+  for (const bool reportsSize : {true, false}) {
+    MemoryFile file(cache.Bytes());
+    file.reportsSize = reportsSize;
+    CacheIndex index;
+    EXPECT_FALSE(index.Load(file));
+    const double delivered = static_cast<double>(file.bytes.size());
+    EXPECT_LE(static_cast<double>(index.leadWords.capacity() * 4), 1.05 * delivered + 16 * TransferBufferBytes);
+    // What was delivered whole is kept.
+    EXPECT_GE(index.leadWords.size() * 4, file.bytes.size() - 16 * TransferBufferBytes);
+  }
+}
+
 TEST(Loader, FailsAndGivesTheBufferBackOnEveryPath) {
   const auto bytes = SampleCache().Bytes();
   CountingPages pages;

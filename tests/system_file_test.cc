@@ -27,6 +27,7 @@ TEST(SystemFile, TransfersAtTheCurrentPosition) {
   ASSERT_TRUE(file->Write(bytes.data(), 700, moved));
   EXPECT_EQ(moved, 700u);
   EXPECT_EQ(file->SizeHint(), 700u);
+  EXPECT_TRUE(file->IsRegular());  // so its reads may be read ahead
 
   std::vector<std::uint8_t> back(1024, 0xEE);
   ASSERT_TRUE(file->Seek(512));

@@ -101,10 +101,8 @@ struct NameCase {
 
 class WrittenNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(WrittenNameTest, EndsAtItsFirstNul) {
-  const auto& c = GetParam();
-  CacheBuilder cache;
-  cache.entries.push_back({.byteLength = 1, .firstBlock = 1000, .name = c.stored});
+// Loads and saves `cache`: the file must be the cache after one save, its names written as `written`.
+void ExpectNamesWrittenAs(CacheBuilder cache, const std::vector<std::u16string>& written) {
   CacheIndex index;
   MemoryFile output;
   ASSERT_TRUE(LoadAndSave(cache.Bytes(), index, output));
@@ -112,8 +110,31 @@ TEST_P(WrittenNameTest, EndsAtItsFirstNul) {
   cache.saveCount = 1;
   cache.padToSector = true;
   cache.usagePercent = index.header.usagePercent();
-  cache.entries[0].name = c.written;
+  for (std::size_t row = 0; row < written.size(); ++row) cache.entries[row].name = written[row];
   EXPECT_EQ(output.bytes, cache.Bytes());
+}
+
+TEST_P(WrittenNameTest, EndsAtItsFirstNul) {
+  CacheBuilder cache;
+  cache.entries.push_back({.byteLength = 1, .firstBlock = 1000, .name = GetParam().stored});
+  ExpectNamesWrittenAs(cache, {GetParam().written});
+}
+
+// Every length around the scan's four-unit words, with its first NUL at every place or nowhere, and a
+// second NUL after the first.
+TEST(Writer, NameEndsAtItsFirstNulWhateverItsLengthAndPlace) {
+  CacheBuilder cache;
+  std::vector<std::u16string> written;
+  for (std::size_t length = 0; length <= 13; ++length) {
+    for (std::size_t nul = 0; nul <= length; ++nul) {
+      std::u16string stored(length, u'\u8001');
+      if (nul < length) stored[nul] = u'\0';
+      if (nul + 2 < length) stored[nul + 2] = u'\0';
+      cache.entries.push_back({.byteLength = 1, .firstBlock = 1000, .name = stored});
+      written.push_back(StoredName(stored.substr(0, nul)));
+    }
+  }
+  ExpectNamesWrittenAs(cache, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(

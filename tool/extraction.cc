@@ -5,6 +5,7 @@
 #include "index/cache_index.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
 #include "tool/output_guard.h"
 #include "tool/output_path.h"
@@ -45,7 +46,8 @@ int RunExtraction(const std::vector<NativePath>& arguments) {
   {
     const std::unique_ptr<SystemFile> cache = SystemFile::OpenForReading(cachePath);
     if (!cache) return CannotOpen(cachePath);
-    if (!index->Load(*cache)) {
+    ReadAheadFile cacheReads(*cache, cache->IsRegular());
+    if (!index->Load(cacheReads)) {
       PrintMessage("Can load header %ws\n", cachePath);
       return ExitFailed;
     }
@@ -69,7 +71,8 @@ int RunExtraction(const std::vector<NativePath>& arguments) {
     return RefuseOutput(std::move(output), *outputPath);
   }
   // Two files dropped onto the tool arrive as cache and output: a second cache is not overwritten.
-  if (!output->created() && HoldsACache(*output)) return RefuseOutput(std::move(output), *outputPath);
+  ReadAheadFile outputReads(*output, output->IsRegular());
+  if (!output->created() && HoldsACache(outputReads)) return RefuseOutput(std::move(output), *outputPath);
 
   bool saved = index->PrepareSave();
   if (saved && !output->Truncate()) return RefuseOutput(std::move(output), *outputPath);

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/console_window.h"
 #include "platform/output_directory.h"
+#include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
 #include "platform/terminal.h"
 #include "unpack/command_line.h"
@@ -53,7 +54,8 @@ class Unpacking {
     }
     const std::optional<std::uint64_t> fileBytes = cache->SizeHint();
     CacheIndex index;
-    if (!index.Load(*cache)) {
+    ReadAheadFile cacheReads(*cache, cache->IsRegular());
+    if (!index.Load(cacheReads)) {
       PrintError(shownCache + ": cannot load the index: the file is empty, ends before the tables that its " +
                  "header announces, or a read failed");
       return ExitIncomplete;
