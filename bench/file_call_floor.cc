@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "index/cache_index.h"
-#include "index/transfer_buffer.h"
+#include "index/format.h"
 #include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
 

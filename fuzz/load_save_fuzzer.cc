@@ -12,7 +12,7 @@
 
 #include "fuzz/reference_index.h"
 #include "index/cache_index.h"
-#include "index/transfer_buffer.h"
+#include "index/format.h"
 #include "platform/read_ahead_file.h"
 #include "tests/support/memory_file.h"
 

@@ -4,9 +4,9 @@
 
 namespace zentrel {
 
-std::uint64_t IndexHeader::capacityBytes() const { return DecodeFixed64(bytes.data() + 4); }
+std::uint64_t IndexHeader::capacityBytes() const { return DecodeFixed64(bytes.data() + header_offset::CapacityBytes); }
 
-void IndexHeader::setCapacityBytes(std::uint64_t value) { EncodeFixed64(bytes.data() + 4, value); }
+void IndexHeader::setCapacityBytes(std::uint64_t value) { EncodeFixed64(bytes.data() + header_offset::CapacityBytes, value); }
 
 std::uint32_t IndexHeader::Get32(std::size_t offset) const { return DecodeFixed32(bytes.data() + offset); }
 
@@ -31,9 +31,9 @@ bool CacheIndex::HasConsistentTables() const {
 
 std::uint64_t CacheIndex::StoredBytes() const {
   std::uint64_t bytes = loadedShortHeader ? ShortHeaderBytes : HeaderBytes;
-  bytes += 4 * leadWords.size() + sizeof(EntryRecord) * entries.size() + sizeof(BlockExtent) * extents.size() +
-           4 * trailWords.size();
-  for (std::size_t i = 0; i < names.size(); ++i) bytes += 2 + 2 * names[i].size();
+  bytes += LeadWordBytes * leadWords.size() + EntryRecordBytes * entries.size() + ExtentRecordBytes * extents.size() +
+           TrailWordBytes * trailWords.size();
+  for (std::size_t i = 0; i < names.size(); ++i) bytes += NameCountBytes + 2 * names[i].size();
   return bytes;
 }
 

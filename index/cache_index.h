@@ -5,21 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "index/format.h"
 #include "index/name_table.h"
 #include "index/table.h"
 #include "platform/file.h"
 #include "platform/page_memory.h"
 
 namespace zentrel {
-
-inline constexpr std::uint32_t IndexVersionCurrent = 0x10017;
-// An older index whose header is only the first 64 bytes of the current one.
-inline constexpr std::uint32_t IndexVersionShort = 0x10016;
-// Set on disk while a save is under way; cleared by the last write of a save that finished.
-inline constexpr std::uint32_t FlagSaveInProgress = 2;
-
-inline constexpr std::int32_t HeaderBytes = 132;
-inline constexpr std::int32_t ShortHeaderBytes = 64;
 
 // The 132 header bytes exactly as they stand in the file. The fields that the store interprets are read and
 // written in place; every other byte is carried through untouched. (A u64 at offset 4 rules out a plain
@@ -28,25 +20,25 @@ class IndexHeader {
  public:
   std::array<std::uint8_t, HeaderBytes> bytes{};
 
-  std::uint32_t version() const { return Get32(0); }
+  std::uint32_t version() const { return Get32(header_offset::Version); }
   std::uint64_t capacityBytes() const;
-  std::uint32_t indexAreaBytes() const { return Get32(12); }
-  std::uint32_t blockSize() const { return Get32(16); }
-  std::uint32_t entryCount() const { return Get32(20); }
-  std::uint32_t extentCount() const { return Get32(24); }
-  std::uint32_t flags() const { return Get32(36); }
-  std::uint32_t saveCount() const { return Get32(44); }
-  std::uint32_t usagePercent() const { return Get32(48); }
+  std::uint32_t indexAreaBytes() const { return Get32(header_offset::IndexAreaBytes); }
+  std::uint32_t blockSize() const { return Get32(header_offset::BlockSize); }
+  std::uint32_t entryCount() const { return Get32(header_offset::EntryCount); }
+  std::uint32_t extentCount() const { return Get32(header_offset::ExtentCount); }
+  std::uint32_t flags() const { return Get32(header_offset::Flags); }
+  std::uint32_t saveCount() const { return Get32(header_offset::SaveCount); }
+  std::uint32_t usagePercent() const { return Get32(header_offset::UsagePercent); }
 
-  void setVersion(std::uint32_t value) { Set32(0, value); }
+  void setVersion(std::uint32_t value) { Set32(header_offset::Version, value); }
   void setCapacityBytes(std::uint64_t value);
-  void setIndexAreaBytes(std::uint32_t value) { Set32(12, value); }
-  void setBlockSize(std::uint32_t value) { Set32(16, value); }
-  void setEntryCount(std::uint32_t value) { Set32(20, value); }
-  void setExtentCount(std::uint32_t value) { Set32(24, value); }
-  void setFlags(std::uint32_t value) { Set32(36, value); }
-  void setSaveCount(std::uint32_t value) { Set32(44, value); }
-  void setUsagePercent(std::uint32_t value) { Set32(48, value); }
+  void setIndexAreaBytes(std::uint32_t value) { Set32(header_offset::IndexAreaBytes, value); }
+  void setBlockSize(std::uint32_t value) { Set32(header_offset::BlockSize, value); }
+  void setEntryCount(std::uint32_t value) { Set32(header_offset::EntryCount, value); }
+  void setExtentCount(std::uint32_t value) { Set32(header_offset::ExtentCount, value); }
+  void setFlags(std::uint32_t value) { Set32(header_offset::Flags, value); }
+  void setSaveCount(std::uint32_t value) { Set32(header_offset::SaveCount, value); }
+  void setUsagePercent(std::uint32_t value) { Set32(header_offset::UsagePercent, value); }
 
  private:
   std::uint32_t Get32(std::size_t offset) const;
@@ -68,9 +60,9 @@ struct BlockExtent {
 };
 
 // The tables move between file and memory as whole arrays, so their rows must be the file's rows.
-static_assert(sizeof(EntryRecord) == 24 && offsetof(EntryRecord, trimCleared) == 8 &&
+static_assert(sizeof(EntryRecord) == EntryRecordBytes && offsetof(EntryRecord, trimCleared) == 8 &&
               offsetof(EntryRecord, byteLength) == 16 && offsetof(EntryRecord, firstBlock) == 20);
-static_assert(sizeof(BlockExtent) == 8 && offsetof(BlockExtent, blockCount) == 4);
+static_assert(sizeof(BlockExtent) == ExtentRecordBytes && offsetof(BlockExtent, blockCount) == 4);
 
 // Told of every row that ReserveIndexArea removes or shortens, in the order of the rows, each by its row
 // number before the trim.

@@ -10,6 +10,16 @@ namespace zentrel {
 // as whole arrays, which is only correct on a little-endian host.
 static_assert(std::endian::native == std::endian::little, "the index tables are copied as little-endian arrays");
 
+// Products of 64-bit figures (a block count times the block size, the used bytes times 100) are exact in 128
+// bits. GCC and Clang have the type on every target built.
+__extension__ typedef unsigned __int128 Wide128;
+
+inline std::uint16_t DecodeFixed16(const std::uint8_t* at) {
+  std::uint16_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
 inline std::uint32_t DecodeFixed32(const std::uint8_t* at) {
   std::uint32_t value;
   std::memcpy(&value, at, sizeof value);
@@ -21,6 +31,8 @@ inline std::uint64_t DecodeFixed64(const std::uint8_t* at) {
   std::memcpy(&value, at, sizeof value);
   return value;
 }
+
+inline void EncodeFixed16(std::uint8_t* at, std::uint16_t value) { std::memcpy(at, &value, sizeof value); }
 
 inline void EncodeFixed32(std::uint8_t* at, std::uint32_t value) { std::memcpy(at, &value, sizeof value); }
 

@@ -1,27 +1,21 @@
 #include <limits>
 
 #include "index/cache_index.h"
+#include "index/coding.h"
 
 namespace zentrel {
 namespace {
 
 // Every figure here is computed exactly: lengths near 4 GiB, block numbers near the top of their range
 // and long names would wrap around in 32 bits and make data vanish as if it lay inside the index area.
-constexpr std::uint64_t BlocksFor(std::uint64_t bytes, std::uint64_t blockSize) {
-  return (bytes + blockSize - 1) / blockSize;
-}
-
-__extension__ typedef unsigned __int128 Exact128;  // GCC and Clang, on every target built
-
 constexpr std::uint64_t Max32 = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t GrowthBlocks = 100;
 
 }  // namespace
 
 std::uint64_t CacheIndex::EstimateIndexSize() const {
-  std::uint64_t size = HeaderBytes + 4 * leadWords.size() + sizeof(EntryRecord) * entries.size() +
-                       sizeof(BlockExtent) * extents.size() + 4 * trailWords.size();
-  for (std::size_t i = 0; i < names.size(); ++i) size += 2 + 2 * (names[i].size() + 1);
+  std::uint64_t size = HeaderBytes + LeadWordBytes * leadWords.size() + EntryRecordBytes * entries.size() +
+                       ExtentRecordBytes * extents.size() + TrailWordBytes * trailWords.size();
+  for (std::size_t i = 0; i < names.size(); ++i) size += NameCountBytes + 2 * (names[i].size() + 1);
   const std::uint64_t blockSize = header.blockSize();
   return blockSize == 0 ? size : BlocksFor(size, blockSize) * blockSize;
 }
@@ -98,8 +92,8 @@ std::optional<std::uint32_t> CacheIndex::ComputeUsagePercent() const {
   const std::uint64_t blockSize = header.blockSize();
   std::uint64_t usedBlocks = 0;  // at most (2^32 - 1) rows of at most 2^32 - 1 blocks: no wrap
   for (const EntryRecord& entry : entries) usedBlocks += BlocksFor(entry.byteLength, blockSize);
-  const Exact128 usedBytesTimes100 = static_cast<Exact128>(usedBlocks) * 100 * blockSize;
-  const Exact128 percent = usedBytesTimes100 / header.capacityBytes();
+  const Wide128 usedBytesTimes100 = static_cast<Wide128>(usedBlocks) * 100 * blockSize;
+  const Wide128 percent = usedBytesTimes100 / header.capacityBytes();
   if (percent > Max32) return std::nullopt;
   return static_cast<std::uint32_t>(percent);
 }

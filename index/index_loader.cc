@@ -43,7 +43,7 @@ class TableReader {
       // The rows are not zeroed first: the read fills every byte of them, or the load fails.
       table.ResizeForOverwrite(rowsNow);
       auto* at = reinterpret_cast<std::uint8_t*>(table.data()) + done;
-      if (!ReadBuffered(file_, at, static_cast<std::int32_t>(piece), buffer_)) {
+      if (!ReadBuffered(file_, at, piece, buffer_)) {
         // The rows of the failed piece may be filled in part only: the table keeps those delivered whole.
         table.ResizeForOverwrite(done / sizeof(Row));
         return false;
@@ -58,17 +58,17 @@ class TableReader {
     // Each name was announced by rows of the tables already delivered, so reserving them is backed.
     names.reserve(rows);
     for (std::uint64_t i = 0; i < rows; ++i) {
-      reach_ = position_ + 2;
-      std::uint8_t countBytes[2];
+      reach_ = position_ + NameCountBytes;
+      std::uint8_t countBytes[NameCountBytes];
       if (!ReadSmall(countBytes, sizeof countBytes)) return false;
-      const auto units = static_cast<std::uint16_t>(countBytes[0] | countBytes[1] << 8);
-      reach_ = position_ + 2 + 2 * units;
+      const std::uint16_t units = DecodeFixed16(countBytes);
+      reach_ = position_ + NameCountBytes + 2 * units;
       // The units are not zeroed first: the read fills them all, or the name goes again.
       if (!ReadSmall(names.AppendUnitsForOverwrite(units), 2 * units)) {
         names.Truncate(names.size() - 1);
         return false;
       }
-      position_ += 2 + 2 * units;
+      position_ += NameCountBytes + 2 * units;
     }
     return true;
   }
@@ -81,11 +81,11 @@ class TableReader {
  private:
   // Names are read a few bytes at a time, mostly from bytes already buffered; those are taken directly.
   bool ReadSmall(void* destination, std::int32_t count) {
-    if (const std::uint8_t* buffered = TakeBuffered(buffer_, count)) {
+    if (const std::uint8_t* buffered = buffer_.TakeBuffered(count)) {
       std::memcpy(destination, buffered, static_cast<std::size_t>(count));
       return true;
     }
-    return ReadBuffered(file_, destination, count, buffer_);
+    return ReadBuffered(file_, destination, static_cast<std::uint64_t>(count), buffer_);
   }
 
   bool IsBacked(std::uint64_t bytes) const {
@@ -101,8 +101,8 @@ class TableReader {
 
 // Why a read through `buffer` failed.
 LoadProblem ReadProblem(const TransferBuffer& buffer, std::uint64_t indexEnd) {
-  if (!buffer.refillMetTheEnd) return {.kind = LoadProblem::ReadFailed};
-  return {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered, .indexEnd = indexEnd};
+  if (!buffer.refillMetTheEnd()) return {.kind = LoadProblem::ReadFailed};
+  return {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered(), .indexEnd = indexEnd};
 }
 
 // Every byte handed out up to `indexEnd`, the end of the index, must be one the file delivered. A file that
@@ -110,7 +110,7 @@ LoadProblem ReadProblem(const TransferBuffer& buffer, std::uint64_t indexEnd) {
 // in the index as whatever the buffer held there before.
 bool IndexWasDelivered(const TransferBuffer& buffer, std::uint64_t indexEnd, LoadProblem& problem) {
   if (!buffer.HandedOutUndelivered()) return true;
-  problem = {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered, .indexEnd = indexEnd};
+  problem = {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered(), .indexEnd = indexEnd};
   return false;
 }
 
@@ -140,7 +140,7 @@ bool CacheIndex::Load(File& file, LoadProblem& problem, PageMemory& pages) {
     case IndexVersionShort:
       // The tables of a short-header index begin at offset 64: step back over the 68 bytes already read
       // past it. They stay in the header too and are written back as header bytes by a later save.
-      buffer.fill += HeaderBytes - ShortHeaderBytes;
+      buffer.StepBack(HeaderBytes - ShortHeaderBytes);
       position = ShortHeaderBytes;
       header.setVersion(IndexVersionCurrent);
       loadedShortHeader = true;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "index/cache_index.h"
+#include "index/coding.h"
 #include "index/transfer_buffer.h"
 
 namespace zentrel {
@@ -42,10 +43,10 @@ class TableWriter {
 
   template <typename Row>
   bool Write(const Table<Row>& table) {
-    return WriteBufferedBytes(file_, table.data(), table.size() * sizeof(Row), buffer_);
+    return WriteBuffered(file_, table.data(), table.size() * sizeof(Row), buffer_);
   }
 
-  bool Write(const void* bytes, std::int32_t count) { return WriteBuffered(file_, bytes, count, buffer_); }
+  bool Write(const void* bytes, std::uint64_t count) { return WriteBuffered(file_, bytes, count, buffer_); }
 
   // A name is written up to its first NUL, with that NUL, its count covering both; a name without one
   // gains it. Only a name of the full 65,535 units with no NUL has no room for one: it is written as it
@@ -53,18 +54,18 @@ class TableWriter {
   bool WriteName(std::u16string_view name) {
     static constexpr char16_t Terminator = u'\0';
     const std::size_t beforeNul = UnitsBeforeNul(name);
-    const bool terminate = beforeNul < NameTable::MaxUnits;
+    const bool terminate = beforeNul < MaxNameUnits;
     const auto count = static_cast<std::uint16_t>(beforeNul + (terminate ? 1 : 0));
-    const auto unitBytes = static_cast<std::int32_t>(2 * beforeNul);
+    const std::size_t unitBytes = 2 * beforeNul;
     // Most names fit in the buffer as it stands: composed there in place, with the same bytes.
-    if (std::uint8_t* at = ClaimBufferedRoom(buffer_, 2 + 2 * count)) {
-      at[0] = static_cast<std::uint8_t>(count);
-      at[1] = static_cast<std::uint8_t>(count >> 8);
-      if (unitBytes != 0) std::memcpy(at + 2, name.data(), static_cast<std::size_t>(unitBytes));
-      if (terminate) at[2 + unitBytes] = at[3 + unitBytes] = 0;
+    if (std::uint8_t* at = buffer_.ClaimRoom(static_cast<std::int32_t>(NameCountBytes + 2 * count))) {
+      EncodeFixed16(at, count);
+      if (unitBytes != 0) std::memcpy(at + NameCountBytes, name.data(), unitBytes);
+      if (terminate) at[NameCountBytes + unitBytes] = at[NameCountBytes + unitBytes + 1] = 0;
       return true;
     }
-    const std::uint8_t countBytes[2] = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
+    std::uint8_t countBytes[NameCountBytes];
+    EncodeFixed16(countBytes, count);
     return Write(countBytes, sizeof countBytes) &&
            Write(name.data() != nullptr ? name.data() : &Terminator, unitBytes) &&
            (!terminate || Write(&Terminator, sizeof Terminator));
@@ -107,29 +108,16 @@ bool CacheIndex::WritePrepared(File& file, PageMemory& pages) {
   if (!entries.empty() && !writer.Write(trailWords)) return false;
 
   header.setFlags(header.flags() & ~FlagSaveInProgress);
-  if (buffer.fill != 0) {
-    // The padding up to the sector's end is whatever the buffer holds there.
-    if (!WriteSectors(file, buffer.memory, static_cast<std::uint32_t>(RoundUpToSector(buffer.fill)))) return false;
-    buffer.fill = 0;
-  }
+  if (!buffer.WriteOutPadded(file)) return false;
   // The body must be on the device before the header that declares it finished: the system may write its
   // cached pages in any order, and after a power cut a clear flag over a missing body would look complete.
   if (!file.Flush()) return false;
 
-  // Commit: read the first sector back as written and rewrite it with the final header. The file is
-  // normally shorter than the read, which then ends early at its end; but it must give back at least the
-  // first sector, which every save has written by now. A failing read, or one that ends before that
-  // sector is whole, would leave other bytes in the buffer than the file holds, and fails the save rather
-  // than write them.
-  if (!file.Seek(0)) return false;
-  bool reachedEnd = false;
-  std::uint32_t readBack = 0;
-  if (!ReadSectors(file, buffer.memory, TransferBufferBytes, &reachedEnd, &readBack) && !reachedEnd) return false;
-  if (readBack < SectorSize) return false;
-  if (!file.Seek(0)) return false;
-  if (!WriteBuffered(file, header.bytes.data(), HeaderBytes, buffer)) return false;
-  if (!WriteSectors(file, buffer.memory, static_cast<std::uint32_t>(RoundUpToSector(buffer.fill)))) return false;
-  buffer.fill = 0;
+  // Commit: the first sector as written, rewritten with the final header. A read-back that fails or ends
+  // before that sector is whole would leave other bytes in the buffer than the file holds; the save fails
+  // rather than write them.
+  if (!file.Seek(0) || !buffer.ReadBackFirstSector(file) || !file.Seek(0)) return false;
+  if (!WriteBuffered(file, header.bytes.data(), HeaderBytes, buffer) || !buffer.WriteOutPadded(file)) return false;
   // Only a commit that is on the device is done.
   return file.Flush();
 }

@@ -54,7 +54,7 @@ NameTable NameTable::Clone() const {
 }
 
 bool NameTable::Append(std::u16string_view name) {
-  if (name.size() > MaxUnits) return false;
+  if (name.size() > MaxNameUnits) return false;
   char16_t* units = AppendUnits(static_cast<std::uint16_t>(name.size()));
   std::copy(name.begin(), name.end(), units);
   return true;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "index/format.h"
+
 namespace zentrel {
 
 // The entries' names: UTF-16 unit strings of at most 65,535 units each (their count is a 16-bit word in the
@@ -15,8 +17,6 @@ namespace zentrel {
 // allocations and their memory stays close to their size in the file.
 class NameTable {
  public:
-  static constexpr std::size_t MaxUnits = 0xFFFF;
-
   NameTable() = default;
   NameTable(const NameTable&) = delete;
   NameTable& operator=(const NameTable&) = delete;

@@ -8,15 +8,87 @@ namespace {
 
 constexpr std::uint32_t WholeSectorsOf(std::uint32_t bytes) { return bytes & ~(SectorSize - 1); }
 
-constexpr std::uint64_t LargestSingleRequest = 0x40000000;  // comfortably inside a signed 32-bit count
+// The largest count one piece of a long transfer hands over, comfortably inside a signed 32-bit count.
+constexpr std::uint64_t LargestPiece = 0x40000000;
 
 }  // namespace
 
 TransferBuffer::TransferBuffer(PageMemory& pages)
-    : memory(static_cast<std::uint8_t*>(pages.Obtain(TransferBufferBytes))), pages_(pages) {}
+    : pages_(pages), memory_(static_cast<std::uint8_t*>(pages.Obtain(TransferBufferBytes))) {}
 
 TransferBuffer::~TransferBuffer() {
-  if (memory != nullptr) pages_.GiveBack(memory, TransferBufferBytes);
+  if (memory_ != nullptr) pages_.GiveBack(memory_, TransferBufferBytes);
+}
+
+const std::uint8_t* TransferBuffer::TakeBuffered(std::int32_t count) {
+  if (count > fill_) return nullptr;
+  const std::uint8_t* at = memory_ + (TransferBufferBytes - fill_);
+  fill_ -= count;
+  return at;
+}
+
+std::uint8_t* TransferBuffer::ClaimRoom(std::int32_t count) {
+  if (count > TransferBufferBytes - fill_) return nullptr;
+  std::uint8_t* at = memory_ + fill_;
+  fill_ += count;
+  return at;
+}
+
+bool TransferBuffer::WriteOutPadded(File& file) {
+  if (fill_ == 0) return true;
+  if (!WriteSectors(file, memory_, static_cast<std::uint32_t>(RoundUpToSector(fill_)))) return false;
+  fill_ = 0;
+  return true;
+}
+
+bool TransferBuffer::ReadBackFirstSector(File& file) {
+  fill_ = 0;
+  bool reachedEnd = false;
+  std::uint32_t readBack = 0;
+  if (!ReadSectors(file, memory_, TransferBufferBytes, &reachedEnd, &readBack) && !reachedEnd) return false;
+  return readBack >= SectorSize;
+}
+
+bool TransferBuffer::Refill(File& file, std::uint64_t wanted) {
+  // Everything buffered has been handed out, whatever the file did not deliver of it too.
+  if (undelivered_ != 0) handedOutUndeliveredEarlier_ = true;
+  undelivered_ = 0;
+  const auto chunk = static_cast<std::int32_t>(std::min<std::uint64_t>(RoundUpToSector(wanted), TransferBufferBytes));
+  std::uint32_t arrived = 0;
+  const bool read = ReadSectors(file, memory_ + (TransferBufferBytes - chunk), static_cast<std::uint32_t>(chunk),
+                                &refillMetTheEnd_, &arrived);
+  delivered_ += arrived;
+  if (!read) return false;
+  undelivered_ = chunk - static_cast<std::int32_t>(arrived);
+  fill_ = chunk;
+  return true;
+}
+
+bool TransferBuffer::ReadPiece(File& file, std::uint8_t* destination, std::int32_t count) {
+  while (count > 0) {
+    if (fill_ == 0 && !Refill(file, static_cast<std::uint64_t>(count))) return false;
+    const std::int32_t take = std::min(count, fill_);
+    std::memcpy(destination, memory_ + (TransferBufferBytes - fill_), static_cast<std::size_t>(take));
+    fill_ -= take;
+    destination += take;
+    count -= take;
+  }
+  return true;
+}
+
+bool TransferBuffer::WritePiece(File& file, const std::uint8_t* source, std::int32_t count) {
+  while (count > 0) {
+    if (fill_ == TransferBufferBytes) {
+      if (!WriteSectors(file, memory_, TransferBufferBytes)) return false;
+      fill_ = 0;
+    }
+    const std::int32_t take = std::min(count, TransferBufferBytes - fill_);
+    std::memcpy(memory_ + fill_, source, static_cast<std::size_t>(take));
+    fill_ += take;
+    source += take;
+    count -= take;
+  }
+  return true;
 }
 
 bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reachedEnd, std::uint32_t* delivered) {
@@ -53,78 +125,34 @@ bool WriteSectors(File& file, const void* source, std::uint32_t count) {
   return true;
 }
 
-bool ReadBuffered(File& file, void* destination, std::int32_t count, TransferBuffer& buffer) {
+bool ReadBuffered(File& file, void* destination, std::uint64_t count, TransferBuffer& buffer) {
   if (destination == nullptr) return false;
   auto* out = static_cast<std::uint8_t*>(destination);
-  while (count > 0) {
-    if (buffer.fill == 0) {
-      // Everything buffered has been handed out, whatever the file did not deliver of it too.
-      if (buffer.undelivered != 0) buffer.handedOutUndeliveredEarlier = true;
-      buffer.undelivered = 0;
-      const auto chunk = static_cast<std::int32_t>(
-          std::min<std::uint64_t>(RoundUpToSector(static_cast<std::uint32_t>(count)), TransferBufferBytes));
-      std::uint32_t arrived = 0;
-      const bool read = ReadSectors(file, buffer.memory + (TransferBufferBytes - chunk),
-                                    static_cast<std::uint32_t>(chunk), &buffer.refillMetTheEnd, &arrived);
-      buffer.delivered += arrived;
-      if (!read) return false;
-      buffer.undelivered = chunk - static_cast<std::int32_t>(arrived);
-      buffer.fill = chunk;
-    }
-    const std::int32_t take = std::min(count, buffer.fill);
-    std::memcpy(out, buffer.memory + (TransferBufferBytes - buffer.fill), static_cast<std::size_t>(take));
-    buffer.fill -= take;
-    out += take;
-    count -= take;
+  while (count != 0) {
+    const std::uint64_t piece = NextReadPiece(count, buffer, LargestPiece);
+    if (!buffer.ReadPiece(file, out, static_cast<std::int32_t>(piece))) return false;
+    out += piece;
+    count -= piece;
   }
   return true;
 }
 
-bool WriteBuffered(File& file, const void* source, std::int32_t count, TransferBuffer& buffer) {
+bool WriteBuffered(File& file, const void* source, std::uint64_t count, TransferBuffer& buffer) {
   if (source == nullptr) return false;
   const auto* in = static_cast<const std::uint8_t*>(source);
-  while (count > 0) {
-    if (buffer.fill == TransferBufferBytes) {
-      if (!WriteSectors(file, buffer.memory, TransferBufferBytes)) return false;
-      buffer.fill = 0;
-    }
-    const std::int32_t take = std::min(count, TransferBufferBytes - buffer.fill);
-    std::memcpy(buffer.memory + buffer.fill, in, static_cast<std::size_t>(take));
-    buffer.fill += take;
-    in += take;
-    count -= take;
+  while (count != 0) {
+    const std::uint64_t piece = std::min(count, LargestPiece);
+    if (!buffer.WritePiece(file, in, static_cast<std::int32_t>(piece))) return false;
+    in += piece;
+    count -= piece;
   }
   return true;
 }
 
 std::uint64_t NextReadPiece(std::uint64_t remaining, const TransferBuffer& buffer, std::uint64_t pieceLimit) {
   if (remaining <= pieceLimit) return remaining;
-  const auto buffered = static_cast<std::uint64_t>(buffer.fill);
+  const auto buffered = static_cast<std::uint64_t>(buffer.fill());
   return buffered + (pieceLimit - buffered) / TransferBufferBytes * TransferBufferBytes;
-}
-
-bool ReadBufferedBytes(File& file, void* destination, std::uint64_t count, TransferBuffer& buffer) {
-  if (destination == nullptr) return false;
-  auto* out = static_cast<std::uint8_t*>(destination);
-  do {
-    const std::uint64_t piece = NextReadPiece(count, buffer, LargestSingleRequest);
-    if (!ReadBuffered(file, out, static_cast<std::int32_t>(piece), buffer)) return false;
-    out += piece;
-    count -= piece;
-  } while (count != 0);
-  return true;
-}
-
-bool WriteBufferedBytes(File& file, const void* source, std::uint64_t count, TransferBuffer& buffer) {
-  if (source == nullptr) return false;
-  const auto* in = static_cast<const std::uint8_t*>(source);
-  do {
-    const std::uint64_t piece = std::min(count, LargestSingleRequest);
-    if (!WriteBuffered(file, in, static_cast<std::int32_t>(piece), buffer)) return false;
-    in += piece;
-    count -= piece;
-  } while (count != 0);
-  return true;
 }
 
 }  // namespace zentrel

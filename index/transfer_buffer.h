@@ -2,31 +2,22 @@
 
 #include <cstdint>
 
+#include "index/format.h"
 #include "platform/file.h"
 #include "platform/page_memory.h"
 
 namespace zentrel {
 
-// The granule of every transfer and of an index file's length.
-inline constexpr std::uint32_t SectorSize = 512;
-inline constexpr std::int32_t TransferBufferBytes = 0x80000;
-
-constexpr std::uint64_t RoundUpToSector(std::uint64_t bytes) {
-  return (bytes + SectorSize - 1) / SectorSize * SectorSize;
-}
-
 // The one 512 KiB buffer through which a load or a save moves every byte, so that the file only ever sees
-// whole sectors. Obtained when its owner starts and given back when the owner returns.
+// whole sectors. Obtained when its owner starts and given back when the owner returns. It serves one
+// direction at a time; its operations keep its fill count right for that direction.
 //
-// Reading: `fill` bytes are buffered and not yet handed out; they are the last `fill` bytes of `memory`.
-// Handing bytes out never overwrites them, so a reader may step back over bytes it consumed from the
-// current fill by adding their count to `fill`.
-// Writing: `fill` bytes have accumulated from the start of `memory`.
+// Reading: the buffered bytes not yet handed out are the last `fill` bytes of the buffer, so bytes handed
+// out stay where they were, and a reader can step back over them. A refill that the file cannot deliver in
+// full still succeeds when less than a sector is missing (that is how the end of a file is read); the
+// missing bytes hold what the buffer held there before, and the buffer keeps count of them.
 //
-// A refill that the file cannot deliver in full still succeeds when less than a sector is missing (that is
-// how the end of a file is read); the missing bytes then hold what the buffer held there before. The
-// buffer keeps count of them, so that a reader can tell whether any byte it took is one the file never
-// delivered.
+// Writing: `fill` bytes have accumulated from the start of the buffer.
 class TransferBuffer {
  public:
   explicit TransferBuffer(PageMemory& pages);
@@ -35,27 +26,54 @@ class TransferBuffer {
   TransferBuffer& operator=(const TransferBuffer&) = delete;
 
   // False when the system could not provide the memory; the buffer must not be used then.
-  bool obtained() const { return memory != nullptr; }
+  bool obtained() const { return memory_ != nullptr; }
 
-  std::uint8_t* memory;
-  std::int32_t fill = 0;
+  const std::uint8_t* memory() const { return memory_; }
+  std::int32_t fill() const { return fill_; }
 
-  // Reading: the last refill asked for `undelivered` bytes more than the file delivered. They are the last
-  // bytes of `memory`, and hold zeros of the fresh pages or an earlier fill's bytes.
-  std::int32_t undelivered = 0;
-  // Reading: all the bytes of an earlier, short fill were handed out, its undelivered ones among them.
-  bool handedOutUndeliveredEarlier = false;
-  // Reading: the bytes the file has delivered to this buffer, and whether a refill failed because the file
-  // delivered nothing more (its end) rather than because the system reported a failure.
-  std::uint64_t delivered = 0;
-  bool refillMetTheEnd = false;
+  // Reading: hands out again the last `bytes` bytes handed out from the current fill.
+  void StepBack(std::int32_t bytes) { fill_ += bytes; }
 
-  // Whether any byte handed out so far, or still to be handed out after stepping back, is one that the
+  // Reading: when the buffer holds `count` bytes, hands them out where they are; null when it holds fewer
+  // (ReadBuffered then refills). Exactly what ReadBuffered would hand out, without a copy.
+  const std::uint8_t* TakeBuffered(std::int32_t count);
+
+  // Reading: whether any byte handed out so far, or still to be handed out after stepping back, is one the
   // file did not deliver.
-  bool HandedOutUndelivered() const { return handedOutUndeliveredEarlier || fill < undelivered; }
+  bool HandedOutUndelivered() const { return handedOutUndeliveredEarlier_ || fill_ < undelivered_; }
+  // Reading: the bytes the file has delivered, and whether the last failed refill met the file's end
+  // rather than a failure the system reported.
+  std::uint64_t delivered() const { return delivered_; }
+  bool refillMetTheEnd() const { return refillMetTheEnd_; }
+
+  // Writing: when `count` more bytes fit without writing the buffer out, takes them in and returns where
+  // the caller puts them; null when they do not fit (WriteBuffered then writes the buffer out first).
+  std::uint8_t* ClaimRoom(std::int32_t count);
+
+  // Writing: writes out what has accumulated, padded to a whole sector with whatever the buffer holds
+  // there, and starts the buffer afresh.
+  bool WriteOutPadded(File& file);
+
+  // Reads what the file holds from its current position into the buffer, up to a whole buffer, and starts
+  // the buffer afresh for writing over what came back. The end of the file ends the read. False on a failed
+  // read, or when less than a whole sector came back.
+  bool ReadBackFirstSector(File& file);
 
  private:
+  friend bool ReadBuffered(File& file, void* destination, std::uint64_t count, TransferBuffer& buffer);
+  friend bool WriteBuffered(File& file, const void* source, std::uint64_t count, TransferBuffer& buffer);
+  bool Refill(File& file, std::uint64_t wanted);
+  bool ReadPiece(File& file, std::uint8_t* destination, std::int32_t count);
+  bool WritePiece(File& file, const std::uint8_t* source, std::int32_t count);
+
   PageMemory& pages_;
+  std::uint8_t* memory_;
+  std::int32_t fill_ = 0;
+  // Reading: how many bytes at the end of the buffer the last refill asked for and did not receive.
+  std::int32_t undelivered_ = 0;
+  bool handedOutUndeliveredEarlier_ = false;
+  std::uint64_t delivered_ = 0;
+  bool refillMetTheEnd_ = false;
 };
 
 // Reads whole sectors to `destination` with as many system reads as it takes. After each read the bytes
@@ -70,42 +88,20 @@ bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reach
 // would otherwise be repeated for ever).
 bool WriteSectors(File& file, const void* source, std::uint32_t count);
 
-// Hands out `count` bytes, refilling the buffer from the file when it runs empty. A refill asks for what
-// the current request still needs, rounded up to a sector and at most a whole buffer.
-bool ReadBuffered(File& file, void* destination, std::int32_t count, TransferBuffer& buffer);
+// Hands out `count` bytes, refilling the buffer from the file whenever it runs empty. A refill asks for
+// what the current request still needs, rounded up to a sector and at most a whole buffer. A long request
+// is served in pieces that each end where the buffer runs empty, so the file sees the refills that one
+// request for the whole count makes.
+bool ReadBuffered(File& file, void* destination, std::uint64_t count, TransferBuffer& buffer);
 
 // Takes `count` bytes into the buffer, writing the whole buffer out first whenever it is full and more
-// bytes arrive. The owner writes out the last, partial buffer itself.
-bool WriteBuffered(File& file, const void* source, std::int32_t count, TransferBuffer& buffer);
+// bytes arrive. The owner writes out the last, partial buffer itself (WriteOutPadded).
+bool WriteBuffered(File& file, const void* source, std::uint64_t count, TransferBuffer& buffer);
 
-// Fast paths for many small transfers, where a call each would cost more than the bytes. Each does exactly
-// what ReadBuffered or WriteBuffered would do for `count` bytes, and only when that needs no system call.
-//
-// Reading: when the buffer holds `count` bytes, hands them out (where they are) and consumes them; null when
-// it holds fewer.
-inline const std::uint8_t* TakeBuffered(TransferBuffer& buffer, std::int32_t count) {
-  if (count > buffer.fill) return nullptr;
-  const std::uint8_t* at = buffer.memory + (TransferBufferBytes - buffer.fill);
-  buffer.fill -= count;
-  return at;
-}
-
-// Writing: when `count` more bytes fit in the buffer, takes them in and returns where the caller must put
-// them; null when they would not fit without writing the buffer out first.
-inline std::uint8_t* ClaimBufferedRoom(TransferBuffer& buffer, std::int32_t count) {
-  if (count > TransferBufferBytes - buffer.fill) return nullptr;
-  std::uint8_t* at = buffer.memory + buffer.fill;
-  buffer.fill += count;
-  return at;
-}
-
-// The same for byte counts of any size.
-//
-// A long read is split into requests that each end exactly where the buffer runs empty, so the file sees
-// the same refills as one request for the whole count would make. `pieceLimit` (at least two buffers)
-// bounds the bytes one request hands out, which lets a reader grow its destination as data arrives.
+// How many of the `remaining` bytes of a long read to ask for next so that a reader can grow its
+// destination as the data arrives: all of them when they are at most `pieceLimit` (at least two buffers),
+// otherwise what is buffered and as many whole buffers as fit. Each piece ends where the buffer runs empty,
+// so reading in such pieces makes the refills of one request.
 std::uint64_t NextReadPiece(std::uint64_t remaining, const TransferBuffer& buffer, std::uint64_t pieceLimit);
-bool ReadBufferedBytes(File& file, void* destination, std::uint64_t count, TransferBuffer& buffer);
-bool WriteBufferedBytes(File& file, const void* source, std::uint64_t count, TransferBuffer& buffer);
 
 }  // namespace zentrel

@@ -17,11 +17,6 @@ struct BlockRange {
   std::uint64_t end() const { return first + count; }
 };
 
-// Whole blocks that `bytes` occupy; `blockSize` must not be 0.
-constexpr std::uint64_t BlocksFor(std::uint64_t bytes, std::uint64_t blockSize) {
-  return (bytes + blockSize - 1) / blockSize;
-}
-
 // The blocks an entry occupies; `blockSize` must not be 0.
 BlockRange EntryBlocks(const EntryRecord& entry, std::uint32_t blockSize);
 BlockRange ExtentBlocks(const BlockExtent& extent);

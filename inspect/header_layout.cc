@@ -1,6 +1,7 @@
 #include "inspect/header_layout.h"
 
 #include <algorithm>
+
 #include "index/coding.h"
 
 namespace zentrel {
@@ -14,15 +15,15 @@ struct NamedField {
 
 // The fields the store interprets, by offset.
 constexpr std::array<NamedField, 9> NamedFields = {{
-    {0, 4, "version"},
-    {4, 8, "capacityBytes"},
-    {12, 4, "indexAreaBytes"},
-    {16, 4, "blockSize"},
-    {20, 4, "entryCount"},
-    {24, 4, "extentCount"},
-    {36, 4, "flags"},
-    {44, 4, "saveCount"},
-    {48, 4, "usagePercent"},
+    {header_offset::Version, 4, "version"},
+    {header_offset::CapacityBytes, 8, "capacityBytes"},
+    {header_offset::IndexAreaBytes, 4, "indexAreaBytes"},
+    {header_offset::BlockSize, 4, "blockSize"},
+    {header_offset::EntryCount, 4, "entryCount"},
+    {header_offset::ExtentCount, 4, "extentCount"},
+    {header_offset::Flags, 4, "flags"},
+    {header_offset::SaveCount, 4, "saveCount"},
+    {header_offset::UsagePercent, 4, "usagePercent"},
 }};
 
 constexpr std::size_t UnnamedSpanBytes = 16;

@@ -1,6 +1,6 @@
 #include "inspect/index_check.h"
 
-#include "index/transfer_buffer.h"
+#include "index/format.h"
 #include "inspect/block_ranges.h"
 #include "inspect/number_text.h"
 
@@ -163,7 +163,7 @@ class Checker {
     for (std::size_t row = 0; row < index_.extents.size(); ++row) {
       const BlockRange blocks = ExtentBlocks(index_.extents[row]);
       if (blocks.count == 0) continue;
-      const WideCount end = static_cast<WideCount>(blocks.end()) * blockSize;
+      const Wide128 end = static_cast<Wide128>(blocks.end()) * blockSize;
       if (end > fileBytes) {
         Add("extent-beyond-end-of-file", Extent(row, blocks) + " ends at byte " + Decimal(end) + ", past " + fileEnd)
             .extent = row;

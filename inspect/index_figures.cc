@@ -27,8 +27,8 @@ IndexFigures MeasureIndex(const CacheIndex& index, std::optional<std::uint64_t> 
     std::uint64_t entryBlocks = 0;
     for (const EntryRecord& entry : index.entries) entryBlocks += BlocksFor(entry.byteLength, blockSize);
     figures.entryBlocks = entryBlocks;
-    figures.entryBlockBytes = static_cast<WideCount>(entryBlocks) * blockSize;
-    figures.extentBytes = static_cast<WideCount>(figures.extentBlocks) * blockSize;
+    figures.entryBlockBytes = static_cast<Wide128>(entryBlocks) * blockSize;
+    figures.extentBytes = static_cast<Wide128>(figures.extentBlocks) * blockSize;
   }
   // The tables of an unknown version were not read: their figures would describe nothing.
   if (figures.knownVersion) figures.entryPercent = index.ComputeUsagePercent();

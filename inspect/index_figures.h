@@ -4,11 +4,10 @@
 #include <optional>
 
 #include "index/cache_index.h"
+#include "index/coding.h"
 
 namespace zentrel {
 
-// Products of a block count and the block size reach 2^96; they are kept exact.
-__extension__ typedef unsigned __int128 WideCount;  // GCC and Clang, on every target built
 
 // What the summary tells about a loaded index beyond its header fields. Figures counted in blocks are
 // missing when the block size is 0, since nothing then says how many blocks a byte length takes.
@@ -24,9 +23,9 @@ struct IndexFigures {
 
   std::uint64_t entryDataBytes = 0;  // the entries' lengths
   std::optional<std::uint64_t> entryBlocks;
-  std::optional<WideCount> entryBlockBytes;
+  std::optional<Wide128> entryBlockBytes;
   std::uint64_t extentBlocks = 0;
-  std::optional<WideCount> extentBytes;
+  std::optional<Wide128> extentBytes;
 
   // The share of the capacity that the entries' blocks take now, as a save would record it.
   std::optional<std::uint32_t> entryPercent;

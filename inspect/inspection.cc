@@ -28,7 +28,9 @@ constexpr int ExitFine = 0;
 constexpr int ExitFoundOrFailed = 1;
 constexpr int ExitBadUsage = 2;
 
-void PrintError(std::string_view text) { PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n"); }
+void PrintError(Console& console, std::string_view text) {
+  console.PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n");
+}
 
 // A file's index as the loader reads it, or why it could not be read.
 struct LoadedIndex {
@@ -57,11 +59,12 @@ std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& heade
   return "it could not be read";
 }
 
-LoadedIndex LoadIndex(const NativePath& path) {
+LoadedIndex LoadIndex(FileSystem& files, const NativePath& path) {
   LoadedIndex loaded;
-  const std::unique_ptr<SystemFile> file = SystemFile::OpenForReading(path);
+  const std::unique_ptr<OpenFile> file = files.OpenForReading(path);
   if (!file) {
     loaded.problem = "cannot open the file";
+    if (const std::string reason = files.LastOpenError(); !reason.empty()) loaded.problem += ": " + reason;
     return loaded;
   }
   loaded.fileBytes = file->SizeHint();
@@ -76,7 +79,8 @@ LoadedIndex LoadIndex(const NativePath& path) {
 
 class Inspection {
  public:
-  explicit Inspection(const InspectRequest& request) : request_(request) {
+  Inspection(const InspectRequest& request, Environment env)
+      : request_(request), files_(env.files), console_(env.console), out_(env.console) {
     if (request.csv) listing_ = MakeCsvListing();
     if (request.ndjson) listing_ = MakeNdjsonListing();
   }
@@ -91,8 +95,8 @@ class Inspection {
     }
     if (request_.json) out_ << (asArray ? "\n]\n" : "\n");
     out_.Flush();
-    if (!FlushOutput()) {
-      PrintError("the output could not be written");
+    if (!console_.FlushOutput()) {
+      PrintError(console_, "the output could not be written");
       return ExitFoundOrFailed;
     }
     return failed_ || found_ ? ExitFoundOrFailed : ExitFine;
@@ -101,10 +105,10 @@ class Inspection {
  private:
   void Report(const NativePath& path) {
     const std::string shownPath = PathText(path);
-    const LoadedIndex loaded = LoadIndex(path);
+    const LoadedIndex loaded = LoadIndex(files_, path);
     if (!loaded.index) {
       failed_ = true;
-      PrintError(shownPath + ": " + loaded.problem);
+      PrintError(console_, shownPath + ": " + loaded.problem);
       if (request_.json) WriteJsonFailure(out_, shownPath, loaded.problem);
       if (listing_) listing_->WriteFailure(out_, shownPath, loaded.problem);
       return;
@@ -147,7 +151,7 @@ class Inspection {
       const std::string problem =
           "the version " + Hex(index.header.version()) + " is unknown, so its tables were not read";
       failed_ = true;
-      PrintError(shownPath + ": " + problem);
+      PrintError(console_, shownPath + ": " + problem);
       listing_->WriteFailure(out_, shownPath, problem);
       return;
     }
@@ -155,6 +159,8 @@ class Inspection {
   }
 
   const InspectRequest& request_;
+  FileSystem& files_;
+  Console& console_;
   std::unique_ptr<Listing> listing_;  // for --csv and --ndjson
   TextOutput out_;
   bool failed_ = false;
@@ -163,19 +169,19 @@ class Inspection {
 
 }  // namespace
 
-int RunInspection(const std::vector<NativePath>& arguments) {
+int RunInspection(const std::vector<NativePath>& arguments, Environment env) {
   std::string problem;
   const std::optional<InspectRequest> request = ParseCommandLine(arguments, problem);
   if (!request) {
-    PrintError(problem);
-    PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-inspect --help' for more.\n");
+    PrintError(env.console, problem);
+    env.console.PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-inspect --help' for more.\n");
     return ExitBadUsage;
   }
   if (request->help || request->version) {
-    PrintText(request->help ? HelpText() : "zentrel-inspect " ZENTREL_VERSION "\n");
-    return FlushOutput() ? ExitFine : ExitFoundOrFailed;
+    env.console.PrintText(request->help ? HelpText() : "zentrel-inspect " ZENTREL_VERSION "\n");
+    return env.console.FlushOutput() ? ExitFine : ExitFoundOrFailed;
   }
-  return Inspection(*request).Run();
+  return Inspection(*request, env).Run();
 }
 
 }  // namespace zentrel

@@ -19,7 +19,7 @@ Json NumberOrNull(const std::optional<Number>& value) {
 }
 
 // JSON numbers here are unsigned 64-bit at most; a larger figure is null.
-Json WideOrNull(const std::optional<WideCount>& value) {
+Json WideOrNull(const std::optional<Wide128>& value) {
   if (!value || *value > std::numeric_limits<std::uint64_t>::max()) return nullptr;
   return static_cast<std::uint64_t>(*value);
 }

@@ -5,7 +5,7 @@
 
 namespace zentrel {
 
-std::string Decimal(WideCount value) {
+std::string Decimal(Wide128 value) {
   std::string digits;
   do {
     digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
@@ -21,7 +21,7 @@ std::string Hex(std::uint32_t value, int digits) {
   return text;
 }
 
-std::string ByteCount(WideCount bytes) {
+std::string ByteCount(Wide128 bytes) {
   std::string text = Decimal(bytes) + (bytes == 1 ? " byte" : " bytes");
   if (bytes < 1024) return text;
   constexpr const char* Units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB", "ZiB", "YiB"};
@@ -36,6 +36,6 @@ std::string ByteCount(WideCount bytes) {
   return text + rounded;
 }
 
-std::string BlockCount(WideCount blocks) { return Decimal(blocks) + (blocks == 1 ? " block" : " blocks"); }
+std::string BlockCount(Wide128 blocks) { return Decimal(blocks) + (blocks == 1 ? " block" : " blocks"); }
 
 }  // namespace zentrel

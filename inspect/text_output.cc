@@ -1,14 +1,13 @@
 #include "inspect/text_output.h"
 
-#include "platform/console.h"
 
 namespace zentrel {
 
 void TextOutput::Flush() {
   if (pending_.empty()) return;
-  PrintText(pending_);
+  console_.PrintText(pending_);
   pending_.clear();
-  if (!FlushOutput()) lost_ = true;
+  if (!console_.FlushOutput()) lost_ = true;
 }
 
 }  // namespace zentrel

@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/environment.h"
+
 namespace zentrel {
 
 // Collects UTF-8 text and hands it to standard output in large pieces, so that a listing of a million
 // entries costs a few hundred writes rather than millions of small ones.
 class TextOutput {
  public:
-  TextOutput() = default;
+  explicit TextOutput(Console& console = SystemEnvironment().console) : console_(console) {}
   ~TextOutput() { Flush(); }
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
@@ -29,6 +31,7 @@ class TextOutput {
 
  private:
   static constexpr std::size_t FlushBytes = 64 * 1024;
+  Console& console_;
   std::string pending_;
   bool lost_ = false;
 };

@@ -3,30 +3,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/environment.h"
+#include "platform/file_identity.h"
 #include "platform/native_path.h"
 
 namespace zentrel {
 
-// What makes two paths the same file: the volume and the file's number on it (device and inode on POSIX,
-// volume serial and file id on Windows, where ids take up to 128 bits). Two spellings, a hard link or a
-// symbolic link compare equal. A number of 0 names no file: it stands for one the system could not tell,
-// and never equals anything, itself included.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t object = 0;
-  std::uint64_t objectHigh = 0;  // the upper half of a 128-bit id; 0 elsewhere
-
-  bool Known() const { return object != 0 || objectHigh != 0; }
-  bool operator==(const FileIdentity& other) const {
-    return Known() && volume == other.volume && object == other.object && objectHigh == other.objectHigh;
-  }
-};
-
 // A file of the operating system, open until Close or destruction.
-class SystemFile final : public File {
+class SystemFile final : public OpenFile {
  public:
 #ifdef _WIN32
   using Handle = void*;
@@ -34,13 +21,8 @@ class SystemFile final : public File {
   using Handle = int;
 #endif
 
-  // An existing file, for reading, shared with others who read or write it. Directories do not open.
+  // As FileSystem says of them; the system's file system opens its files with these.
   static std::unique_ptr<SystemFile> OpenForReading(const NativePath& path);
-
-  // The file at `path` for reading and writing, created when there is none. An existing file keeps its
-  // bytes until Truncate, so that the caller can first make sure it may replace them. Only files that
-  // keep what is written do: directories, FIFOs and sockets do not open (a FIFO nobody reads would block
-  // the first large write for ever, and nothing written to it could be read back).
   static std::unique_ptr<SystemFile> OpenForOutput(const NativePath& path);
 
   ~SystemFile() override;
@@ -54,25 +36,12 @@ class SystemFile final : public File {
 
   bool Flush() override;
 
-  // Which file this is; nothing when the system cannot tell.
-  std::optional<FileIdentity> Identity() const;
-
-  // A regular file (a disk file on Windows): reading it again at a position gives the same bytes, so its
-  // reads may be served from blocks read ahead (ReadAheadFile). Pipes, terminals and devices are not.
-  bool IsRegular() const;
-
-  // Whether this is a pipe, FIFO or socket: data passes through it, and nothing stays that a later open of
-  // a file could reach.
-  bool IsPipe() const;
-
-  // Cuts the file to no bytes and moves to its start. Devices, which have no length, are left as they are.
-  bool Truncate();
-
-  // Whether OpenForOutput found no file and created this one.
-  bool created() const { return created_; }
-
-  // False when the system reports that buffered data could not be stored.
-  bool Close();
+  std::optional<FileIdentity> Identity() const override;
+  bool IsRegular() const override;
+  bool IsPipe() const override;
+  bool Truncate() override;
+  bool created() const override { return created_; }
+  bool Close() override;
 
  private:
   explicit SystemFile(Handle handle, bool created = false) : handle_(handle), created_(created) {}
@@ -87,5 +56,8 @@ std::vector<FileIdentity> StandardStreamIdentities();
 
 // Removes the file at `path`; for an output that was created and then refused.
 bool RemoveFile(const NativePath& path);
+
+// The system's words for why its last call failed (errno, or GetLastError on Windows), as UTF-8.
+std::string LastSystemErrorText();
 
 }  // namespace zentrel

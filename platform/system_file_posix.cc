@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/system_file.h"
 
@@ -40,7 +41,9 @@ std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   if (fd < 0) return nullptr;
   struct stat status {};
   if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || !BlockFromNowOn(fd)) {
+    const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
     ::close(fd);
+    errno = error;
     return nullptr;
   }
   return std::unique_ptr<SystemFile>(new SystemFile(fd));
@@ -58,7 +61,10 @@ std::unique_ptr<SystemFile> SystemFile::OpenForOutput(const NativePath& path) {
   if (fd < 0) return nullptr;
   struct stat status {};
   if (::fstat(fd, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || !BlockFromNowOn(fd)) {
+    // A FIFO or a socket is refused for what it is, not for anything the system reported.
+    const int error = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? 0 : errno;
     ::close(fd);
+    errno = error;
     return nullptr;
   }
   return std::unique_ptr<SystemFile>(new SystemFile(fd, created));
@@ -145,5 +151,7 @@ std::vector<FileIdentity> StandardStreamIdentities() {
 }
 
 bool RemoveFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }
+
+std::string LastSystemErrorText() { return errno == 0 ? std::string() : std::string(std::strerror(errno)); }
 
 }  // namespace zentrel

@@ -4,6 +4,7 @@
 
 #include "platform/long_path.h"
 #include "platform/system_file.h"
+#include "platform/utf8.h"
 
 namespace zentrel {
 namespace {
@@ -143,5 +144,20 @@ std::vector<FileIdentity> StandardStreamIdentities() {
 }
 
 bool RemoveFile(const NativePath& path) { return ::DeleteFileW(SystemPathOf(path).c_str()) != 0; }
+
+std::string LastSystemErrorText() {
+  const DWORD error = ::GetLastError();
+  if (error == 0) return {};
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring units(text != nullptr ? text : L"", length);
+  if (text != nullptr) ::LocalFree(text);
+  while (!units.empty() && (units.back() == L'\n' || units.back() == L'\r' || units.back() == L'.')) units.pop_back();
+  std::string utf8;
+  for (const wchar_t unit : units) AppendUtf8(utf8, unit);  // system texts hold no surrogate pairs worth pairing
+  return utf8;
+}
 
 }  // namespace zentrel

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "index/cache_index.h"
-#include "index/transfer_buffer.h"
+#include "index/format.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/index_matchers.h"

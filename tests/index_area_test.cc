@@ -140,7 +140,7 @@ TEST(IndexArea, EstimateCountsEveryNameOneUnitLonger) {
   names.trailWords = {0, 0};
   names.entries.resize(2);
   names.names.Append(u"");                                         // 2 + 2 x 1
-  names.names.Append(std::u16string(NameTable::MaxUnits, u'x'));   // 2 + 2 x 65,536, no 16-bit wrap
+  names.names.Append(std::u16string(MaxNameUnits, u'x'));   // 2 + 2 x 65,536, no 16-bit wrap
   EXPECT_EQ(names.EstimateIndexSize(), 132u + 8 + 48 + 8 + 4 + 2 + 2 * 65536ull);
 }
 

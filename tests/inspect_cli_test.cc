@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::BuilderEntry;
 using testing::CacheBuilder;
+using testing::CannotOpenTheFile;
 using testing::Printed;
 using testing::ProgramResult;
 using testing::ReadBytes;
@@ -230,7 +231,7 @@ TEST(InspectCli, SeveralFilesMakeOneReportEachWithFailuresInPlace) {
 
   const ProgramResult text = RunInspect({good, missing, good});
   EXPECT_EQ(LinesStartingWith(text.output, Shown(good)).size(), 2u);
-  EXPECT_EQ(text.errors, Printed("zentrel-inspect: " + Shown(missing) + ": cannot open the file\n"));
+  EXPECT_EQ(text.errors, Printed("zentrel-inspect: " + Shown(missing) + ": " + CannotOpenTheFile(missing) + "\n"));
   EXPECT_EQ(text.exitStatus, 1);
 
   const ProgramResult result = RunInspect({"--json", good, missing, good});
@@ -239,7 +240,7 @@ TEST(InspectCli, SeveralFilesMakeOneReportEachWithFailuresInPlace) {
   ASSERT_TRUE(documents.is_array());
   ASSERT_EQ(documents.size(), 3u);
   EXPECT_EQ(documents[0]["header"]["saveCount"], 41);
-  EXPECT_EQ(documents[1], json({{"file", Shown(missing)}, {"error", "cannot open the file"}}));
+  EXPECT_EQ(documents[1], json({{"file", Shown(missing)}, {"error", CannotOpenTheFile(missing)}}));
   EXPECT_EQ(documents[2], documents[0]);
 }
 
@@ -254,9 +255,9 @@ TEST(InspectCli, LongRunOfFailuresKeepsEveryReportAndError) {
   const json documents = json::parse(result.output);
   ASSERT_EQ(documents.size(), Files);
   EXPECT_EQ(documents.front(), documents.back());
-  EXPECT_EQ(documents.back(), json({{"file", "x"}, {"error", "cannot open the file"}}));
+  EXPECT_EQ(documents.back(), json({{"file", "x"}, {"error", CannotOpenTheFile(dir / "x")}}));
   std::string errors;
-  for (std::size_t i = 0; i < Files; ++i) errors += "zentrel-inspect: x: cannot open the file\n";
+  for (std::size_t i = 0; i < Files; ++i) errors += "zentrel-inspect: x: " + CannotOpenTheFile(dir / "x") + "\n";
   EXPECT_EQ(result.errors, Printed(errors));
 }
 
@@ -280,7 +281,8 @@ TEST(InspectCli, FilesThatCannotBeOpenedOrLoaded) {
     std::string problem;
   };
   for (const Case& c :
-       {Case{dir / "missing.zcache", "cannot open the file"}, Case{dir / "folder.zcache", "cannot open the file"},
+       {Case{dir / "missing.zcache", CannotOpenTheFile(dir / "missing.zcache")},
+        Case{dir / "folder.zcache", CannotOpenTheFile(dir / "folder.zcache")},
         Case{dir / "empty.zcache", "cannot load the index: the file is empty"},
         Case{dir / "overrun.zcache",
              "cannot load the index: the file ends after 1924 bytes, but its header (4294967295 entries, 3 extents) "
@@ -673,7 +675,8 @@ TEST(InspectCli, AnyNameCanBeAFile) {
   // \uHHHH, so the output stays UTF-8; a pair is the character it encodes.
   const ProgramResult lone = RunInspect({"--json", L"lead \xD83D alone \xD83D\xDE00"}, dir.path());
   EXPECT_EQ(json::parse(lone.output)["file"], "lead \\uD83D alone \U0001F600");
-  EXPECT_EQ(lone.errors, Printed("zentrel-inspect: lead \\uD83D alone \U0001F600: cannot open the file\n"));
+  EXPECT_EQ(lone.errors, Printed("zentrel-inspect: lead \\uD83D alone \U0001F600: " +
+                                 CannotOpenTheFile(dir / L"lead \xD83D alone \xD83D\xDE00") + "\n"));
   EXPECT_EQ(lone.exitStatus, 1);
 #endif
 }
@@ -685,8 +688,9 @@ TEST(InspectCli, ArgumentsAreSplitButNotExpanded) {
   WriteBytes(dir / "cache.zcache", SoundCache().Bytes());
   const fs::path spaced = Written(dir, "two words.zcache", SoundCache());
   const ProgramResult result = RunInspect({dir / "*.zcache", dir / "cach?.zcache", spaced});
-  EXPECT_EQ(result.errors, Printed("zentrel-inspect: " + Shown(dir / "*.zcache") + ": cannot open the file\n" +
-                                   "zentrel-inspect: " + Shown(dir / "cach?.zcache") + ": cannot open the file\n"));
+  EXPECT_EQ(result.errors, Printed("zentrel-inspect: " + Shown(dir / "*.zcache") + ": " +
+                                   CannotOpenTheFile(dir / "*.zcache") + "\n" + "zentrel-inspect: " +
+                                   Shown(dir / "cach?.zcache") + ": " + CannotOpenTheFile(dir / "cach?.zcache") + "\n"));
   EXPECT_EQ(LinesStartingWith(result.output, Shown(spaced)).size(), 1u) << result.output;
   EXPECT_EQ(result.exitStatus, 1);
 }

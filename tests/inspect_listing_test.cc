@@ -145,7 +145,8 @@ TEST(InspectListing, CsvOfSeveralFilesHasOneHeadingAndNoRowsForAFailure) {
   const ProgramResult result = RunInspect({"--csv", "a.zcache", "missing.zcache", "unknown.zcache", "a.zcache"},
                                           dir.path());
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors, Printed("zentrel-inspect: missing.zcache: cannot open the file\n"
+  EXPECT_EQ(result.errors, Printed("zentrel-inspect: missing.zcache: " + testing::CannotOpenTheFile(dir / "missing.zcache") +
+                                   "\n"
                                    "zentrel-inspect: unknown.zcache: the version 0x20000 is unknown, so its tables "
                                    "were not read\n"));
   const std::vector<Record> records = ParseCsv(result.output);
@@ -188,7 +189,8 @@ TEST(InspectListing, NdjsonGivesOneObjectALineWithExactNames) {
   EXPECT_EQ(lines[12]["nameUnits"], json({0xD800, 'x'}));
   EXPECT_EQ(lines[Names().size() + 1], json::parse(R"({"file": "cache.zcache", "table": "extent", "index": 1,
       "firstBlock": 400, "blockCount": 10})"));
-  EXPECT_EQ(lines[Names().size() + 2], json::parse(R"({"file": "missing.zcache", "error": "cannot open the file"})"));
+  EXPECT_EQ(lines[Names().size() + 2],
+            json({{"file", "missing.zcache"}, {"error", testing::CannotOpenTheFile(dir / "missing.zcache")}}));
   EXPECT_EQ(lines.back()["error"], "the version 0x20000 is unknown, so its tables were not read");
 }
 

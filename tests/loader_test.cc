@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "index/cache_index.h"
-#include "index/transfer_buffer.h"
+#include "index/format.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/index_matchers.h"
@@ -76,7 +76,7 @@ TEST(Loader, NamesKeepExactlyTheirStoredUnits) {
   CacheBuilder cache;
   const std::vector<std::u16string> names = {
       u"", StoredName(u"plain"), u"no terminator", std::u16string(u"two\0parts\0", 10),
-      std::u16string(NameTable::MaxUnits, u'x')};
+      std::u16string(MaxNameUnits, u'x')};
   for (const auto& name : names) cache.entries.push_back({.name = name});
   MemoryFile file(cache.Bytes());
   CacheIndex index;

@@ -47,7 +47,7 @@ TEST_P(BufferedReadTest, RefillsFollowTheCurrentRequest) {
     EXPECT_EQ(ReadBuffered(file, destination.data(), c.requests[i], buffer), c.results[i]) << "request " << i;
   }
   EXPECT_EQ(ReadSizes(file), c.systemReads);
-  EXPECT_EQ(buffer.fill, c.fillAfter);
+  EXPECT_EQ(buffer.fill(), c.fillAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +95,7 @@ TEST(TransferBuffer, SteppingBackRereadsConsumedBytes) {
   MemoryFile file(content);
   std::vector<std::uint8_t> header(132), next(4);
   ASSERT_TRUE(ReadBuffered(file, header.data(), 132, buffer));
-  buffer.fill += 68;
+  buffer.StepBack(68);
   ASSERT_TRUE(ReadBuffered(file, next.data(), 4, buffer));
   EXPECT_TRUE(std::equal(next.begin(), next.end(), content.begin() + 64));
 }
@@ -161,10 +161,10 @@ TEST(TransferBuffer, AFullBufferIsWrittenOnlyWhenMoreBytesArrive) {
   const auto source = Counting(TransferBufferBytes + 1);
   ASSERT_TRUE(WriteBuffered(file, source.data(), TransferBufferBytes, buffer));
   EXPECT_TRUE(file.calls.empty());
-  EXPECT_EQ(buffer.fill, TransferBufferBytes);
+  EXPECT_EQ(buffer.fill(), TransferBufferBytes);
   ASSERT_TRUE(WriteBuffered(file, source.data() + TransferBufferBytes, 1, buffer));
   EXPECT_EQ(file.calls, (std::vector<FileCall>{{FileCall::Write, 524288, 524288}}));
-  EXPECT_EQ(buffer.fill, 1);
+  EXPECT_EQ(buffer.fill(), 1);
 }
 
 TEST(TransferBuffer, LongReadsInPiecesMakeTheSameSystemCallsAsOneRequest) {
@@ -180,7 +180,7 @@ TEST(TransferBuffer, LongReadsInPiecesMakeTheSameSystemCallsAsOneRequest) {
     while (done < wanted) {
       const std::uint64_t piece =
           inPieces ? NextReadPiece(wanted - done, buffer, 2 * TransferBufferBytes) : wanted - done;
-      EXPECT_TRUE(ReadBuffered(file, rest.data() + done, static_cast<std::int32_t>(piece), buffer));
+      EXPECT_TRUE(ReadBuffered(file, rest.data() + done, piece, buffer));
       done += piece;
     }
     EXPECT_TRUE(std::equal(rest.begin(), rest.end(), content.begin() + 132));
@@ -194,7 +194,7 @@ TEST(TransferBuffer, MemoryIsObtainedOnceAndGivenBack) {
   {
     TransferBuffer buffer(pages);
     EXPECT_TRUE(buffer.obtained());
-    EXPECT_EQ(buffer.fill, 0);
+    EXPECT_EQ(buffer.fill(), 0);
   }
   EXPECT_EQ(pages.obtained, 1);
   EXPECT_EQ(pages.givenBack, 1);
@@ -206,8 +206,8 @@ TEST(TransferBuffer, MemoryIsObtainedOnceAndGivenBack) {
 TEST(TransferBuffer, SystemPagesArriveZeroFilledAndPageAligned) {
   TransferBuffer buffer(SystemPageMemory());
   ASSERT_TRUE(buffer.obtained());
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.memory) % 4096, 0u);
-  EXPECT_TRUE(std::all_of(buffer.memory, buffer.memory + TransferBufferBytes, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.memory()) % 4096, 0u);
+  EXPECT_TRUE(std::all_of(buffer.memory(), buffer.memory() + TransferBufferBytes, [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

@@ -3,10 +3,8 @@
 #include <memory>
 
 #include "index/cache_index.h"
-#include "platform/console.h"
 #include "platform/process.h"
 #include "platform/read_ahead_file.h"
-#include "platform/system_file.h"
 #include "tool/output_guard.h"
 #include "tool/output_path.h"
 
@@ -16,72 +14,87 @@ namespace {
 constexpr int ExitWritten = 0;
 constexpr int ExitFailed = 1;
 
-int CannotOpen(const NativePath& path) {
-  PrintMessage("Can not open %ws\n", path);
-  return ExitFailed;
-}
+// One run, with the environment it reaches the system through.
+class Extraction {
+ public:
+  explicit Extraction(Environment env) : files_(env.files), console_(env.console) {}
 
-// Refuses the output: it keeps every byte it had, and one that this run created is removed again.
-int RefuseOutput(std::unique_ptr<SystemFile> output, const NativePath& path) {
-  const bool created = output->created();
-  output.reset();
-  if (created) RemoveFile(path);
-  return CannotOpen(path);
-}
+  int Run(const std::vector<NativePath>& arguments) {
+    if (arguments.size() < 2) {
+      console_.PrintMessage("Usage: Drop zentrel cache file to this program\n");
+      return ExitFailed;
+    }
+    const NativePath& cachePath = arguments[1];
+    auto index = std::make_unique<CacheIndex>();
+
+    CacheFile cacheFile;
+    {
+      const std::unique_ptr<OpenFile> cache = files_.OpenForReading(cachePath);
+      if (!cache) return CannotOpen(cachePath);
+      ReadAheadFile cacheReads(*cache, cache->IsRegular());
+      if (!index->Load(cacheReads)) {
+        console_.PrintMessage("Can load header %ws\n", cachePath);
+        return ExitFailed;
+      }
+      cacheFile = {.identity = cache->Identity(), .isPipe = cache->IsPipe()};
+    }
+
+    std::optional<NativePath> outputPath;
+    if (arguments.size() >= 3) {
+      outputPath = arguments[2];
+    } else {
+      outputPath = DefaultOutputPath(arguments[0], files_.RunningExecutablePath());
+      if (!outputPath) return CannotOpen(NativePath(DefaultOutputName));
+    }
+
+    // The output is opened without truncating it, and every reason to refuse it is checked on the open
+    // file itself (a check of the path before a truncating create would race with the file system),
+    // before any of its bytes are replaced.
+    std::unique_ptr<OpenFile> output = files_.OpenForOutput(*outputPath);
+    if (!output) return CannotOpen(*outputPath);
+    if (!MayReplace(cacheFile, output->Identity(), files_.StandardStreamIdentities())) {
+      return RefuseOutput(std::move(output), *outputPath);
+    }
+    // Two files dropped onto the tool arrive as cache and output: a second cache is not overwritten.
+    ReadAheadFile outputReads(*output, output->IsRegular());
+    if (!output->created() && HoldsACache(outputReads)) return RefuseOutput(std::move(output), *outputPath);
+
+    bool saved = index->PrepareSave();
+    if (saved && !output->Truncate()) return RefuseOutput(std::move(output), *outputPath);
+    if (saved) saved = index->WritePrepared(*output);
+    // A close that reports lost data is a failed save as well.
+    if (!output->Close()) saved = false;
+    if (!saved) console_.PrintMessage("Can not save file\n");
+    console_.PrintMessage("done\n");
+    return saved ? ExitWritten : ExitFailed;
+  }
+
+ private:
+  int CannotOpen(const NativePath& path) {
+    console_.PrintMessage("Can not open %ws\n", path);
+    return ExitFailed;
+  }
+
+  // Refuses the output: it keeps every byte it had, and one that this run created is removed again.
+  int RefuseOutput(std::unique_ptr<OpenFile> output, const NativePath& path) {
+    const bool created = output->created();
+    output->Close();
+    output.reset();
+    if (created) files_.RemoveFile(path);
+    return CannotOpen(path);
+  }
+
+  FileSystem& files_;
+  Console& console_;
+};
 
 }  // namespace
 
-int RunExtraction(const std::vector<NativePath>& arguments) {
+int RunExtraction(const std::vector<NativePath>& arguments, Environment env) {
   // The messages are not the result: when nobody reads them any more, the run still ends with the status
   // of the save.
   KeepRunningWhenOutputIsClosed();
-  if (arguments.size() < 2) {
-    PrintMessage("Usage: Drop zentrel cache file to this program\n");
-    return ExitFailed;
-  }
-  const NativePath& cachePath = arguments[1];
-  auto index = std::make_unique<CacheIndex>();
-
-  CacheFile cacheFile;
-  {
-    const std::unique_ptr<SystemFile> cache = SystemFile::OpenForReading(cachePath);
-    if (!cache) return CannotOpen(cachePath);
-    ReadAheadFile cacheReads(*cache, cache->IsRegular());
-    if (!index->Load(cacheReads)) {
-      PrintMessage("Can load header %ws\n", cachePath);
-      return ExitFailed;
-    }
-    cacheFile = {.identity = cache->Identity(), .isPipe = cache->IsPipe()};
-  }
-
-  std::optional<NativePath> outputPath;
-  if (arguments.size() >= 3) {
-    outputPath = arguments[2];
-  } else {
-    outputPath = DefaultOutputPath(arguments[0], RunningExecutablePath());
-    if (!outputPath) return CannotOpen(NativePath(DefaultOutputName));
-  }
-
-  // The output is opened without truncating it, and every reason to refuse it is checked on the open file
-  // itself (a check of the path before a truncating create would race with the file system), before any
-  // of its bytes are replaced.
-  std::unique_ptr<SystemFile> output = SystemFile::OpenForOutput(*outputPath);
-  if (!output) return CannotOpen(*outputPath);
-  if (!MayReplace(cacheFile, output->Identity(), StandardStreamIdentities())) {
-    return RefuseOutput(std::move(output), *outputPath);
-  }
-  // Two files dropped onto the tool arrive as cache and output: a second cache is not overwritten.
-  ReadAheadFile outputReads(*output, output->IsRegular());
-  if (!output->created() && HoldsACache(outputReads)) return RefuseOutput(std::move(output), *outputPath);
-
-  bool saved = index->PrepareSave();
-  if (saved && !output->Truncate()) return RefuseOutput(std::move(output), *outputPath);
-  if (saved) saved = index->WritePrepared(*output);
-  // A close that reports lost data is a failed save as well.
-  if (!output->Close()) saved = false;
-  if (!saved) PrintMessage("Can not save file\n");
-  PrintMessage("done\n");
-  return saved ? ExitWritten : ExitFailed;
+  return Extraction(env).Run(arguments);
 }
 
 }  // namespace zentrel

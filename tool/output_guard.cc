@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "index/cache_index.h"
-#include "index/transfer_buffer.h"
+#include "index/format.h"
 
 namespace zentrel {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/system_file.h"
+#include "platform/file_identity.h"
 
 namespace zentrel {
 

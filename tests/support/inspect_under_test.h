@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "platform/system_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tool_under_test.h"
 
@@ -23,6 +25,16 @@ inline ProgramResult RunInspect(std::vector<std::filesystem::path> arguments,
                                 const std::filesystem::path& workingDirectory = {}) {
   arguments.insert(arguments.begin(), Inspect());
   return RunProgram({.executable = Inspect(), .arguments = arguments, .workingDirectory = workingDirectory});
+}
+
+// What zentrel-inspect says of a file that does not open: that, and the system's reason, which this process
+// meets as well when it tries the same path.
+inline std::string CannotOpenTheFile(const std::filesystem::path& path) {
+  std::string text = "cannot open the file";
+  if (!SystemFile::OpenForReading(path)) {
+    if (const std::string reason = LastSystemErrorText(); !reason.empty()) text += ": " + reason;
+  }
+  return text;
 }
 
 }  // namespace zentrel::testing

@@ -1,0 +1,50 @@
+#include <cerrno>
+
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/process.h"
+#include "platform/system_file.h"
+
+namespace zentrel {
+namespace {
+
+class SystemFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) override {
+    return Remembering(SystemFile::OpenForReading(path));
+  }
+  std::unique_ptr<OpenFile> OpenForOutput(const NativePath& path) override {
+    return Remembering(SystemFile::OpenForOutput(path));
+  }
+  std::string LastOpenError() const override { return lastOpenError_; }
+  bool RemoveFile(const NativePath& path) override { return zentrel::RemoveFile(path); }
+  std::vector<FileIdentity> StandardStreamIdentities() const override { return zentrel::StandardStreamIdentities(); }
+  std::optional<NativePath> RunningExecutablePath() const override { return zentrel::RunningExecutablePath(); }
+
+ private:
+  // The system's reason is kept at once, before any other call can replace it.
+  std::unique_ptr<OpenFile> Remembering(std::unique_ptr<SystemFile> file) {
+    lastOpenError_ = file ? std::string() : LastSystemErrorText();
+    return file;
+  }
+  std::string lastOpenError_;
+};
+
+class SystemConsole final : public Console {
+ public:
+  void PrintMessage(std::string_view format) override { zentrel::PrintMessage(format); }
+  void PrintMessage(std::string_view format, const NativePath& path) override { zentrel::PrintMessage(format, path); }
+  void PrintText(std::string_view utf8) override { zentrel::PrintText(utf8); }
+  void PrintErrorText(std::string_view utf8) override { zentrel::PrintErrorText(utf8); }
+  bool FlushOutput() override { return zentrel::FlushOutput(); }
+};
+
+}  // namespace
+
+Environment SystemEnvironment() {
+  static SystemFileSystem files;
+  static SystemConsole console;
+  return {files, console};
+}
+
+}  // namespace zentrel

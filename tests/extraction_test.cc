@@ -1,0 +1,157 @@
+// The driver's failure paths, run in-process on a file system whose faults the test chooses: those that a
+// real system rarely shows (an identity it cannot tell, a failed truncation, close or flush) as well as the
+// ordinary refusals. The CLI tests prove the real program on real files.
+#include "tool/extraction.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "index/format.h"
+#include "tests/support/cache_builder.h"
+#include "tests/support/test_environment.h"
+
+namespace zentrel {
+namespace {
+
+using testing::FlagsOnDisk;
+using testing::SampleCache;
+using testing::TestConsole;
+using testing::TestFileSystem;
+
+const NativePath Cache = "cache.zcache";
+const NativePath Output = "out.hdr";
+
+struct DriverCase {
+  const char* what;
+  std::function<void(TestFileSystem&)> arrange;
+  std::vector<NativePath> arguments;  // after argument 0
+  std::string output;                 // what the tool prints
+  int status;
+  // What the output holds afterwards: the earlier bytes, none (removed again), or the extracted index.
+  enum { Kept, Absent, Extracted, FlagStillSet, ExtractedButFailed } file;
+};
+
+const std::vector<std::uint8_t>& Earlier() {
+  static const std::vector<std::uint8_t> bytes(3000, 0x55);
+  return bytes;
+}
+
+TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
+  const std::vector<DriverCase> cases = {
+      {"a sound run", [](TestFileSystem&) {}, {Cache, Output}, "done\n", 0, DriverCase::Extracted},
+      {"the cache does not open", [](TestFileSystem& fs) { fs.Faults(Cache).opens = false; }, {Cache, Output},
+       "Can not open cache.zcache\n", 1, DriverCase::Absent},
+      {"the output cannot be created", [](TestFileSystem& fs) { fs.outputsCanBeCreated = false; }, {Cache, Output},
+       "Can not open out.hdr\n", 1, DriverCase::Absent},
+      {"the cache's identity is unknown", [](TestFileSystem& fs) { fs.Faults(Cache).identityUnknown = true; },
+       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Absent},
+      {"an existing output's identity is unknown",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, Earlier());
+         fs.Faults(Output).identityUnknown = true;
+       },
+       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+      {"a cache read from a pipe the system cannot identify",
+       [](TestFileSystem& fs) {
+         fs.Faults(Cache).identityUnknown = true;
+         fs.Faults(Cache).isPipe = true;
+       },
+       {Cache, Output}, "done\n", 0, DriverCase::Extracted},
+      {"the output is the cache by another name", [](TestFileSystem& fs) { fs.Alias(Output, Cache); },
+       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+      {"the output is where standard output goes",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, Earlier());
+         fs.standardStreams = {{1, 2}};  // the second file added
+       },
+       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+      {"the output is a pipe",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, Earlier());
+         fs.Faults(Output).isPipe = true;
+       },
+       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+      {"the output is another cache", [](TestFileSystem& fs) { fs.Add(Output, SampleCache().Bytes()); },
+       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+      {"the output cannot be truncated",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, Earlier());
+         fs.Faults(Output).truncateFails = true;
+       },
+       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+      {"the body's flush fails",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, Earlier());
+         fs.Faults(Output).failingFlush = 0;
+       },
+       {Cache, Output}, "Can not save file\ndone\n", 1, DriverCase::FlagStillSet},
+      {"the commit's flush fails",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, Earlier());
+         fs.Faults(Output).failingFlush = 1;
+       },
+       {Cache, Output}, "Can not save file\ndone\n", 1, DriverCase::ExtractedButFailed},
+      {"the close fails",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, Earlier());
+         fs.Faults(Output).closeFails = true;
+       },
+       {Cache, Output}, "Can not save file\ndone\n", 1, DriverCase::ExtractedButFailed},
+  };
+  const std::vector<std::uint8_t> extracted = testing::SavedSampleCache().Bytes();
+  for (const DriverCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFileSystem files;
+    files.Add(Cache, SampleCache().Bytes());
+    c.arrange(files);
+    const std::vector<std::uint8_t> before = files.Exists(Output) ? files.Bytes(Output) : std::vector<std::uint8_t>{};
+    TestConsole console;
+    std::vector<NativePath> arguments = {"/tools/zentrel-hdr"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(RunExtraction(arguments, {files, console}), c.status);
+    EXPECT_EQ(console.output, c.output);
+    EXPECT_EQ(files.Bytes(Cache), SampleCache().Bytes()) << "the cache is never written";
+    switch (c.file) {
+      case DriverCase::Kept:
+        ASSERT_TRUE(files.Exists(Output));
+        EXPECT_EQ(files.Bytes(Output), before);
+        break;
+      case DriverCase::Absent:
+        EXPECT_FALSE(files.Exists(Output));
+        break;
+      case DriverCase::Extracted:
+      case DriverCase::ExtractedButFailed:
+        EXPECT_EQ(files.Bytes(Output), extracted);
+        break;
+      case DriverCase::FlagStillSet:
+        ASSERT_GE(files.Bytes(Output).size(), SectorSize);
+        EXPECT_EQ(FlagsOnDisk(files.Bytes(Output)) & FlagSaveInProgress, FlagSaveInProgress);
+        break;
+    }
+  }
+}
+
+// With one path, the index goes beside the tool; when neither argument 0 nor the system tells where the tool
+// is, it goes nowhere rather than into the current directory.
+TEST(Extraction, DefaultOutputNeedsTheToolsDirectory) {
+  for (const bool executableKnown : {true, false}) {
+    TestFileSystem files;
+    files.Add(Cache, SampleCache().Bytes());
+    if (!executableKnown) files.runningExecutable.reset();
+    TestConsole console;
+    const int status = RunExtraction({"zentrel-hdr", Cache}, {files, console});
+    if (executableKnown) {
+      EXPECT_EQ(console.output, "done\n");
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(files.Exists(files.runningExecutable->parent_path() / "zentrel.cache.hdr"));
+    } else {
+      EXPECT_EQ(console.output, "Can not open zentrel.cache.hdr\n");
+      EXPECT_EQ(status, 1);
+      EXPECT_FALSE(files.Exists("zentrel.cache.hdr"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zentrel
