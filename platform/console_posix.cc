@@ -3,7 +3,7 @@
 #include "platform/console.h"
 #include "platform/hex.h"
 #include "platform/path_placeholder.h"
-#include "platform/utf8.h"
+#include "platform/utf8_sequence.h"
 
 namespace zentrel {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/utf16.h"
 #include "platform/utf8.h"
+#include "platform/utf8_sequence.h"
 
 namespace zentrel {
 

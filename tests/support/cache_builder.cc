@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 namespace zentrel::testing {
 
@@ -106,6 +107,36 @@ CacheBuilder SavedSampleCache() {
   saved.entries[0].trimmedWords = {0, 0};
   saved.extents = {{101, 3}, {400, 10}};
   return saved;
+}
+
+CacheBuilder ManyEntries(std::size_t count) {
+  CacheBuilder cache;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto n = static_cast<std::uint32_t>(i);
+    cache.entries.push_back({n, n * 3ull, {n, n}, n * 5, n + 7, StoredName(u"entry name"), ~n});
+  }
+  return cache;
+}
+
+CacheBuilder IndexOfSize(std::size_t bytes, std::size_t nameUnits) {
+  constexpr std::size_t HeaderBytes = 132, EntryRowBytes = 34, ExtentRowBytes = 8;
+  CacheBuilder cache;
+  cache.indexAreaBytes = 64 << 20;
+  std::size_t size = HeaderBytes;
+  std::uint32_t n = 0;
+  while (size + EntryRowBytes + 2 * nameUnits <= bytes) {
+    const std::u16string name(nameUnits - 1, static_cast<char16_t>(u'a' + n % 26));
+    cache.entries.push_back({n, n, {n, n}, 4096, 20000 + n, name + u'\0', ~n});
+    size += EntryRowBytes + 2 * nameUnits;
+    ++n;
+  }
+  while (size + ExtentRowBytes <= bytes) {
+    cache.extents.push_back({n, n});
+    size += ExtentRowBytes;
+    ++n;
+  }
+  if (size != bytes) throw std::invalid_argument("IndexOfSize: choose sizes that add up");
+  return cache;
 }
 
 }  // namespace zentrel::testing

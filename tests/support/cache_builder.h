@@ -117,4 +117,14 @@ CacheBuilder SampleCache();
 // inside it gone, the one straddling it shortened, the extents trimmed alike, the counters refreshed.
 CacheBuilder SavedSampleCache();
 
+// An index of `count` entries with one short name each and no extents: a large count spans several buffer
+// loads. The entries lie at blocks 7 on, inside the default index area.
+CacheBuilder ManyEntries(std::size_t count);
+
+// An index of exactly `bytes` bytes whose area (64 MiB) needs no growth, so that a save keeps every row and
+// the layout: entries with names of `nameUnits` units (NUL included), then extents for the rest. Throws
+// when the figures do not add up (the bytes after the header must be a whole number of entry rows of that
+// name length, as many as fit, and then of 8-byte extents).
+CacheBuilder IndexOfSize(std::size_t bytes, std::size_t nameUnits);
+
 }  // namespace zentrel::testing

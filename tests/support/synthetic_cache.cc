@@ -1,4 +1,4 @@
-#include "bench/synthetic_cache.h"
+#include "tests/support/synthetic_cache.h"
 
 #include <algorithm>
 #include <numeric>
