@@ -5,7 +5,7 @@
 // memory in 512 KiB reads, writes them to a new OUTPUT in 512 KiB writes, and commits as the tool does:
 // the data flushed to the disk, the first sector rewritten, flushed again. No parsing, no checks, no
 // copies of its own. The benchmark times it as a whole program, beside the tool. With --large-pages the
-// memory is asked for as the tool asks for its tables (AdviseWillFill), which shows what that alone saves.
+// memory is asked for as the tool asks for its tables (AdviseLargePages), which shows what that alone saves.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,7 +63,7 @@ int main(int count, char** arguments) {
   std::uint8_t* const memory = static_cast<std::uint8_t*>(largePages ? ::operator new(allocated, Alignment, std::nothrow)
                                                                      : std::malloc(bytes));
   if (memory == nullptr) return 1;
-  if (largePages) zentrel::AdviseWillFill(memory, allocated);
+  if (largePages) zentrel::AdviseLargePages(memory, allocated);
   const auto release = [&](std::uint8_t* at) {
     if (largePages) {
       ::operator delete(at, Alignment);

@@ -15,7 +15,7 @@
 #include <limits>
 #include <string>
 
-#include "bench/synthetic_cache.h"
+#include "tests/support/synthetic_cache.h"
 
 namespace {
 

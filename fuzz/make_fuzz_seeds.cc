@@ -74,7 +74,7 @@ std::vector<Seed> Seeds() {
   trims.capacityBytes = 1 << 20;
   for (const auto& [firstBlock, byteLength] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
            {1, 512}, {2, 1000}, {99, 1024}, {100, 1024}, {50, 0}, {101, 4096}, {0xFFFFFFF0, 0xFFFFFFFF}}) {
-    trims.entries.push_back({.wordA = 7, .wordB = 9, .byteLength = byteLength, .firstBlock = firstBlock,
+    trims.entries.push_back({.trimmedWords = {7, 9}, .byteLength = byteLength, .firstBlock = firstBlock,
                              .name = StoredName(u"t")});
   }
   trims.extents = {{5, 3}, {99, 5}, {100, 1}, {101, 2}, {0xFFFFFFFF, 0xFFFFFFFF}};

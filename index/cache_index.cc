@@ -32,8 +32,7 @@ bool CacheIndex::HasConsistentTables() const {
 std::uint64_t CacheIndex::StoredBytes() const {
   std::uint64_t bytes = loadedShortHeader ? ShortHeaderBytes : HeaderBytes;
   bytes += LeadWordBytes * leadWords.size() + EntryRecordBytes * entries.size() + ExtentRecordBytes * extents.size() +
-           TrailWordBytes * trailWords.size();
-  for (std::size_t i = 0; i < names.size(); ++i) bytes += NameCountBytes + 2 * names[i].size();
+           names.StoredBytes() + TrailWordBytes * trailWords.size();
   return bytes;
 }
 

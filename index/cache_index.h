@@ -48,7 +48,7 @@ class IndexHeader {
 // One cached entry's place in the cache: `byteLength` bytes from block `firstBlock` on.
 struct EntryRecord {
   std::array<std::uint8_t, 8> preserved;     // not interpreted, carried through
-  std::array<std::uint32_t, 2> trimCleared;  // not interpreted; cleared when the entry is shortened
+  std::array<std::uint32_t, 2> trimmedWords;  // not interpreted; cleared when the entry is shortened
   std::uint32_t byteLength;
   std::uint32_t firstBlock;
 };
@@ -60,7 +60,7 @@ struct BlockExtent {
 };
 
 // The tables move between file and memory as whole arrays, so their rows must be the file's rows.
-static_assert(sizeof(EntryRecord) == EntryRecordBytes && offsetof(EntryRecord, trimCleared) == 8 &&
+static_assert(sizeof(EntryRecord) == EntryRecordBytes && offsetof(EntryRecord, trimmedWords) == 8 &&
               offsetof(EntryRecord, byteLength) == 16 && offsetof(EntryRecord, firstBlock) == 20);
 static_assert(sizeof(BlockExtent) == ExtentRecordBytes && offsetof(BlockExtent, blockCount) == 4);
 

@@ -42,7 +42,7 @@ void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
       // Less than the old length, since the entry began before the boundary.
       entry.byteLength = static_cast<std::uint32_t>((end - boundary) * blockSize);
       entry.firstBlock = static_cast<std::uint32_t>(boundary);
-      entry.trimCleared = {0, 0};
+      entry.trimmedWords = {0, 0};
       if (trimObserver) trimObserver->EntryShortened(row, entries[row], entry);
     }
     entries[kept] = entry;

@@ -29,7 +29,7 @@ class TableReader {
     const std::uint64_t total = rows * sizeof(Row);  // rows < 2^32, so this cannot wrap
     if (IsBacked(total)) {
       table.reserve(rows);
-      AdviseWillFill(table.data(), total);
+      AdviseLargePages(table.data(), total);
     }
     reach_ = position_ + total;
     std::uint64_t done = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "index/format.h"
 #include "platform/memory_advice.h"
 
 namespace zentrel {
@@ -27,7 +28,7 @@ char16_t* NameTable::AppendUnitsForOverwrite(std::uint16_t units) {
     // much at most is ever left over. The chunk is not zeroed: each name's units are filled as it is added.
     constexpr std::size_t ChunkBytes = ChunkUnits * sizeof(char16_t);
     std::unique_ptr<char16_t[], ChunkDeleter> chunk(static_cast<char16_t*>(::operator new(ChunkBytes, ChunkAlignment)));
-    AdviseWillFill(chunk.get(), ChunkBytes);
+    AdviseLargePages(chunk.get(), ChunkBytes);
     nextPlace_ = static_cast<std::uint64_t>(chunks_.size()) << ChunkShift;
     chunks_.push_back(std::move(chunk));
     chunkNext_ = chunks_.back().get();
@@ -43,7 +44,13 @@ char16_t* NameTable::AppendUnitsForOverwrite(std::uint16_t units) {
 
 void NameTable::reserve(std::size_t rows) {
   names_.reserve(rows);
-  AdviseWillFill(names_.data(), rows * sizeof(std::uint64_t));
+  AdviseLargePages(names_.data(), rows * sizeof(std::uint64_t));
+}
+
+std::uint64_t NameTable::StoredBytes() const {
+  std::uint64_t bytes = 0;
+  for (const std::uint64_t name : names_) bytes += NameCountBytes + 2 * (name >> LengthShift);
+  return bytes;
 }
 
 NameTable NameTable::Clone() const {

@@ -37,6 +37,9 @@ class NameTable {
 
   void reserve(std::size_t rows);
 
+  // The bytes the names take in the file: for each, its 16-bit unit count and then its units.
+  std::uint64_t StoredBytes() const;
+
   // Adds a name of `units` zero units and returns where they are, for the caller to fill.
   char16_t* AppendUnits(std::uint16_t units);
 
@@ -53,7 +56,7 @@ class NameTable {
   void Truncate(std::size_t rows) { names_.resize(rows); }
 
  private:
-  // Chunks are whole large pages (AdviseWillFill), several of them, so that filling one costs a few page
+  // Chunks are whole large pages (AdviseLargePages), several of them, so that filling one costs a few page
   // faults; an index of a few names touches only the first.
   static constexpr unsigned ChunkShift = 22;
   static constexpr std::size_t ChunkUnits = std::size_t{1} << ChunkShift;

@@ -1,24 +1,9 @@
 #include "inspect/command_line.h"
 
-#include <algorithm>
-
 #include "platform/console.h"
+#include "platform/option_arguments.h"
 
 namespace zentrel {
-namespace {
-
-// Options are ASCII, so comparing unit by unit holds for both forms of the system's strings.
-bool Is(const NativePath& argument, std::string_view option) {
-  return std::ranges::equal(argument.native(), option,
-                            [](NativeChar unit, char c) { return unit == static_cast<NativeChar>(c); });
-}
-
-bool LooksLikeOption(const NativePath& argument) {
-  const NativeString& units = argument.native();
-  return units.size() > 1 && units[0] == static_cast<NativeChar>('-');
-}
-
-}  // namespace
 
 std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
   InspectRequest request;
@@ -27,25 +12,25 @@ std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& ar
     const NativePath& argument = arguments[i];
     if (optionsEnded || !LooksLikeOption(argument)) {
       request.files.push_back(argument);
-    } else if (Is(argument, "--")) {
+    } else if (ArgumentIs(argument, "--")) {
       optionsEnded = true;
-    } else if (Is(argument, "--json")) {
+    } else if (ArgumentIs(argument, "--json")) {
       request.json = true;
-    } else if (Is(argument, "--entries")) {
+    } else if (ArgumentIs(argument, "--entries")) {
       request.entries = true;
-    } else if (Is(argument, "--check")) {
+    } else if (ArgumentIs(argument, "--check")) {
       request.check = true;
-    } else if (Is(argument, "--header")) {
+    } else if (ArgumentIs(argument, "--header")) {
       request.header = true;
-    } else if (Is(argument, "--plan")) {
+    } else if (ArgumentIs(argument, "--plan")) {
       request.plan = true;
-    } else if (Is(argument, "--csv")) {
+    } else if (ArgumentIs(argument, "--csv")) {
       request.csv = true;
-    } else if (Is(argument, "--ndjson")) {
+    } else if (ArgumentIs(argument, "--ndjson")) {
       request.ndjson = true;
-    } else if (Is(argument, "--help") || Is(argument, "-h")) {
+    } else if (ArgumentIs(argument, "--help") || ArgumentIs(argument, "-h")) {
       request.help = true;
-    } else if (Is(argument, "--version")) {
+    } else if (ArgumentIs(argument, "--version")) {
       request.version = true;
     } else {
       problem = "unknown option " + PathText(argument);

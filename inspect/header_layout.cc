@@ -69,12 +69,10 @@ std::vector<TableSpan> TableSpans(const CacheIndex& index, const IndexFigures& f
     const TableSpan& last = spans.back();
     spans.push_back({.table = table, .offset = last.offset + last.length, .length = length, .rows = rows});
   };
-  std::uint64_t nameBytes = 0;
-  for (std::size_t row = 0; row < index.names.size(); ++row) nameBytes += 2 + 2 * index.names[row].size();
   add("leadWords", 4 * index.leadWords.size(), index.leadWords.size());
   add("entries", sizeof(EntryRecord) * index.entries.size(), index.entries.size());
   add("extents", sizeof(BlockExtent) * index.extents.size(), index.extents.size());
-  add("names", nameBytes, index.names.size());
+  add("names", index.names.StoredBytes(), index.names.size());
   add("trailWords", 4 * index.trailWords.size(), index.trailWords.size());
   return spans;
 }

@@ -5,11 +5,10 @@
 #include "inspect/column_table.h"
 #include "inspect/header_layout.h"
 #include "inspect/number_text.h"
+#include "platform/hex.h"
 
 namespace zentrel {
 namespace {
-
-constexpr char HexDigits[] = "0123456789abcdef";
 
 // "a0 a1 a2", the bytes in file order.
 std::string HexBytes(const std::array<std::uint8_t, HeaderBytes>& bytes, const HeaderSpan& span,
@@ -18,7 +17,7 @@ std::string HexBytes(const std::array<std::uint8_t, HeaderBytes>& bytes, const H
   for (std::size_t i = 0; i < span.width; ++i) {
     const std::uint8_t byte = bytes[span.offset + i];
     if (i != 0) text += separator;
-    text += {HexDigits[byte >> 4], HexDigits[byte & 0xF]};
+    AppendHex(text, byte, 2, HexLetters::Lower);
   }
   return text;
 }

@@ -7,11 +7,12 @@
 namespace zentrel {
 namespace {
 
-std::string Entry(std::size_t row, const BlockRange& blocks) {
+// "entry 3 (blocks 10-12)", a row named for a finding's message.
+std::string EntryText(std::size_t row, const BlockRange& blocks) {
   return "entry " + std::to_string(row) + " (" + DescribeBlocks(blocks) + ")";
 }
 
-std::string Extent(std::size_t row, const BlockRange& blocks) {
+std::string ExtentText(std::size_t row, const BlockRange& blocks) {
   return "extent " + std::to_string(row) + " (" + DescribeBlocks(blocks) + ")";
 }
 
@@ -32,7 +33,7 @@ class Checker {
 
   std::vector<Finding> Run() {
     CheckHeader();
-    CheckExtentOfIndex();
+    CheckIndexFitsItsArea();
     CheckSave();
     if (index_.header.blockSize() != 0) CheckRows();
     if (ScopeOfDataChecks(index_, figures_).applies) CheckData();
@@ -52,7 +53,7 @@ class Checker {
     if (header.capacityBytes() == 0) Add("zero-capacity", "the capacity is 0");
   }
 
-  void CheckExtentOfIndex() {
+  void CheckIndexFitsItsArea() {
     const std::string size = std::to_string(figures_.indexBytes) + " bytes";
     if (figures_.indexBytes > index_.header.indexAreaBytes()) {
       Add("index-exceeds-area", "the index takes " + size + ", more than its area of " +
@@ -92,30 +93,30 @@ class Checker {
     const std::string area = "the index area (" + DescribeBlocks({0, areaBlocks}) + ")";
     for (std::size_t row = 0; row < entries.size(); ++row) {
       if (entries[row].first < areaBlocks) {
-        Add("entry-in-index-area", Entry(row, entries[row]) + " lies in " + area).entry = row;
+        Add("entry-in-index-area", EntryText(row, entries[row]) + " lies in " + area).entry = row;
       }
     }
     for (std::size_t row = 0; row < extents.size(); ++row) {
       if (extents[row].first < areaBlocks) {
-        Add("extent-in-index-area", Extent(row, extents[row]) + " lies in " + area).extent = row;
+        Add("extent-in-index-area", ExtentText(row, extents[row]) + " lies in " + area).extent = row;
       }
     }
 
     for (const Overlap& overlap : OverlapsWithin(entries)) {
-      Finding& finding = Add("entries-overlap", Entry(overlap.row, entries[overlap.row]) + " overlaps " +
-                                                    Entry(overlap.other, entries[overlap.other]));
+      Finding& finding = Add("entries-overlap", EntryText(overlap.row, entries[overlap.row]) + " overlaps " +
+                                                    EntryText(overlap.other, entries[overlap.other]));
       finding.entry = overlap.row;
       finding.otherEntry = overlap.other;
     }
     for (const Overlap& overlap : OverlapsBetween(extents, entries)) {
-      Finding& finding = Add("extent-overlaps-entry", Extent(overlap.row, extents[overlap.row]) + " overlaps " +
-                                                          Entry(overlap.other, entries[overlap.other]));
+      Finding& finding = Add("extent-overlaps-entry", ExtentText(overlap.row, extents[overlap.row]) + " overlaps " +
+                                                          EntryText(overlap.other, entries[overlap.other]));
       finding.extent = overlap.row;
       finding.entry = overlap.other;
     }
     for (const Overlap& overlap : OverlapsWithin(extents)) {
-      Finding& finding = Add("extents-overlap", Extent(overlap.row, extents[overlap.row]) + " overlaps " +
-                                                    Extent(overlap.other, extents[overlap.other]));
+      Finding& finding = Add("extents-overlap", ExtentText(overlap.row, extents[overlap.row]) + " overlaps " +
+                                                    ExtentText(overlap.other, extents[overlap.other]));
       finding.extent = overlap.row;
       finding.otherExtent = overlap.other;
     }
@@ -126,12 +127,12 @@ class Checker {
     const std::string capacity = "the capacity of " + std::to_string(capacityBlocks) + " whole blocks";
     for (std::size_t row = 0; row < entries.size(); ++row) {
       if (entries[row].end() > capacityBlocks) {
-        Add("entry-beyond-capacity", Entry(row, entries[row]) + " reaches past " + capacity).entry = row;
+        Add("entry-beyond-capacity", EntryText(row, entries[row]) + " reaches past " + capacity).entry = row;
       }
     }
     for (std::size_t row = 0; row < extents.size(); ++row) {
       if (extents[row].end() > capacityBlocks) {
-        Add("extent-beyond-capacity", Extent(row, extents[row]) + " reaches past " + capacity).extent = row;
+        Add("extent-beyond-capacity", ExtentText(row, extents[row]) + " reaches past " + capacity).extent = row;
       }
     }
   }
@@ -150,13 +151,13 @@ class Checker {
       const std::uint64_t start = entry.firstBlock * blockSize;  // both below 2^32: no wrap, nor below
       const std::uint64_t end = start + entry.byteLength;
       if (start < figures_.indexBytes) {
-        Add("entry-overlaps-index", Entry(row, blocks) + " has its data at " + DescribeBytes(start, end) +
+        Add("entry-overlaps-index", EntryText(row, blocks) + " has its data at " + DescribeBytes(start, end) +
                                         ", inside " + stored)
             .entry = row;
       }
       if (end > fileBytes) {
         Add("entry-beyond-end-of-file",
-            Entry(row, blocks) + " has its data at " + DescribeBytes(start, end) + ", past " + fileEnd)
+            EntryText(row, blocks) + " has its data at " + DescribeBytes(start, end) + ", past " + fileEnd)
             .entry = row;
       }
     }
@@ -165,7 +166,8 @@ class Checker {
       if (blocks.count == 0) continue;
       const Wide128 end = static_cast<Wide128>(blocks.end()) * blockSize;
       if (end > fileBytes) {
-        Add("extent-beyond-end-of-file", Extent(row, blocks) + " ends at byte " + Decimal(end) + ", past " + fileEnd)
+        Add("extent-beyond-end-of-file",
+            ExtentText(row, blocks) + " ends at byte " + Decimal(end) + ", past " + fileEnd)
             .extent = row;
       }
     }

@@ -12,10 +12,7 @@ IndexFigures MeasureIndex(const CacheIndex& index, std::optional<std::uint64_t> 
   figures.headerBytes = index.loadedShortHeader ? ShortHeaderBytes : HeaderBytes;
   figures.fileBytes = fileBytes;
 
-  std::uint64_t nameBytes = 0;
-  for (std::size_t i = 0; i < index.names.size(); ++i) nameBytes += 2 + 2 * index.names[i].size();
-  figures.indexBytes = figures.headerBytes + 4 * index.leadWords.size() + sizeof(EntryRecord) * index.entries.size() +
-                       sizeof(BlockExtent) * index.extents.size() + nameBytes + 4 * index.trailWords.size();
+  figures.indexBytes = index.StoredBytes();
 
   for (const EntryRecord& entry : index.entries) figures.entryDataBytes += entry.byteLength;
   for (const BlockExtent& extent : index.extents) figures.extentBlocks += extent.blockCount;

@@ -1,32 +1,11 @@
 #include "inspect/name_text.h"
 
+#include "platform/hex.h"
+#include "platform/utf16.h"
 #include "platform/utf8.h"
 
 namespace zentrel {
 namespace {
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// Calls `each(point, alone)` for every code point of `units`: a surrogate pair gives one point, and a
-// surrogate without its partner gives itself with `alone` set.
-template <typename Each>
-void ForEachCodePoint(std::u16string_view units, Each each) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-      each(0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00), false);
-    } else {
-      each(unit, IsHighSurrogate(unit) || IsLowSurrogate(unit));
-    }
-  }
-}
-
-void AppendHex(std::string& out, char32_t value, int digits) {
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(HexDigits[value >> shift & 0xF]);
-}
 
 // Characters that a terminal would not show as themselves, or that would rearrange what follows them.
 bool IsInvisibleOrSteering(char32_t point) {

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/hex.h"
+#include "platform/path_placeholder.h"
+#include "platform/utf16.h"
 #include "platform/utf8.h"
 
 namespace zentrel {
 namespace {
-
-constexpr std::string_view Placeholder = "%ws";
 
 // Set once a write to a console standard output fails, for FlushOutput: such output never passes
 // through the runtime's stream, whose error flag would otherwise tell.
@@ -50,21 +51,16 @@ enum class LoneSurrogate {
 
 // UTF-8 of a path's UTF-16 units; every unit is shown.
 std::string Utf8Of(std::wstring_view units, LoneSurrogate lone) {
-  constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(units.size() * 3);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    const bool pairs = unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-                       units[i + 1] < 0xE000;
-    if (pairs) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
-    } else if (lone == LoneSurrogate::Escaped && unit >= 0xD800 && unit < 0xE000) {
-      out += {'\\', 'u', Hex[unit >> 12], Hex[unit >> 8 & 0xF], Hex[unit >> 4 & 0xF], Hex[unit & 0xF]};
+  ForEachCodePoint(units, [&out, lone](char32_t point, bool alone) {
+    if (alone && lone == LoneSurrogate::Escaped) {
+      out += "\\u";
+      AppendHex(out, point, 4);
     } else {
-      AppendUtf8(out, unit);
+      AppendUtf8(out, point);
     }
-  }
+  });
   return out;
 }
 
@@ -92,7 +88,7 @@ bool WriteToConsole(HANDLE console, std::wstring_view text) {
   constexpr std::size_t PieceUnits = 8192;
   while (!text.empty()) {
     std::size_t piece = text.size() < PieceUnits ? text.size() : PieceUnits;
-    if (piece < text.size() && text[piece - 1] >= 0xD800 && text[piece - 1] < 0xDC00) --piece;
+    if (piece < text.size() && IsHighSurrogate(text[piece - 1])) --piece;
     DWORD written = 0;
     if (!::WriteConsoleW(console, text.data(), static_cast<DWORD>(piece), &written, nullptr) || written == 0)
       return false;
@@ -103,12 +99,13 @@ bool WriteToConsole(HANDLE console, std::wstring_view text) {
 
 void ShowOnConsole(HANDLE console, std::string_view format, const NativeString* path) {
   std::wstring text;
-  for (auto at = format.find(Placeholder); path && at != std::string_view::npos; at = format.find(Placeholder)) {
-    AppendUtf8ForConsole(text, format.substr(0, at));
-    AppendForConsole(text, *path);
-    format.remove_prefix(at + Placeholder.size());
+  if (path) {
+    ForEachMessagePiece(
+        format, [&text](std::string_view piece) { AppendUtf8ForConsole(text, piece); },
+        [&text, path] { AppendForConsole(text, *path); });
+  } else {
+    AppendUtf8ForConsole(text, format);
   }
-  AppendUtf8ForConsole(text, format);
   if (!WriteToConsole(console, text)) consoleOutputLost = true;
 }
 
@@ -117,12 +114,13 @@ void ShowOnConsole(HANDLE console, std::string_view format, const NativeString* 
 // output can take without knowing the code page of the console that was not there.
 void WriteToStream(std::string_view format, const NativeString* path) {
   std::string text;
-  for (auto at = format.find(Placeholder); path && at != std::string_view::npos; at = format.find(Placeholder)) {
-    text += format.substr(0, at);
-    text += Utf8Of(*path, LoneSurrogate::Encoded);
-    format.remove_prefix(at + Placeholder.size());
+  if (path) {
+    ForEachMessagePiece(
+        format, [&text](std::string_view piece) { text += piece; },
+        [&text, path] { text += Utf8Of(*path, LoneSurrogate::Encoded); });
+  } else {
+    text = format;
   }
-  text += format;
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

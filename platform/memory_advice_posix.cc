@@ -6,7 +6,7 @@
 
 namespace zentrel {
 
-void AdviseWillFill(void* memory, std::size_t bytes) {
+void AdviseLargePages(void* memory, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
   // Transparent huge pages cover whole, aligned ranges; the advice is given for those the memory holds.
   // Where the system's huge pages are off, or of another size, it is simply not taken.

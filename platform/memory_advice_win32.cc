@@ -3,6 +3,6 @@
 namespace zentrel {
 
 // Large pages on Windows need a privilege that users do not hold; ordinary pages it is.
-void AdviseWillFill(void*, std::size_t) {}
+void AdviseLargePages(void*, std::size_t) {}
 
 }  // namespace zentrel

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/native_handle.h"
 #include "platform/native_path.h"
 #include "platform/system_file.h"
 
@@ -13,11 +14,7 @@ namespace zentrel {
 // A file that OutputDirectory created, open for writing until Close or destruction.
 class CreatedFile {
  public:
-#ifdef _WIN32
-  using Handle = void*;
-#else
-  using Handle = int;
-#endif
+  using Handle = NativeHandle;
   explicit CreatedFile(Handle handle) : handle_(handle) {}
   ~CreatedFile() { Close(); }
   CreatedFile(const CreatedFile&) = delete;
@@ -54,11 +51,7 @@ enum class PlaceProblem {
 // reparse point after it is opened; while it is open, the path through it names the folder that was checked.
 class OutputDirectory {
  public:
-#ifdef _WIN32
-  using Handle = void*;
-#else
-  using Handle = int;
-#endif
+  using Handle = NativeHandle;
   // The folder at `path`, created first when it does not exist (its parent must). The path is the user's
   // own choice, so links on the way to it are followed like any path the user names.
   static std::unique_ptr<OutputDirectory> OpenOrCreate(const NativePath& path, bool& created, PlaceProblem& problem);

@@ -8,6 +8,7 @@
 
 #include "platform/environment.h"
 #include "platform/file_identity.h"
+#include "platform/native_handle.h"
 #include "platform/native_path.h"
 
 namespace zentrel {
@@ -15,11 +16,7 @@ namespace zentrel {
 // A file of the operating system, open until Close or destruction.
 class SystemFile final : public OpenFile {
  public:
-#ifdef _WIN32
-  using Handle = void*;
-#else
-  using Handle = int;
-#endif
+  using Handle = NativeHandle;
 
   // As FileSystem says of them; the system's file system opens its files with these.
   static std::unique_ptr<SystemFile> OpenForReading(const NativePath& path);

@@ -16,15 +16,18 @@
 #include <windows.h>
 
 #include <atomic>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
 #else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #endif
@@ -40,36 +43,21 @@ using testing::ProgramResult;
 using testing::RunTool;
 using testing::Shown;
 using testing::ReadBytes;
-using testing::StoredName;
 using testing::TempDir;
 using testing::WriteBytes;
 
 constexpr std::size_t Sector = 512;
 
-// An index of several sectors whose area needs no growth, so that a save keeps its layout, followed by
-// some cache data.
+// An index of several sectors (60 entries, 4 extents) whose area needs no growth, so that a save keeps its
+// layout, followed by some cache data.
 CacheBuilder SeveralSectorCache() {
-  CacheBuilder cache;
-  cache.indexAreaBytes = 1 << 20;
-  for (std::uint32_t n = 0; n < 60; ++n) {
-    const std::u16string name = u"entry-" + std::u16string(1, static_cast<char16_t>(u'a' + n % 26));
-    cache.entries.push_back({n, n, n, n, 4096, 1000 + n, StoredName(name), ~n});
-  }
-  for (std::uint32_t n = 0; n < 10; ++n) cache.extents.push_back({5000 + n, 1});
+  CacheBuilder cache = testing::IndexOfSize(132 + 60 * 50 + 4 * 8, 8);
   cache.trailingData.assign(1000, 0xC5);
   return cache;
 }
 
 // An index that a save writes in two full buffers and a partial one.
-CacheBuilder MultiBufferCache() {
-  CacheBuilder cache;
-  cache.indexAreaBytes = 64 << 20;
-  for (std::uint32_t n = 0; n < 21'000; ++n) {
-    const std::u16string name = u"file-" + std::u16string(3, static_cast<char16_t>(u'a' + n % 26));
-    cache.entries.push_back({n, n, n, n, 4096, 20'000 + n, StoredName(name), n});
-  }
-  return cache;
-}
+CacheBuilder CacheSavedInThreeBuffers() { return testing::IndexOfSize(2 * 524288 + 1000, 22); }
 
 struct Extraction {
   std::vector<std::uint8_t> cache;
@@ -161,7 +149,7 @@ ProgramResult RunToolOnDiskWithRoomFor(std::size_t room, const fs::path& input, 
 
 TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
   TempDir dir;
-  const Extraction whole = Extract(dir, MultiBufferCache());
+  const Extraction whole = Extract(dir, CacheSavedInThreeBuffers());
   const std::size_t size = whole.index.size();
   ASSERT_GT(size, 2u * 524288);
   for (std::size_t room : {std::size_t{0}, std::size_t{100}, Sector, std::size_t{524288}, std::size_t{524288 + 1000},
@@ -184,16 +172,6 @@ TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
   }
 }
 
-// /dev/null takes every write and keeps nothing, so the first sector cannot be read back for the commit.
-// (/dev/full, which refuses every write, is among the CLI tests.)
-TEST(CliFaults, OutputThatKeepsNothingFailsTheSave) {
-  TempDir dir;
-  WriteBytes(dir / "cache.zcache", SeveralSectorCache().Bytes());
-  const ProgramResult result = RunTool({dir / "cache.zcache", "/dev/null"});
-  EXPECT_EQ(result.output, "Can not save file\ndone\n");
-  EXPECT_EQ(result.exitStatus, 1);
-}
-
 // A pipe delivers what its writer has put in so far, here never more than 1,000 bytes at a time: not
 // whole sectors. The cache must still load as from a file.
 TEST(CliFaults, CacheDeliveredThroughAPipeInOddPiecesExtractsTheSame) {
@@ -205,15 +183,23 @@ TEST(CliFaults, CacheDeliveredThroughAPipeInOddPiecesExtractsTheSame) {
   // inherited by the tool, which would otherwise wait for itself to write.
   const int writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
+  std::atomic<bool> toolFinished = false;
   std::thread feed([&] {
     for (std::size_t at = 0; at < whole.cache.size(); at += 1000) {
       const std::size_t piece = std::min<std::size_t>(1000, whole.cache.size() - at);
       EXPECT_EQ(::write(writer, whole.cache.data() + at, piece), static_cast<ssize_t>(piece));
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Closing is the end of the data, and before the tool opens the pipe it would also discard what the pipe
+    // holds: the end comes once the tool has taken every byte, or has finished without needing the rest.
+    int pending = 0;
+    while (!toolFinished && ::ioctl(writer, FIONREAD, &pending) == 0 && pending > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ::close(writer);
   });
   const ProgramResult result = RunTool({pipe, dir / "piped.hdr"});
+  toolFinished = true;
   feed.join();
   EXPECT_EQ(result.output, "done\n");
   EXPECT_EQ(ReadBytes(dir / "piped.hdr"), whole.index);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #ifndef _WIN32
@@ -152,21 +153,39 @@ TEST(Cli, OutputNamingTheCacheItselfIsRefused) {
   }
 }
 
-// An index that cannot be saved soundly is refused before the output is touched: a new output stays empty,
-// an existing one keeps every byte.
-TEST(Cli, RefusedSaveIsReportedAndLeavesTheOutputAsItWas) {
+// Every save that fails says so and still ends with "done", with status 1. An index that cannot be saved
+// soundly is refused before the output is touched: a new output stays empty, an existing one keeps every
+// byte. The devices fail at the system: /dev/full refuses every write; /dev/null takes every write and
+// keeps nothing, so the first sector cannot be read back for the commit.
+TEST(Cli, FailedSaveIsReportedAndStillDone) {
   TempDir dir;
   CacheBuilder unusable = SampleCache();
   unusable.blockSize = 0;
-  WriteBytes(dir / "unusable.zcache", unusable.Bytes());
   const std::vector<std::uint8_t> earlier(100000, 0x55);
   WriteBytes(dir / "existing.hdr", earlier);
-  for (const auto& [output, kept] : {std::pair{dir / "new.hdr", std::vector<std::uint8_t>{}},
-                                     std::pair{dir / "existing.hdr", earlier}}) {
-    const ProgramResult refused = RunTool({dir / "unusable.zcache", output});
-    EXPECT_EQ(refused.output, Printed("Can not save file\ndone\n"));
-    EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_EQ(ReadBytes(output), kept) << output;
+  struct Case {
+    const char* what;
+    CacheBuilder cache;
+    fs::path output;
+    std::optional<std::vector<std::uint8_t>> kept;  // what the output holds afterwards, where it is a file
+  };
+  const Case cases[] = {
+      {"refused, new output", unusable, dir / "new.hdr", std::vector<std::uint8_t>{}},
+      {"refused, existing output", unusable, dir / "existing.hdr", earlier},
+#ifndef _WIN32
+      {"write fails", SampleCache(), "/dev/full", std::nullopt},
+      {"output keeps nothing", testing::IndexOfSize(132 + 60 * 50 + 4 * 8, 8), "/dev/null", std::nullopt},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir / "cache.zcache", c.cache.Bytes());
+    const ProgramResult result = RunTool({dir / "cache.zcache", c.output});
+    EXPECT_EQ(result.output, Printed("Can not save file\ndone\n"));
+    EXPECT_EQ(result.exitStatus, 1);
+    if (c.kept) {
+      EXPECT_EQ(ReadBytes(c.output), *c.kept);
+    }
   }
 }
 
@@ -247,14 +266,6 @@ TEST(Cli, ClosedStandardOutputKeepsTheStatusOfTheSave) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadBytes(dir / "out.hdr"), ExtractedSample());
-}
-
-TEST(Cli, FailedWriteIsReportedAndStillDone) {
-  TempDir dir;
-  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
-  const ProgramResult full = RunTool({dir / "cache.zcache", "/dev/full"});
-  EXPECT_EQ(full.output, "Can not save file\ndone\n");
-  EXPECT_EQ(full.exitStatus, 1);
 }
 #endif
 

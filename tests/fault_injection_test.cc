@@ -21,20 +21,20 @@ using testing::SampleCache;
 // An index of a little over two buffers whose second buffer boundary falls among the names, which have
 // every length from 1 to 40 units. Long tables are read and written in a few large transfers; the names
 // are read a sector at a time, so they are kept to some 2,000 (a sweep repeats the load at every call).
-CacheBuilder MultiBufferCache() {
+CacheBuilder NamesAcrossBuffersCache() {
   CacheBuilder cache;
   cache.indexAreaBytes = 64 << 20;
   for (std::uint32_t n = 0; n < 2'000; ++n) {
     const std::u16string name(n % 40, static_cast<char16_t>(u'a' + n % 26));
-    cache.entries.push_back({n, n * 7ull, n, ~n, 4096 + n, 20'000 + n, name + u'\0', n ^ 0x5A5A5A5A});
+    cache.entries.push_back({n, n * 7ull, {n, ~n}, 4096 + n, 20'000 + n, name + u'\0', n ^ 0x5A5A5A5A});
   }
   for (std::uint32_t n = 0; n < 119'000; ++n) cache.extents.push_back({200'000 + 2 * n, 1 + n % 3});
   return cache;
 }
 
-const std::vector<std::uint8_t>& MultiBufferBytes() {
+const std::vector<std::uint8_t>& NamesAcrossBuffersBytes() {
   static const std::vector<std::uint8_t> bytes = [] {
-    auto made = MultiBufferCache().Bytes();
+    auto made = NamesAcrossBuffersCache().Bytes();
     EXPECT_GT(made.size(), 2u * TransferBufferBytes);
     return made;
   }();
@@ -58,14 +58,14 @@ std::size_t FirstCallOfKind(const std::vector<FileCall>& calls, FileCall::Kind k
 // place of the 380 bytes that follow the header.
 TEST(SaveFaults, ReadBackEndingInsideTheFirstSectorFailsTheSave) {
   FaultyFile clean;
-  ASSERT_TRUE(Loaded(MultiBufferBytes()).Save(clean));
+  ASSERT_TRUE(Loaded(NamesAcrossBuffersBytes()).Save(clean));
   const std::size_t readBack = FirstCallOfKind(clean.calls, FileCall::Read);
 
   for (const std::vector<Fault>& faults : {std::vector<Fault>{{Fault::MoveNothing}},
                                            std::vector<Fault>{{Fault::MoveShort, 100}, {Fault::MoveNothing}}}) {
     FaultyFile output;
     for (std::size_t i = 0; i < faults.size(); ++i) output.Schedule(readBack + i, faults[i]);
-    EXPECT_FALSE(Loaded(MultiBufferBytes()).Save(output)) << faults[0].Describe();
+    EXPECT_FALSE(Loaded(NamesAcrossBuffersBytes()).Save(output)) << faults[0].Describe();
     EXPECT_EQ(FlagsOnDisk(output.bytes) & FlagSaveInProgress, FlagSaveInProgress);
   }
 }
@@ -124,7 +124,7 @@ struct Subject {
   CacheBuilder (*cache)();
 };
 
-const Subject Subjects[] = {{"OneSector", SampleCache}, {"MultiBuffer", MultiBufferCache}};
+const Subject Subjects[] = {{"OneSector", SampleCache}, {"MultiBuffer", NamesAcrossBuffersCache}};
 
 class LoadFaultTest : public ::testing::TestWithParam<Subject> {};
 

@@ -42,7 +42,7 @@ CacheIndex MakeIndex(std::uint32_t blockSize, std::uint32_t indexAreaBytes, cons
 struct Survivor {
   std::size_t originalRow;
   Entry entry;
-  bool wordsCleared;
+  bool trimmedWordsCleared;
 };
 
 struct AreaCase {
@@ -75,8 +75,8 @@ TEST_P(IndexAreaTest, GrowsAndTrims) {
     EXPECT_EQ(index.trailWords[i], 200 + tag);
     EXPECT_EQ(index.names[i][0], static_cast<char16_t>(u'a' + tag));
     const std::array<std::uint32_t, 2> words =
-        want.wordsCleared ? std::array<std::uint32_t, 2>{0, 0} : std::array<std::uint32_t, 2>{0xAA00 + tag, 0xBB00 + tag};
-    EXPECT_EQ(got.trimCleared, words) << "row " << i;
+        want.trimmedWordsCleared ? std::array<std::uint32_t, 2>{0, 0} : std::array<std::uint32_t, 2>{0xAA00 + tag, 0xBB00 + tag};
+    EXPECT_EQ(got.trimmedWords, words) << "row " << i;
   }
   std::vector<Extent> extents;
   for (const auto& x : index.extents) extents.push_back({x.firstBlock, x.blockCount});

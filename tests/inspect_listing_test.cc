@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "bench/synthetic_cache.h"
+#include "tests/support/synthetic_cache.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/inspect_under_test.h"
 #include "tests/support/temp_dir.h"

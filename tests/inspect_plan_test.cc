@@ -48,7 +48,7 @@ CacheBuilder Cache(const PlanCase& c) {
   cache.saveCount = 7;
   for (std::size_t i = 0; i < c.entries.size(); ++i) {
     const auto tag = static_cast<std::uint32_t>(i);
-    cache.entries.push_back({.leadWord = 100 + tag, .wordA = 0xAA00 + tag, .wordB = 0xBB00 + tag,
+    cache.entries.push_back({.leadWord = 100 + tag, .trimmedWords = {0xAA00 + tag, 0xBB00 + tag},
                              .byteLength = c.entries[i].length, .firstBlock = c.entries[i].firstBlock,
                              .name = testing::StoredName(std::u16string(4, static_cast<char16_t>(u'a' + tag))),
                              .trailWord = 200 + tag});

@@ -3,6 +3,7 @@
 #include "index/cache_index.h"
 #include "index/format.h"
 #include "tests/support/cache_builder.h"
+#include "tests/support/faulty_file.h"
 #include "tests/support/index_matchers.h"
 #include "tests/support/memory_file.h"
 
@@ -12,7 +13,10 @@ namespace {
 using testing::CacheBuilder;
 using testing::CountingPages;
 using testing::ExpectTablesOf;
+using testing::Fault;
+using testing::FaultyFile;
 using testing::FileCall;
+using testing::ManyEntries;
 using testing::MemoryFile;
 using testing::SampleCache;
 using testing::StoredName;
@@ -110,16 +114,6 @@ TEST(Loader, FileShorterThanItsHeaderDoesNotLoad) {
       }
     }
   }
-}
-
-// A large index: its tables span several buffer loads.
-CacheBuilder ManyEntries(std::size_t count) {
-  CacheBuilder cache;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto n = static_cast<std::uint32_t>(i);
-    cache.entries.push_back({n, n * 3ull, n, n, n * 5, n + 7, StoredName(u"entry name"), ~n});
-  }
-  return cache;
 }
 
 // The loader asks for whole sectors, and a file that ends inside the last sector asked for still completes
@@ -246,9 +240,10 @@ TEST(Loader, FailsAndGivesTheBufferBackOnEveryPath) {
 
 TEST(Loader, FailedSystemReadFailsTheLoad) {
   const auto bytes = ManyEntries(30'000).Bytes();
+  // A load only reads: its calls are its reads.
   for (std::size_t failing : {0, 1, 2}) {
-    MemoryFile file(bytes);
-    file.failTransfer = failing;
+    FaultyFile file(bytes);
+    file.Schedule(failing, {Fault::Fail});
     CacheIndex index;
     LoadProblem problem;
     EXPECT_FALSE(index.Load(file, problem)) << "read " << failing;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/synthetic_cache.h"
+#include "tests/support/synthetic_cache.h"
 #include "index/cache_index.h"
 #include "tests/support/memory_file.h"
 
@@ -74,10 +74,11 @@ std::string Describe(const std::vector<Step>& steps) {
 }
 
 // Runs `steps` on a file straight and on a copy through read-ahead: each call must come out the same,
-// and so must the file.
+// and so must the file. The steps are any calls, not only the store's whole sectors.
 void ExpectSameAsDirect(const MemoryFile& original, const std::vector<Step>& steps, std::uint32_t blockBytes) {
   MemoryFile direct = original;
-  MemoryFile inner = original;
+  direct.wholeSectors = false;
+  MemoryFile inner = direct;
   ReadAheadFile readAhead(inner, /*readAhead=*/true, 0, blockBytes);
   const std::vector<Outcome> expected = Apply(direct, steps);
   const std::vector<Outcome> actual = Apply(readAhead, steps);
@@ -150,7 +151,9 @@ TEST(ReadAheadFile, RandomSequencesReturnWhatTheFileWould) {
 class UnreadableStretch : public MemoryFile {
  public:
   UnreadableStretch(std::vector<std::uint8_t> content, std::uint64_t badFrom)
-      : MemoryFile(std::move(content)), badFrom_(badFrom) {}
+      : MemoryFile(std::move(content)), badFrom_(badFrom) {
+    wholeSectors = false;  // read with any calls, not only the store's
+  }
   bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) override {
     if (std::min<std::uint64_t>(position + count, bytes.size()) <= badFrom_) {
       return MemoryFile::Read(destination, count, transferred);
@@ -184,6 +187,7 @@ TEST(ReadAheadFile, AFaultBeyondTheRequestIsNotTheRequestsFault) {
 TEST(ReadAheadFile, WithoutReadAheadEveryCallGoesStraightThrough) {
   MemoryFile direct(Counting(5000));
   direct.transferLimit = 300;  // as a pipe delivers what it holds
+  direct.wholeSectors = false;
   MemoryFile inner = direct;
   ReadAheadFile passThrough(inner, /*readAhead=*/false, 0, Block);
   const std::vector<Step> steps = {{R, 132}, {R, 2000}, {W, 10}, {F, 0}, {S, 0}, {R, 512}};

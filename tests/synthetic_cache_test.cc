@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bench/synthetic_cache.h"
+#include "tests/support/synthetic_cache.h"
 #include "index/cache_index.h"
 #include "tests/support/memory_file.h"
 

@@ -53,6 +53,7 @@ TEST(EntryWriter, DataThatCannotBeReadWholeLeavesNoFile) {
     const std::unique_ptr<OutputDirectory> root = OutputDirectory::OpenOrCreate(dir / "out", created, problem);
     ASSERT_TRUE(root);
     FaultyFile file(cache);
+    file.wholeSectors = false;  // entry data lies anywhere in the cache
     file.Schedule(c.call, c.fault);
     ProgressLine progress(false, 1, Length);
     DataCopier copier(file, progress);

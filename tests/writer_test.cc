@@ -16,6 +16,7 @@ using testing::ExpectTablesOf;
 using testing::FaultyFile;
 using testing::FileCall;
 using testing::FlagsOnDisk;
+using testing::IndexOfSize;
 using testing::MemoryFile;
 using testing::SampleCache;
 using testing::SavedSampleCache;
@@ -26,11 +27,17 @@ void LoadFrom(const std::vector<std::uint8_t>& bytes, CacheIndex& index) {
   ASSERT_TRUE(index.Load(file));
 }
 
+// The opening of most writer tests: `bytes` loaded into `index`, then saved to `output`. False when either
+// fails.
+[[nodiscard]] bool LoadAndSave(const std::vector<std::uint8_t>& bytes, CacheIndex& index, MemoryFile& output) {
+  MemoryFile input(bytes);
+  return index.Load(input) && index.Save(output);
+}
+
 TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {
   CacheIndex index;
-  LoadFrom(SampleCache().Bytes(), index);
   MemoryFile output;
-  ASSERT_TRUE(index.Save(output));
+  ASSERT_TRUE(LoadAndSave(SampleCache().Bytes(), index, output));
   EXPECT_EQ(output.bytes, SavedSampleCache().Bytes());
   // Header and tables in one write, flushed to the device before the commit: the read-back, the first
   // sector again, flushed once more.
@@ -48,9 +55,8 @@ TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {
 TEST(Writer, RoundTripKeepsTheTablesAndCommitsTheHeader) {
   const CacheBuilder saved = SavedSampleCache();
   CacheIndex first;
-  LoadFrom(SampleCache().Bytes(), first);
   MemoryFile output;
-  ASSERT_TRUE(first.Save(output));
+  ASSERT_TRUE(LoadAndSave(SampleCache().Bytes(), first, output));
   CacheIndex second;
   LoadFrom(output.bytes, second);
   ExpectTablesOf(saved, second);
@@ -63,9 +69,8 @@ TEST(Writer, EmptyIndexIsOneSectorOfHeaderAndZeros) {
   CacheBuilder cache;
   cache.patternedHeader = false;
   CacheIndex index;
-  LoadFrom(cache.Bytes(), index);
   MemoryFile output;
-  ASSERT_TRUE(index.Save(output));
+  ASSERT_TRUE(LoadAndSave(cache.Bytes(), index, output));
   cache.saveCount = 1;
   cache.padToSector = true;
   EXPECT_EQ(output.bytes, cache.Bytes());
@@ -78,9 +83,8 @@ TEST(Writer, ShortHeaderIndexIsSavedInTheCurrentLayout) {
   cache.shortHeader = true;
   const auto bytes = cache.Bytes();
   CacheIndex index;
-  LoadFrom(bytes, index);
   MemoryFile output;
-  ASSERT_TRUE(index.Save(output));
+  ASSERT_TRUE(LoadAndSave(bytes, index, output));
   CacheIndex reloaded;
   LoadFrom(output.bytes, reloaded);
   EXPECT_EQ(reloaded.header.version(), IndexVersionCurrent);
@@ -100,9 +104,8 @@ class WrittenNameTest : public ::testing::TestWithParam<NameCase> {};
 // Loads and saves `cache`: the file must be the cache after one save, its names written as `written`.
 void ExpectNamesWrittenAs(CacheBuilder cache, const std::vector<std::u16string>& written) {
   CacheIndex index;
-  LoadFrom(cache.Bytes(), index);
   MemoryFile output;
-  ASSERT_TRUE(index.Save(output));
+  ASSERT_TRUE(LoadAndSave(cache.Bytes(), index, output));
 
   cache.saveCount = 1;
   cache.padToSector = true;
@@ -149,33 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"LongestWithoutNulSurvivesUnchanged", std::u16string(65535, u'n'), std::u16string(65535, u'n')}),
     [](const auto& info) { return info.param.name; });
 
-// An index of exactly `bytes` bytes that needs no growth: entries with names of `nameUnits` units, then
-// extents for the rest (the caller picks figures that add up).
-CacheBuilder IndexOfSize(std::size_t bytes, std::size_t nameUnits) {
-  CacheBuilder cache;
-  cache.indexAreaBytes = 64 << 20;
-  std::size_t size = 132;
-  std::uint32_t n = 0;
-  while (size + 34 + 2 * nameUnits <= bytes) {
-    cache.entries.push_back({n, n, n, n, 4096, 20000 + n, std::u16string(nameUnits - 1, static_cast<char16_t>(u'a' + n % 26)) + u'\0', ~n});
-    size += 34 + 2 * nameUnits;
-    ++n;
-  }
-  while (size + 8 <= bytes) {
-    cache.extents.push_back({n, n});
-    size += 8;
-    ++n;
-  }
-  EXPECT_EQ(size, bytes) << "choose sizes that add up";
-  return cache;
-}
-
 TEST(Writer, IndexOfExactlyOneBufferIsWrittenByTheFinalFlush) {
   CacheBuilder cache = IndexOfSize(TransferBufferBytes, 25);
   CacheIndex index;
-  LoadFrom(cache.Bytes(), index);
   MemoryFile output;
-  ASSERT_TRUE(index.Save(output));
+  ASSERT_TRUE(LoadAndSave(cache.Bytes(), index, output));
   EXPECT_EQ(output.calls, (std::vector<FileCall>{{FileCall::Seek, 0, 0},
                                                  {FileCall::Write, 524288, 524288},
                                                  {FileCall::Flush, 0, 0},
@@ -192,9 +173,8 @@ TEST(Writer, IndexOfExactlyOneBufferIsWrittenByTheFinalFlush) {
 TEST(Writer, MultiBufferIndexPadsWithTheBuffersStaleBytes) {
   CacheBuilder cache = IndexOfSize(2 * TransferBufferBytes + 1000, 22);
   CacheIndex index;
-  LoadFrom(cache.Bytes(), index);
   MemoryFile output;
-  ASSERT_TRUE(index.Save(output));
+  ASSERT_TRUE(LoadAndSave(cache.Bytes(), index, output));
   cache.saveCount = 1;
   cache.usagePercent = index.header.usagePercent();
   const auto bytes = cache.Bytes();
@@ -258,12 +238,23 @@ TEST(Writer, InconsistentTablesAreRefusedBeforeAnythingChanges) {
 
 TEST(Writer, FailedTransfersLeaveTheFlagSetOnDisk) {
   const auto source = IndexOfSize(2 * TransferBufferBytes + 1000, 22).Bytes();
+  FaultyFile clean;
+  {
+    CacheIndex index;
+    ASSERT_TRUE(LoadAndSave(source, index, clean));
+  }
+  std::vector<std::size_t> transfers;
+  for (std::size_t call = 0; call < clean.calls.size(); ++call) {
+    const FileCall::Kind kind = clean.calls[call].kind;
+    if (kind == FileCall::Read || kind == FileCall::Write) transfers.push_back(call);
+  }
   // Transfers of a save: three buffer writes, the read-back (one read: the file is longer), the rewrite.
-  for (std::size_t failing = 0; failing < 5; ++failing) {
+  ASSERT_EQ(transfers.size(), 5u);
+  for (std::size_t failing = 0; failing < transfers.size(); ++failing) {
     CacheIndex index;
     LoadFrom(source, index);
-    MemoryFile output;
-    output.failTransfer = failing;
+    FaultyFile output;
+    output.Schedule(transfers[failing], {testing::Fault::Fail});
     CountingPages pages;
     EXPECT_FALSE(index.Save(output, pages)) << "transfer " << failing;
     EXPECT_EQ(pages.obtained, 1);
@@ -281,8 +272,7 @@ TEST(Writer, FailedFlushFailsTheSaveAndBeforeTheCommitKeepsTheFlagSet) {
   FaultyFile clean;
   {
     CacheIndex index;
-    LoadFrom(SampleCache().Bytes(), index);
-    ASSERT_TRUE(index.Save(clean));
+    ASSERT_TRUE(LoadAndSave(SampleCache().Bytes(), index, clean));
   }
   std::vector<std::size_t> flushes;
   for (std::size_t call = 0; call < clean.calls.size(); ++call) {

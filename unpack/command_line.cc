@@ -1,24 +1,9 @@
 #include "unpack/command_line.h"
 
-#include <algorithm>
-
 #include "platform/console.h"
+#include "platform/option_arguments.h"
 
 namespace zentrel {
-namespace {
-
-// Options are ASCII, so comparing unit by unit holds for both forms of the system's strings.
-bool Is(const NativePath& argument, std::string_view option) {
-  return std::ranges::equal(argument.native(), option,
-                            [](NativeChar unit, char c) { return unit == static_cast<NativeChar>(c); });
-}
-
-bool LooksLikeOption(const NativePath& argument) {
-  const NativeString& units = argument.native();
-  return units.size() > 1 && units[0] == static_cast<NativeChar>('-');
-}
-
-}  // namespace
 
 std::optional<UnpackRequest> ParseUnpackCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
   UnpackRequest request;
@@ -34,27 +19,27 @@ std::optional<UnpackRequest> ParseUnpackCommandLine(const std::vector<NativePath
         request.cache = argument;
         haveCache = true;
       }
-    } else if (Is(argument, "--")) {
+    } else if (ArgumentIs(argument, "--")) {
       optionsEnded = true;
-    } else if (Is(argument, "-l")) {
+    } else if (ArgumentIs(argument, "-l")) {
       listed = true;
-    } else if (Is(argument, "-t")) {
+    } else if (ArgumentIs(argument, "-t")) {
       tested = true;
-    } else if (Is(argument, "-o")) {
+    } else if (ArgumentIs(argument, "-o")) {
       overwrite = true;
-    } else if (Is(argument, "-n")) {
+    } else if (ArgumentIs(argument, "-n")) {
       keep = true;
-    } else if (Is(argument, "-d")) {
+    } else if (ArgumentIs(argument, "-d")) {
       if (i + 1 == arguments.size() || request.directory) {
         problem = request.directory ? "-d given twice" : "-d needs a folder";
         return std::nullopt;
       }
       request.directory = arguments[++i];
-    } else if (Is(argument, "--json")) {
+    } else if (ArgumentIs(argument, "--json")) {
       request.json = true;
-    } else if (Is(argument, "--help") || Is(argument, "-h")) {
+    } else if (ArgumentIs(argument, "--help") || ArgumentIs(argument, "-h")) {
       request.help = true;
-    } else if (Is(argument, "--version")) {
+    } else if (ArgumentIs(argument, "--version")) {
       request.version = true;
     } else {
       problem = "unknown option " + PathText(argument);

@@ -1,6 +1,7 @@
 #include "unpack/entry_pattern.h"
 
 #include "inspect/name_text.h"
+#include "platform/utf16.h"
 
 namespace zentrel {
 namespace {
@@ -10,14 +11,7 @@ constexpr char32_t Star = U'*';
 std::u32string CodePoints(std::u16string_view units) {
   std::u32string points;
   points.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      points += 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00);
-    } else {
-      points += unit;
-    }
-  }
+  ForEachCodePoint(units, [&points](char32_t point, bool) { points += point; });
   return points;
 }
 

@@ -1,20 +1,17 @@
 #include "platform/console_window.h"
-#include "platform/process.h"
+#include "platform/program_entry.h"
 #include "unpack/unpacking.h"
 
-#ifdef _WIN32
-// The runtime splits the UTF-16 command line into arguments by the standard rules and, with this at 0,
-// expands no wildcards: a PATTERN reaches the program as typed, to be matched against the entries' names.
-extern "C" {
-int _dowildcard = 0;
-}
+namespace {
 
-int wmain(int count, wchar_t** arguments) {
-  const int status = zentrel::RunUnpack(zentrel::CollectArguments(count, arguments));
+// A PATTERN reaches the program as typed, wildcards and all, to be matched against the entries' names.
+int Run(const std::vector<zentrel::NativePath>& arguments) {
+  const int status = zentrel::RunUnpack(arguments);
   // Started from Explorer, the window would otherwise close before its last message could be read.
   zentrel::HoldConsoleWindowIfOwnedByThisProcess();
   return status;
 }
-#else
-int main(int count, char** arguments) { return zentrel::RunUnpack(zentrel::CollectArguments(count, arguments)); }
-#endif
+
+}  // namespace
+
+ZENTREL_PROGRAM_ENTRY(Run)

@@ -1,6 +1,8 @@
 #include "unpack/native_name.h"
 
+#include "platform/utf16.h"
 #include "platform/utf8.h"
+#include "platform/utf8_sequence.h"
 
 namespace zentrel {
 
@@ -30,46 +32,27 @@ std::u16string Utf16OfArgument(const NativePath& argument) {
 NativeString NativeComponent(std::u16string_view units) {
   std::string out;
   out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
-    } else {
-      AppendUtf8(out, unit);
-    }
-  }
+  ForEachCodePoint(units, [&out](char32_t point, bool) { AppendUtf8(out, point); });
   return out;
 }
 
 std::u16string Utf16OfArgument(const NativePath& argument) {
-  const std::string& bytes = argument.native();
   std::u16string units;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                 ? 4
-                                                                              : 0;
-    char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length != 0 && i + length <= bytes.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      point = point << 6 | (next & 0x3F);
-    }
-    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    valid = valid && (length == 1 || point >= smallest) && point <= 0x10FFFF && !(point >= 0xD800 && point <= 0xDFFF);
-    if (!valid) {
+  for (std::string_view rest = argument.native(); !rest.empty();) {
+    const std::size_t length = Utf8SequenceLength(rest);
+    if (length == 0) {
       units += u'\uFFFD';
-      ++i;
+      rest.remove_prefix(1);
       continue;
     }
+    const char32_t point = DecodeUtf8(rest, length);
     if (point >= 0x10000) {
       units += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
       units += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
     } else {
       units += static_cast<char16_t>(point);
     }
-    i += length;
+    rest.remove_prefix(length);
   }
   return units;
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/utf16.h"
+
 namespace zentrel {
 namespace {
 
 bool IsSeparator(char16_t unit) { return unit == u'/' || unit == u'\\'; }
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 bool IsForbidden(char16_t unit) {
   if (unit < 0x20 || unit == 0x7F || (unit >= 0x80 && unit <= 0x9F)) return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 namespace zentrel::testing {
 
@@ -44,8 +45,8 @@ std::vector<std::uint8_t> CacheBuilder::Bytes() const {
   for (const auto& entry : entries) sink.U32(entry.leadWord);
   for (const auto& entry : entries) {
     sink.U64(entry.preserved);
-    sink.U32(entry.wordA);
-    sink.U32(entry.wordB);
+    sink.U32(entry.trimmedWords[0]);
+    sink.U32(entry.trimmedWords[1]);
     sink.U32(entry.byteLength);
     sink.U32(entry.firstBlock);
   }
@@ -83,10 +84,10 @@ CacheBuilder SampleCache() {
   cache.saveCount = 41;
   cache.usagePercent = 3;
   cache.entries = {
-      {0x11, 0x0102030405060708, 0xAAAA0001, 0xBBBB0001, 10000, 1, StoredName(u"readme.txt"), 0x21},
-      {0x12, 0x1112131415161718, 0xAAAA0002, 0xBBBB0002, 16384, 100, StoredName(u"photos/cat.jpg"), 0x22},
-      {0x13, 0x2122232425262728, 0xAAAA0003, 0xBBBB0003, 4096, 200, StoredName(u"notes.md"), 0x23},
-      {0x14, 0x3132333435363738, 0xAAAA0004, 0xBBBB0004, 123456, 300, StoredName(u"m\u00fcsic/\u6771\u4eac.ogg"), 0x24},
+      {0x11, 0x0102030405060708, {0xAAAA0001, 0xBBBB0001}, 10000, 1, StoredName(u"readme.txt"), 0x21},
+      {0x12, 0x1112131415161718, {0xAAAA0002, 0xBBBB0002}, 16384, 100, StoredName(u"photos/cat.jpg"), 0x22},
+      {0x13, 0x2122232425262728, {0xAAAA0003, 0xBBBB0003}, 4096, 200, StoredName(u"notes.md"), 0x23},
+      {0x14, 0x3132333435363738, {0xAAAA0004, 0xBBBB0004}, 123456, 300, StoredName(u"m\u00fcsic/\u6771\u4eac.ogg"), 0x24},
   };
   cache.extents = {{5, 3}, {99, 5}, {400, 10}};
   for (int i = 0; i < 1536; ++i) cache.trailingData.push_back(static_cast<std::uint8_t>(i * 7));
@@ -103,9 +104,39 @@ CacheBuilder SavedSampleCache() {
   saved.entries.erase(saved.entries.begin());
   saved.entries[0].firstBlock = 101;
   saved.entries[0].byteLength = 12288;
-  saved.entries[0].wordA = saved.entries[0].wordB = 0;
+  saved.entries[0].trimmedWords = {0, 0};
   saved.extents = {{101, 3}, {400, 10}};
   return saved;
+}
+
+CacheBuilder ManyEntries(std::size_t count) {
+  CacheBuilder cache;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto n = static_cast<std::uint32_t>(i);
+    cache.entries.push_back({n, n * 3ull, {n, n}, n * 5, n + 7, StoredName(u"entry name"), ~n});
+  }
+  return cache;
+}
+
+CacheBuilder IndexOfSize(std::size_t bytes, std::size_t nameUnits) {
+  constexpr std::size_t HeaderBytes = 132, EntryRowBytes = 34, ExtentRowBytes = 8;
+  CacheBuilder cache;
+  cache.indexAreaBytes = 64 << 20;
+  std::size_t size = HeaderBytes;
+  std::uint32_t n = 0;
+  while (size + EntryRowBytes + 2 * nameUnits <= bytes) {
+    const std::u16string name(nameUnits - 1, static_cast<char16_t>(u'a' + n % 26));
+    cache.entries.push_back({n, n, {n, n}, 4096, 20000 + n, name + u'\0', ~n});
+    size += EntryRowBytes + 2 * nameUnits;
+    ++n;
+  }
+  while (size + ExtentRowBytes <= bytes) {
+    cache.extents.push_back({n, n});
+    size += ExtentRowBytes;
+    ++n;
+  }
+  if (size != bytes) throw std::invalid_argument("IndexOfSize: choose sizes that add up");
+  return cache;
 }
 
 }  // namespace zentrel::testing

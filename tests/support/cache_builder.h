@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,8 +38,7 @@ class ByteSink {
 struct BuilderEntry {
   std::uint32_t leadWord = 0;
   std::uint64_t preserved = 0;  // bytes 0-7 of the record
-  std::uint32_t wordA = 0;      // bytes 8-11
-  std::uint32_t wordB = 0;      // bytes 12-15
+  std::array<std::uint32_t, 2> trimmedWords{};  // bytes 8-15, cleared when a save shortens the entry
   std::uint32_t byteLength = 0;
   std::uint32_t firstBlock = 0;
   std::u16string name;  // the units exactly as stored, any terminating NUL included
@@ -116,5 +116,15 @@ CacheBuilder SampleCache();
 // The sample cache's index after one save, composed by hand: the area grown to 413,696 bytes, the entry
 // inside it gone, the one straddling it shortened, the extents trimmed alike, the counters refreshed.
 CacheBuilder SavedSampleCache();
+
+// An index of `count` entries with one short name each and no extents: a large count spans several buffer
+// loads. The entries lie at blocks 7 on, inside the default index area.
+CacheBuilder ManyEntries(std::size_t count);
+
+// An index of exactly `bytes` bytes whose area (64 MiB) needs no growth, so that a save keeps every row and
+// the layout: entries with names of `nameUnits` units (NUL included), then extents for the rest. Throws
+// when the figures do not add up (the bytes after the header must be a whole number of entry rows of that
+// name length, as many as fit, and then of 8-byte extents).
+CacheBuilder IndexOfSize(std::size_t bytes, std::size_t nameUnits);
 
 }  // namespace zentrel::testing

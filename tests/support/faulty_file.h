@@ -50,6 +50,7 @@ class FaultyFile : public MemoryFile {
 
   bool Seek(std::uint64_t offset) override {
     if (!FailsNow()) return MemoryFile::Seek(offset);
+    CheckSeek(offset);
     calls.push_back({FileCall::Seek, offset, 0});
     return false;
   }
@@ -74,8 +75,9 @@ class FaultyFile : public MemoryFile {
     switch (fault->second.kind) {
       case Fault::Fail:
       case Fault::MoveNothing:
+        CheckTransfer(kind, count);
         transferred = 0;
-        calls.push_back({kind, count, 0});
+        NoteTransfer(kind, count, 0);
         return fault->second.kind == Fault::MoveNothing;
       case Fault::MoveShort: {
         const std::uint64_t unlimited = transferLimit;

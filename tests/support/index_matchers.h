@@ -20,8 +20,8 @@ inline void ExpectTablesOf(const CacheBuilder& cache, const CacheIndex& index) {
     for (int b = 7; b >= 0; --b) preserved = preserved << 8 | got.preserved[static_cast<std::size_t>(b)];
     EXPECT_EQ(index.leadWords[i], want.leadWord) << "row " << i;
     EXPECT_EQ(preserved, want.preserved) << "row " << i;
-    EXPECT_EQ(got.trimCleared[0], want.wordA) << "row " << i;
-    EXPECT_EQ(got.trimCleared[1], want.wordB) << "row " << i;
+    EXPECT_EQ(got.trimmedWords[0], want.trimmedWords[0]) << "row " << i;
+    EXPECT_EQ(got.trimmedWords[1], want.trimmedWords[1]) << "row " << i;
     EXPECT_EQ(got.byteLength, want.byteLength) << "row " << i;
     EXPECT_EQ(got.firstBlock, want.firstBlock) << "row " << i;
     EXPECT_EQ(index.names[i], want.name) << "row " << i;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/file.h"
@@ -19,35 +22,60 @@ struct FileCall {
   bool operator==(const FileCall&) const = default;
 };
 
+// What happens when a request breaks the whole-sector rule (see MemoryFile). The test suite makes it fail
+// the running test (support/sector_rule_in_tests.cc); anywhere else, the fuzz target among them, the
+// program stops with the message, which the fuzzer reports as a crash.
+using SectorRuleHandler = void (*)(const std::string& breach);
+inline SectorRuleHandler& SectorRuleBreached() {
+  static SectorRuleHandler handler = [](const std::string& breach) {
+    std::fprintf(stderr, "whole-sector rule broken: %s\n", breach.c_str());
+    std::abort();
+  };
+  return handler;
+}
+
 // A file held in memory that logs every call made on it. It can also cap each transfer, to show how
 // short transfers are handled.
+//
+// The store moves an index only in whole 512-byte sectors, and every call made on a MemoryFile is checked
+// against that rule:
+// - a seek goes to a sector boundary;
+// - a read asks for a whole number of sectors. It starts at a sector boundary until a read stopped short
+//   of its request (since the last seek); from there on the store goes on where that read ended, asking
+//   for the rest of the request rounded down to whole sectors, or for the next refill when the rest was
+//   less than a sector (which it takes for the file's end), so every later read starts off the boundaries
+//   by the same shortfall;
+// - a write asks for a whole number of sectors from a sector boundary, or, after a write that stopped
+//   short, for exactly the bytes that write left, from where it stopped, so the request still ends on a
+//   boundary.
+// Files that are not an index (zentrel-unpack's data reads) turn the check off with `wholeSectors`.
 class MemoryFile : public File {
  public:
   MemoryFile() = default;
   explicit MemoryFile(std::vector<std::uint8_t> content) : bytes(std::move(content)) {}
 
   bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) override {
-    if (FailsNow(FileCall::Read, count, transferred)) return false;
+    CheckTransfer(FileCall::Read, count);
     const std::uint64_t available = position < bytes.size() ? bytes.size() - position : 0;
     transferred = static_cast<std::uint32_t>(std::min<std::uint64_t>({count, available, transferLimit}));
     if (transferred != 0) std::memcpy(destination, bytes.data() + position, transferred);
-    position += transferred;
-    calls.push_back({FileCall::Read, count, transferred});
+    NoteTransfer(FileCall::Read, count, transferred);
     return true;
   }
 
   bool Write(const void* source, std::uint32_t count, std::uint32_t& transferred) override {
-    if (FailsNow(FileCall::Write, count, transferred)) return false;
+    CheckTransfer(FileCall::Write, count);
     transferred = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, transferLimit));
     if (bytes.size() < position + transferred) bytes.resize(position + transferred);
     if (transferred != 0) std::memcpy(bytes.data() + position, source, transferred);
-    position += transferred;
-    calls.push_back({FileCall::Write, count, transferred});
+    NoteTransfer(FileCall::Write, count, transferred);
     return true;
   }
 
   bool Seek(std::uint64_t offset) override {
+    CheckSeek(offset);
     position = offset;
+    ForgetShortStop();
     calls.push_back({FileCall::Seek, offset, 0});
     return true;
   }
@@ -68,23 +96,56 @@ class MemoryFile : public File {
 
   std::vector<std::uint8_t> bytes;
   std::uint64_t position = 0;
-  // The read or write with this number (counting reads and writes together from 0) fails.
-  std::optional<std::size_t> failTransfer;
   std::uint64_t transferLimit = UINT64_MAX;
   bool reportsSize = true;
+  bool wholeSectors = true;
   std::vector<FileCall> calls;
 
- private:
-  bool FailsNow(FileCall::Kind kind, std::uint32_t count, std::uint32_t& transferred) {
-    const bool fails = failTransfer && *failTransfer == transfers_;
-    ++transfers_;
-    if (fails) {
-      transferred = 0;
-      calls.push_back({kind, count, 0});
-    }
-    return fails;
+ protected:
+  static constexpr std::uint64_t Sector = 512;
+
+  void CheckTransfer(FileCall::Kind kind, std::uint64_t count) const {
+    if (!wholeSectors) return;
+    const bool fromBoundary = position % Sector == 0;
+    const bool continues = shortStop_ && shortStop_->kind == kind && shortStop_->at == position;
+    const bool allowed = kind == FileCall::Read
+                             ? count % Sector == 0 && (fromBoundary || readStoppedShort_)
+                             : (count % Sector == 0 && fromBoundary) || (continues && count == shortStop_->owed);
+    if (allowed) return;
+    SectorRuleBreached()((kind == FileCall::Read ? "read of " : "write of ") + std::to_string(count) +
+                         " bytes at offset " + std::to_string(position) + " (call " + std::to_string(calls.size()) +
+                         ")");
   }
-  std::size_t transfers_ = 0;
+
+  void CheckSeek(std::uint64_t offset) const {
+    if (wholeSectors && offset % Sector != 0) {
+      SectorRuleBreached()("seek to offset " + std::to_string(offset) + " (call " + std::to_string(calls.size()) + ")");
+    }
+  }
+
+  void ForgetShortStop() {
+    shortStop_.reset();
+    readStoppedShort_ = false;
+  }
+
+  // Logs a read or write that moved `moved` of `count` bytes, faulty or not, and advances the position.
+  void NoteTransfer(FileCall::Kind kind, std::uint64_t count, std::uint32_t moved) {
+    position += moved;
+    calls.push_back({kind, count, moved});
+    shortStop_.reset();
+    if (moved < count) shortStop_ = ShortStop{kind, position, count - moved};
+    if (moved < count && kind == FileCall::Read) readStoppedShort_ = true;
+  }
+
+ private:
+  // Where the last read or write stopped short of its request, and the bytes it left.
+  struct ShortStop {
+    FileCall::Kind kind;
+    std::uint64_t at;
+    std::uint64_t owed;
+  };
+  std::optional<ShortStop> shortStop_;
+  bool readStoppedShort_ = false;  // since the last seek
 };
 
 // Page memory from the heap that counts what is obtained and given back, and can refuse.

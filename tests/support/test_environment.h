@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/path_placeholder.h"
 #include "tests/support/memory_file.h"
 
 namespace zentrel::testing {
@@ -130,12 +131,7 @@ class TestConsole final : public Console {
   void PrintMessage(std::string_view format) override { output += format; }
   void PrintMessage(std::string_view format, const NativePath& path) override {
     const std::string shown = path.string();
-    for (auto at = format.find("%ws"); at != std::string_view::npos; at = format.find("%ws")) {
-      output += format.substr(0, at);
-      output += shown;
-      format.remove_prefix(at + 3);
-    }
-    output += format;
+    ForEachMessagePiece(format, [this](std::string_view piece) { output += piece; }, [&] { output += shown; });
   }
   void PrintText(std::string_view utf8) override { output += utf8; }
   void PrintErrorText(std::string_view utf8) override { errors += utf8; }

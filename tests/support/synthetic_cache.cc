@@ -1,4 +1,4 @@
-#include "bench/synthetic_cache.h"
+#include "tests/support/synthetic_cache.h"
 
 #include <algorithm>
 #include <numeric>
@@ -117,8 +117,7 @@ testing::BuilderEntry SyntheticCache::Record(std::uint32_t row) const {
   testing::BuilderEntry entry;
   entry.leadWord = static_cast<std::uint32_t>(RowHash(LeadWords, row));
   entry.preserved = hash;
-  entry.wordA = static_cast<std::uint32_t>(hash >> 16);
-  entry.wordB = row;
+  entry.trimmedWords = {static_cast<std::uint32_t>(hash >> 16), row};
   if (!dataLengths_.empty()) {
     entry.firstBlock = dataBlocks_[row];
     entry.byteLength = dataLengths_[row];
@@ -198,8 +197,8 @@ bool SyntheticCache::Write(CacheOutput& output) const {
   for (std::uint32_t row = 0; row < shape_.entries; ++row, out.Next()) {
     const testing::BuilderEntry entry = Record(row);
     fields.U64(entry.preserved);
-    fields.U32(entry.wordA);
-    fields.U32(entry.wordB);
+    fields.U32(entry.trimmedWords[0]);
+    fields.U32(entry.trimmedWords[1]);
     fields.U32(entry.byteLength);
     fields.U32(entry.firstBlock);
   }
