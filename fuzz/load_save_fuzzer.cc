@@ -253,6 +253,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool readAhead : {false, true}) {
       testing::MemoryFile memoryFile(file);
       memoryFile.reportsSize = reportsSize;
+      // The whole-sector rule binds the store's requests. Read ahead, the file sees the layer's instead,
+      // which go on from wherever the reader stands.
+      memoryFile.wholeSectors = !readAhead;
       ReadAheadFile reads(memoryFile, readAhead, 0, 1024);
       CacheIndex loading;
       const bool loaded = loading.Load(reads, pages);
