@@ -2,8 +2,8 @@
 //
 // Loads CACHE and saves it to OUTPUT once, as the tool does, recording every call made on the two system
 // files (below the cache's read-ahead); then removes OUTPUT and replays exactly those calls, in order and
-// with the same sizes, on newly opened files, with nothing done between them. Prints the replay's wall and CPU seconds. No extraction that makes the
-// same calls can take less.
+// with the same sizes, on newly opened files, with nothing done between them. Prints the replay's wall and CPU seconds.
+// No extraction that makes the same calls can take less.
 #include <sys/resource.h>
 
 #include <chrono>

@@ -59,9 +59,10 @@ int main(int count, char** arguments) {
   if (bytes < SectorBytes) return 1;
   // Fresh memory, not zeroed by the program: the reads are its first touch, as the tool's are.
   constexpr std::align_val_t Alignment{zentrel::LargePageBytes};
-  const std::size_t allocated = (bytes + zentrel::LargePageBytes - 1) / zentrel::LargePageBytes * zentrel::LargePageBytes;
-  std::uint8_t* const memory = static_cast<std::uint8_t*>(largePages ? ::operator new(allocated, Alignment, std::nothrow)
-                                                                     : std::malloc(bytes));
+  const std::size_t allocated =
+      (bytes + zentrel::LargePageBytes - 1) / zentrel::LargePageBytes * zentrel::LargePageBytes;
+  std::uint8_t* const memory =
+      static_cast<std::uint8_t*>(largePages ? ::operator new(allocated, Alignment, std::nothrow) : std::malloc(bytes));
   if (memory == nullptr) return 1;
   if (largePages) zentrel::AdviseLargePages(memory, allocated);
   const auto release = [&](std::uint8_t* at) {

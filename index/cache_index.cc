@@ -6,7 +6,9 @@ namespace zentrel {
 
 std::uint64_t IndexHeader::capacityBytes() const { return DecodeFixed64(bytes.data() + header_offset::CapacityBytes); }
 
-void IndexHeader::setCapacityBytes(std::uint64_t value) { EncodeFixed64(bytes.data() + header_offset::CapacityBytes, value); }
+void IndexHeader::setCapacityBytes(std::uint64_t value) {
+  EncodeFixed64(bytes.data() + header_offset::CapacityBytes, value);
+}
 
 std::uint32_t IndexHeader::Get32(std::size_t offset) const { return DecodeFixed32(bytes.data() + offset); }
 

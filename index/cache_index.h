@@ -47,7 +47,7 @@ class IndexHeader {
 
 // One cached entry's place in the cache: `byteLength` bytes from block `firstBlock` on.
 struct EntryRecord {
-  std::array<std::uint8_t, 8> preserved;     // not interpreted, carried through
+  std::array<std::uint8_t, 8> preserved;      // not interpreted, carried through
   std::array<std::uint32_t, 2> trimmedWords;  // not interpreted; cleared when the entry is shortened
   std::uint32_t byteLength;
   std::uint32_t firstBlock;

@@ -31,15 +31,15 @@ inline constexpr std::int32_t ShortHeaderBytes = 64;
 
 // Where the header's fields stand. Every other header byte is carried through as it was read.
 namespace header_offset {
-inline constexpr std::size_t Version = 0;         // u32
-inline constexpr std::size_t CapacityBytes = 4;   // u64: the denominator of the usage figure
+inline constexpr std::size_t Version = 0;          // u32
+inline constexpr std::size_t CapacityBytes = 4;    // u64: the denominator of the usage figure
 inline constexpr std::size_t IndexAreaBytes = 12;  // u32: bytes reserved for the index at the start of the cache
-inline constexpr std::size_t BlockSize = 16;      // u32
-inline constexpr std::size_t EntryCount = 20;     // u32: rows of leadWords, entries, names and trailWords
-inline constexpr std::size_t ExtentCount = 24;    // u32: rows of extents
-inline constexpr std::size_t Flags = 36;          // u32
-inline constexpr std::size_t SaveCount = 44;      // u32: counted up by every save
-inline constexpr std::size_t UsagePercent = 48;   // u32: as the last save computed it
+inline constexpr std::size_t BlockSize = 16;       // u32
+inline constexpr std::size_t EntryCount = 20;      // u32: rows of leadWords, entries, names and trailWords
+inline constexpr std::size_t ExtentCount = 24;     // u32: rows of extents
+inline constexpr std::size_t Flags = 36;           // u32
+inline constexpr std::size_t SaveCount = 44;       // u32: counted up by every save
+inline constexpr std::size_t UsagePercent = 48;    // u32: as the last save computed it
 }  // namespace header_offset
 
 // Set on disk while a save is under way; cleared by the last write of a save that finished. Other flag
@@ -47,9 +47,9 @@ inline constexpr std::size_t UsagePercent = 48;   // u32: as the last save compu
 inline constexpr std::uint32_t FlagSaveInProgress = 2;
 
 inline constexpr std::size_t LeadWordBytes = 4;
-inline constexpr std::size_t EntryRecordBytes = 24;   // 8 bytes carried through, two u32 cleared on trim,
-                                                      // byteLength, firstBlock
-inline constexpr std::size_t ExtentRecordBytes = 8;   // firstBlock, blockCount
+inline constexpr std::size_t EntryRecordBytes = 24;  // 8 bytes carried through, two u32 cleared on trim,
+                                                     // byteLength, firstBlock
+inline constexpr std::size_t ExtentRecordBytes = 8;  // firstBlock, blockCount
 inline constexpr std::size_t NameCountBytes = 2;
 inline constexpr std::size_t TrailWordBytes = 4;
 

@@ -22,7 +22,13 @@ constexpr std::uint64_t TablePieceBytes = 16 * static_cast<std::uint64_t>(Transf
 class TableReader {
  public:
   TableReader(File& file, TransferBuffer& buffer, std::uint64_t position)
-      : file_(file), buffer_(buffer), position_(position), fileSize_(file.SizeHint()) {}
+      : file_(file), buffer_(buffer), position_(position) {
+    // Kept as two plain fields rather than an optional, which GCC takes for uninitialised in places.
+    if (const std::optional<std::uint64_t> size = file.SizeHint()) {
+      sizeKnown_ = true;
+      fileSize_ = *size;
+    }
+  }
 
   template <typename Row>
   bool Read(Table<Row>& table, std::uint64_t rows) {
@@ -89,14 +95,15 @@ class TableReader {
   }
 
   bool IsBacked(std::uint64_t bytes) const {
-    return fileSize_ && *fileSize_ >= position_ && *fileSize_ - position_ >= bytes;
+    return sizeKnown_ && fileSize_ >= position_ && fileSize_ - position_ >= bytes;
   }
 
   File& file_;
   TransferBuffer& buffer_;
   std::uint64_t position_;
   std::uint64_t reach_ = 0;
-  std::optional<std::uint64_t> fileSize_;
+  bool sizeKnown_ = false;
+  std::uint64_t fileSize_ = 0;
 };
 
 // Why a read through `buffer` failed.

@@ -16,9 +16,9 @@ namespace zentrel {
 struct HeaderSpan {
   std::size_t offset = 0;
   std::size_t width = 0;
-  std::string_view field;               // empty for bytes no field names
-  std::optional<std::uint64_t> value;   // a named field's value, as stored
-  bool tableBytes = false;              // past a short header: the first bytes of the tables
+  std::string_view field;              // empty for bytes no field names
+  std::optional<std::uint64_t> value;  // a named field's value, as stored
+  bool tableBytes = false;             // past a short header: the first bytes of the tables
 };
 
 // Every one of the 132 header bytes, in order, each in exactly one span. Unnamed runs are split into

@@ -70,10 +70,9 @@ class Checker {
     if (!plan_.areaGrows) return;
     const TrimCounts& counts = plan_.counts;
     const std::uint64_t areaBlocks = BlocksFor(plan_.areaBytesAfter, index_.header.blockSize());
-    Add("save-grows-area", "a save would grow the index area from " + std::to_string(plan_.areaBytesBefore) +
-                               " to " + std::to_string(plan_.areaBytesAfter) + " bytes (" +
-                               DescribeBlocks({0, areaBlocks}) + "), removing " +
-                               Rows(counts.entriesRemoved, "entry", "entries") + " and " +
+    Add("save-grows-area", "a save would grow the index area from " + std::to_string(plan_.areaBytesBefore) + " to " +
+                               std::to_string(plan_.areaBytesAfter) + " bytes (" + DescribeBlocks({0, areaBlocks}) +
+                               "), removing " + Rows(counts.entriesRemoved, "entry", "entries") + " and " +
                                Rows(counts.extentsRemoved, "extent", "extents") + " and shortening " +
                                Rows(counts.entriesShortened, "entry", "entries") + " and " +
                                Rows(counts.extentsShortened, "extent", "extents"))
@@ -151,8 +150,8 @@ class Checker {
       const std::uint64_t start = entry.firstBlock * blockSize;  // both below 2^32: no wrap, nor below
       const std::uint64_t end = start + entry.byteLength;
       if (start < figures_.indexBytes) {
-        Add("entry-overlaps-index", EntryText(row, blocks) + " has its data at " + DescribeBytes(start, end) +
-                                        ", inside " + stored)
+        Add("entry-overlaps-index",
+            EntryText(row, blocks) + " has its data at " + DescribeBytes(start, end) + ", inside " + stored)
             .entry = row;
       }
       if (end > fileBytes) {
@@ -191,8 +190,9 @@ DataCheckScope ScopeOfDataChecks(const CacheIndex& index, const IndexFigures& fi
   if (index.header.blockSize() == 0) return {false, "the block size is 0, so no row can be placed in the file"};
   if (!figures.fileBytes) return {false, "the file's length is unknown, so no row was checked against its end"};
   if (*figures.fileBytes <= RoundUpToSector(figures.indexBytes)) {
-    return {false, "the file holds its index alone (an extracted index file), so the entries' data is not in it "
-                   "and was not checked"};
+    return {false,
+            "the file holds its index alone (an extracted index file), so the entries' data is not in it "
+            "and was not checked"};
   }
   return {true, "the file holds " + std::to_string(*figures.fileBytes - figures.indexBytes) +
                     " bytes after its index: every row was checked against its end"};

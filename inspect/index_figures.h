@@ -8,7 +8,6 @@
 
 namespace zentrel {
 
-
 // What the summary tells about a loaded index beyond its header fields. Figures counted in blocks are
 // missing when the block size is 0, since nothing then says how many blocks a byte length takes.
 struct IndexFigures {

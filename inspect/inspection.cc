@@ -6,9 +6,9 @@
 
 #include "index/cache_index.h"
 #include "inspect/command_line.h"
+#include "inspect/header_report.h"
 #include "inspect/index_check.h"
 #include "inspect/index_figures.h"
-#include "inspect/header_report.h"
 #include "inspect/json_report.h"
 #include "inspect/listing.h"
 #include "inspect/number_text.h"

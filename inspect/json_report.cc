@@ -142,7 +142,8 @@ void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheInd
     document.Rows("extents", index.extents.size(),
                   [&](std::string& text, std::size_t row) { WriteExtent(text, index, row); });
   }
-  if (sections.plan) document.Streamed("plan", [&](TextOutput& text) { WriteSavePlanJson(text, *sections.plan, index); });
+  if (sections.plan)
+    document.Streamed("plan", [&](TextOutput& text) { WriteSavePlanJson(text, *sections.plan, index); });
   if (sections.dataChecks) {
     document.Member("dataChecks", {{"apply", sections.dataChecks->applies}, {"reason", sections.dataChecks->reason}});
   }

@@ -48,16 +48,17 @@ void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& 
   out << "  plan: what a save (an extraction) would do\n";
   Line(out, "estimate", std::to_string(plan.estimateBytes) + " bytes: the index as a save counts it, in whole blocks");
   if (plan.areaGrows) {
-    Line(out, "index area", "grows from " + AreaText(plan.areaBytesBefore, blockSize) + " to " +
-                                AreaText(plan.areaBytesAfter, blockSize) + ": the estimate plus 100 blocks");
+    Line(out, "index area",
+         "grows from " + AreaText(plan.areaBytesBefore, blockSize) + " to " + AreaText(plan.areaBytesAfter, blockSize) +
+             ": the estimate plus 100 blocks");
   } else {
     Line(out, "index area", "stays " + AreaText(plan.areaBytesBefore, blockSize) + ": the estimate fits");
   }
   if (!figures.knownVersion) Line(out, "tables", "not read (unknown version): the save writes the header alone");
-  Line(out, "entries", Rows(index.entries.size(), plan.entryCountAfter, plan.counts.entriesRemoved,
-                            plan.counts.entriesShortened));
-  Line(out, "extents", Rows(index.extents.size(), plan.extentCountAfter, plan.counts.extentsRemoved,
-                            plan.counts.extentsShortened));
+  Line(out, "entries",
+       Rows(index.entries.size(), plan.entryCountAfter, plan.counts.entriesRemoved, plan.counts.entriesShortened));
+  Line(out, "extents",
+       Rows(index.extents.size(), plan.extentCountAfter, plan.counts.extentsRemoved, plan.counts.extentsShortened));
   std::string usage = std::to_string(plan.usagePercentBefore) + "% recorded";
   if (plan.usagePercentNow) usage += " (the entries take " + std::to_string(*plan.usagePercentNow) + "% now)";
   Line(out, "usage", usage + " -> " + std::to_string(plan.usagePercentAfter) + "%");
@@ -73,7 +74,8 @@ void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& 
     out << "    " << text << ": " << QuotedName(NameUnits(index.names[change.row])) << '\n';
   }
   for (const ExtentChange& change : plan.extents) {
-    std::string text = "extent " + std::to_string(change.row) + " (" + DescribeBlocks(ExtentBlocks(change.before)) + ") ";
+    std::string text =
+        "extent " + std::to_string(change.row) + " (" + DescribeBlocks(ExtentBlocks(change.before)) + ") ";
     text += change.after ? "shortened to " + DescribeBlocks(ExtentBlocks(*change.after)) : std::string("removed");
     out << "    " << text << '\n';
   }

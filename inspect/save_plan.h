@@ -46,9 +46,9 @@ struct SavePlan {
   std::vector<ExtentChange> extents;
   TrimCounts counts;
 
-  std::uint32_t usagePercentBefore = 0;                  // as the header records it now
-  std::optional<std::uint32_t> usagePercentNow;          // what the entries take before the save
-  std::uint32_t usagePercentAfter = 0;                   // what the save would record
+  std::uint32_t usagePercentBefore = 0;          // as the header records it now
+  std::optional<std::uint32_t> usagePercentNow;  // what the entries take before the save
+  std::uint32_t usagePercentAfter = 0;           // what the save would record
   std::uint32_t entryCountAfter = 0;
   std::uint32_t extentCountAfter = 0;
   std::uint32_t saveCountAfter = 0;

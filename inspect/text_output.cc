@@ -1,6 +1,5 @@
 #include "inspect/text_output.h"
 
-
 namespace zentrel {
 
 void TextOutput::Flush() {

@@ -16,7 +16,8 @@ void PrintMessage(std::string_view format) { Emit(format); }
 
 void PrintMessage(std::string_view format, const NativePath& path) {
   // A POSIX path is a byte string: it is printed byte for byte, valid UTF-8 or not.
-  ForEachMessagePiece(format, [](std::string_view piece) { Emit(piece); }, [&path] { Emit(path.native()); });
+  ForEachMessagePiece(
+      format, [](std::string_view piece) { Emit(piece); }, [&path] { Emit(path.native()); });
 }
 
 void PrintText(std::string_view utf8) { Emit(utf8); }

@@ -80,8 +80,7 @@ std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const Nativ
 std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& name, PlaceProblem& problem) {
   // O_EXCL fails for any name that exists, a link included, dangling or not: nothing is ever opened
   // through a link, and no existing file is written into.
-  const int fd =
-      ::openat(handle_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  const int fd = ::openat(handle_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     problem = errno == EEXIST ? PlaceProblem::Exists : PlaceProblem::Failed;
     return nullptr;

@@ -39,10 +39,10 @@ HANDLE OpenFolder(const NativePath& path, bool followLinks, PlaceProblem& proble
     return nullptr;
   }
   const auto information = InformationOf(handle);
-  problem = !information                                                       ? PlaceProblem::Failed
-            : information->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT     ? PlaceProblem::Link
-            : !(information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)      ? PlaceProblem::NotAFolder
-                                                                               : PlaceProblem::None;
+  problem = !information                                                   ? PlaceProblem::Failed
+            : information->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? PlaceProblem::Link
+            : !(information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)  ? PlaceProblem::NotAFolder
+                                                                           : PlaceProblem::None;
   if (followLinks && problem == PlaceProblem::Link) problem = PlaceProblem::None;
   if (problem != PlaceProblem::None) {
     ::CloseHandle(handle);

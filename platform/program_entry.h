@@ -13,10 +13,10 @@
 // runtime splits the command line into arguments by the standard rules and, with _dowildcard at 0, expands
 // no wildcards: an argument holding * or ? reaches the program as typed.
 #ifdef _WIN32
-#define ZENTREL_PROGRAM_ENTRY(run)                                                                       \
-  extern "C" {                                                                                           \
-  int _dowildcard = 0;                                                                                   \
-  }                                                                                                      \
+#define ZENTREL_PROGRAM_ENTRY(run) \
+  extern "C" {                     \
+  int _dowildcard = 0;             \
+  }                                \
   int wmain(int count, wchar_t** arguments) { return run(::zentrel::CollectArguments(count, arguments)); }
 #else
 #define ZENTREL_PROGRAM_ENTRY(run) \

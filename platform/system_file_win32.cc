@@ -149,9 +149,9 @@ std::string LastSystemErrorText() {
   const DWORD error = ::GetLastError();
   if (error == 0) return {};
   wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring units(text != nullptr ? text : L"", length);
   if (text != nullptr) ::LocalFree(text);
   while (!units.empty() && (units.back() == L'\n' || units.back() == L'\r' || units.back() == L'.')) units.pop_back();

@@ -21,8 +21,8 @@ std::vector<std::set<std::size_t>> PartnersWithin(const std::vector<BlockRange>&
   std::vector<std::set<std::size_t>> partners(ranges.size());
   for (std::size_t row = 0; row < ranges.size(); ++row) {
     for (std::size_t other = 0; other < ranges.size(); ++other) {
-      const bool before = ranges[other].first < ranges[row].first ||
-                          (ranges[other].first == ranges[row].first && other < row);
+      const bool before =
+          ranges[other].first < ranges[row].first || (ranges[other].first == ranges[row].first && other < row);
       if (other != row && before && ShareABlock(ranges[row], ranges[other])) partners[row].insert(other);
     }
   }
@@ -47,7 +47,8 @@ void ExpectAccountedFor(const std::vector<Overlap>& found, const std::vector<std
   for (const Overlap& overlap : found) {
     rows.push_back(overlap.row);
     ASSERT_LT(overlap.row, partners.size());
-    EXPECT_TRUE(partners[overlap.row].count(overlap.other)) << "row " << overlap.row << " paired with " << overlap.other;
+    EXPECT_TRUE(partners[overlap.row].count(overlap.other))
+        << "row " << overlap.row << " paired with " << overlap.other;
   }
   for (std::size_t row = 0; row < partners.size(); ++row) {
     if (!partners[row].empty()) expectedRows.push_back(row);

@@ -16,7 +16,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -40,9 +39,9 @@ using testing::CacheBuilder;
 using testing::FlagsOnDisk;
 using testing::Printed;
 using testing::ProgramResult;
+using testing::ReadBytes;
 using testing::RunTool;
 using testing::Shown;
-using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -55,9 +54,6 @@ CacheBuilder SeveralSectorCache() {
   cache.trailingData.assign(1000, 0xC5);
   return cache;
 }
-
-// An index that a save writes in two full buffers and a partial one.
-CacheBuilder CacheSavedInThreeBuffers() { return testing::IndexOfSize(2 * 524288 + 1000, 22); }
 
 struct Extraction {
   std::vector<std::uint8_t> cache;
@@ -89,8 +85,8 @@ TEST(CliFaults, CacheCutAnywhereInItsIndexDoesNotLoad) {
   // under Wine), and a few past its end.
   for (std::size_t cut = lastSector - Sector; cut < indexEnd; cut += 37) cuts.push_back(cut);
   for (std::size_t cut = indexEnd - 3; cut <= indexEnd + 2; ++cut) cuts.push_back(cut);
-  for (std::size_t cut : {std::size_t{1}, std::size_t{17}, std::size_t{20}, std::size_t{131}, std::size_t{133},
-                          whole.cache.size() - 1}) {
+  for (std::size_t cut :
+       {std::size_t{1}, std::size_t{17}, std::size_t{20}, std::size_t{131}, std::size_t{133}, whole.cache.size() - 1}) {
     cuts.push_back(cut);
   }
   for (std::size_t cut : cuts) {
@@ -127,7 +123,8 @@ TEST(CliFaults, ClaimsOfFourBillionRowsFailFastInLittleMemory) {
 #ifndef _WIN32
   // A child's peak includes the pages it shared with this process when it was forked, so the children's
   // peak bounds the tool's from above: rows for four billion entries would be gigabytes beyond it.
-  struct rusage own {}, children {};
+  struct rusage own {
+  }, children{};
   ::getrusage(RUSAGE_SELF, &own);
   ::getrusage(RUSAGE_CHILDREN, &children);
   EXPECT_LT(children.ru_maxrss, own.ru_maxrss + 64 * 1024) << "KiB";
@@ -139,12 +136,15 @@ TEST(CliFaults, ClaimsOfFourBillionRowsFailFastInLittleMemory) {
 // The index written to a disk with room for only `room` bytes: the tool runs with its file size limit
 // at `room`, ignoring the signal that would otherwise end it, so its writes past the limit fail as on a
 // full disk (the one that reaches the limit moves what fits).
+// An index that a save writes in two full buffers and a partial one.
+CacheBuilder CacheSavedInThreeBuffers() { return testing::IndexOfSize(2 * 524288 + 1000, 22); }
+
 ProgramResult RunToolOnDiskWithRoomFor(std::size_t room, const fs::path& input, const fs::path& output) {
   const std::string limit = std::to_string(room);
   return testing::RunProgram(
       {.executable = "/bin/sh",
-       .arguments = {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + limit + ":" + limit + " \"$@\"", "sh", testing::Tool(),
-                     input, output}});
+       .arguments = {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + limit + ":" + limit + " \"$@\"", "sh",
+                     testing::Tool(), input, output}});
 }
 
 TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
@@ -152,8 +152,8 @@ TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
   const Extraction whole = Extract(dir, CacheSavedInThreeBuffers());
   const std::size_t size = whole.index.size();
   ASSERT_GT(size, 2u * 524288);
-  for (std::size_t room : {std::size_t{0}, std::size_t{100}, Sector, std::size_t{524288}, std::size_t{524288 + 1000},
-                           size - 1, size}) {
+  for (std::size_t room :
+       {std::size_t{0}, std::size_t{100}, Sector, std::size_t{524288}, std::size_t{524288 + 1000}, size - 1, size}) {
     SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
     const ProgramResult result = RunToolOnDiskWithRoomFor(room, dir / "whole.zcache", dir / "full.hdr");
     const auto written = ReadBytes(dir / "full.hdr");
@@ -216,8 +216,8 @@ TEST(CliFaults, CacheDeliveredThroughANamedPipeInOddPiecesExtractsTheSame) {
   for (const bool disconnects : {false, true}) {
     SCOPED_TRACE(disconnects ? "the writer disconnects" : "the writer closes");
     const std::wstring pipe = L"\\\\.\\pipe\\zentrel-test-" + std::to_wstring(std::random_device{}());
-    HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
-                                       0, nullptr);
+    HANDLE server =
+        ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     std::atomic<bool> connected = false;
     std::thread feed([&] {

@@ -56,9 +56,9 @@ TEST(Cli, InputThatCannotBeOpenedOrLoaded) {
     fs::path input;
     std::string message;
   };
-  for (const Case& c : {Case{dir / "missing.zcache", "Can not open "}, Case{dir / "folder.zcache", "Can not open "},
-                        Case{dir / "empty.zcache", "Can load header "},
-                        Case{dir / "overrun.zcache", "Can load header "}}) {
+  for (const Case& c :
+       {Case{dir / "missing.zcache", "Can not open "}, Case{dir / "folder.zcache", "Can not open "},
+        Case{dir / "empty.zcache", "Can load header "}, Case{dir / "overrun.zcache", "Can load header "}}) {
     const ProgramResult result = RunTool({c.input, dir / "out.hdr"});
     EXPECT_EQ(result.output, Printed(c.message + Shown(c.input) + "\n"));
     EXPECT_EQ(result.exitStatus, 1) << c.input;
@@ -230,10 +230,10 @@ TEST(Cli, StandardStreamsAndFifosAreRefusedAsOutputs) {
   WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
   for (const auto& [output, redirect] : {std::pair{"/dev/stdout", ">"}, std::pair{"/dev/stderr", "2>"}}) {
     const fs::path captured = dir / "captured";
-    const ProgramResult result = testing::RunProgram(
-        {.executable = "/bin/sh",
-         .arguments = {"sh", "-c", std::string("exec \"$0\" \"$1\" \"$2\" ") + redirect + " \"$3\"", Tool(),
-                       dir / "cache.zcache", output, captured}});
+    const ProgramResult result =
+        testing::RunProgram({.executable = "/bin/sh",
+                             .arguments = {"sh", "-c", std::string("exec \"$0\" \"$1\" \"$2\" ") + redirect + " \"$3\"",
+                                           Tool(), dir / "cache.zcache", output, captured}});
     EXPECT_EQ(result.exitStatus, 1) << output;
     const std::string message = "Can not open " + std::string(output) + "\n";
     const auto bytes = ReadBytes(captured);
@@ -292,8 +292,9 @@ TEST(Cli, PathsBeyondLatin1OpenAndPrintWhole) {
   EXPECT_EQ(extracted.output, Printed("done\n"));
   EXPECT_EQ(ReadBytes(output), ExtractedSample());
 
-  const ProgramResult missing = testing::RunProgram(
-      {.executable = Tool(), .arguments = {Tool(), u8"absent \u6771\u4eac \U0001F600"}, .workingDirectory = dir.path()});
+  const ProgramResult missing = testing::RunProgram({.executable = Tool(),
+                                                     .arguments = {Tool(), u8"absent \u6771\u4eac \U0001F600"},
+                                                     .workingDirectory = dir.path()});
   EXPECT_EQ(missing.output, Printed("Can not open absent \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80\n"));
 }
 

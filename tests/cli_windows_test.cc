@@ -53,8 +53,8 @@ TEST(CliOnWindows, CacheHeldOpenElsewhere) {
     TempDir dir;
     const fs::path cache = dir / "cache.zcache";
     WriteBytes(cache, SampleCache().Bytes());
-    HANDLE held = ::CreateFileW(cache.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE held =
+        ::CreateFileW(cache.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const ProgramResult result = RunTool({cache, dir / "out.hdr"});
     ::CloseHandle(held);
@@ -124,10 +124,9 @@ TEST(CliOnWindows, UnpairedSurrogatesArePrintedToo) {
     std::wstring name;
     std::string printed;
   };
-  for (const Case& c : {Case{L"lead \xD83D alone", "lead \xED\xA0\xBD alone"},
-                        Case{L"trail \xDE00 alone", "trail \xED\xB8\x80 alone"},
-                        Case{L"swapped \xDE00\xD83D", "swapped \xED\xB8\x80\xED\xA0\xBD"},
-                        Case{L"ends \xD83D", "ends \xED\xA0\xBD"}}) {
+  for (const Case& c :
+       {Case{L"lead \xD83D alone", "lead \xED\xA0\xBD alone"}, Case{L"trail \xDE00 alone", "trail \xED\xB8\x80 alone"},
+        Case{L"swapped \xDE00\xD83D", "swapped \xED\xB8\x80\xED\xA0\xBD"}, Case{L"ends \xD83D", "ends \xED\xA0\xBD"}}) {
     const ProgramResult result =
         testing::RunProgram({.executable = Tool(), .arguments = {Tool(), c.name}, .workingDirectory = dir.path()});
     EXPECT_EQ(result.output, "Can not open " + c.printed + "\r\n");

@@ -40,64 +40,108 @@ const std::vector<std::uint8_t>& Earlier() {
 TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
   const std::vector<DriverCase> cases = {
       {"a sound run", [](TestFileSystem&) {}, {Cache, Output}, "done\n", 0, DriverCase::Extracted},
-      {"the cache does not open", [](TestFileSystem& fs) { fs.Faults(Cache).opens = false; }, {Cache, Output},
-       "Can not open cache.zcache\n", 1, DriverCase::Absent},
-      {"the output cannot be created", [](TestFileSystem& fs) { fs.outputsCanBeCreated = false; }, {Cache, Output},
-       "Can not open out.hdr\n", 1, DriverCase::Absent},
-      {"the cache's identity is unknown", [](TestFileSystem& fs) { fs.Faults(Cache).identityUnknown = true; },
-       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Absent},
+      {"the cache does not open",
+       [](TestFileSystem& fs) { fs.Faults(Cache).opens = false; },
+       {Cache, Output},
+       "Can not open cache.zcache\n",
+       1,
+       DriverCase::Absent},
+      {"the output cannot be created",
+       [](TestFileSystem& fs) { fs.outputsCanBeCreated = false; },
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Absent},
+      {"the cache's identity is unknown",
+       [](TestFileSystem& fs) { fs.Faults(Cache).identityUnknown = true; },
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Absent},
       {"an existing output's identity is unknown",
        [](TestFileSystem& fs) {
          fs.Add(Output, Earlier());
          fs.Faults(Output).identityUnknown = true;
        },
-       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Kept},
       {"a cache read from a pipe the system cannot identify",
        [](TestFileSystem& fs) {
          fs.Faults(Cache).identityUnknown = true;
          fs.Faults(Cache).isPipe = true;
        },
-       {Cache, Output}, "done\n", 0, DriverCase::Extracted},
-      {"the output is the cache by another name", [](TestFileSystem& fs) { fs.Alias(Output, Cache); },
-       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+       {Cache, Output},
+       "done\n",
+       0,
+       DriverCase::Extracted},
+      {"the output is the cache by another name",
+       [](TestFileSystem& fs) { fs.Alias(Output, Cache); },
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Kept},
       {"the output is where standard output goes",
        [](TestFileSystem& fs) {
          fs.Add(Output, Earlier());
          fs.standardStreams = {{1, 2}};  // the second file added
        },
-       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Kept},
       {"the output is a pipe",
        [](TestFileSystem& fs) {
          fs.Add(Output, Earlier());
          fs.Faults(Output).isPipe = true;
        },
-       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
-      {"the output is another cache", [](TestFileSystem& fs) { fs.Add(Output, SampleCache().Bytes()); },
-       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Kept},
+      {"the output is another cache",
+       [](TestFileSystem& fs) { fs.Add(Output, SampleCache().Bytes()); },
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Kept},
       {"the output cannot be truncated",
        [](TestFileSystem& fs) {
          fs.Add(Output, Earlier());
          fs.Faults(Output).truncateFails = true;
        },
-       {Cache, Output}, "Can not open out.hdr\n", 1, DriverCase::Kept},
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Kept},
       {"the body's flush fails",
        [](TestFileSystem& fs) {
          fs.Add(Output, Earlier());
          fs.Faults(Output).failingFlush = 0;
        },
-       {Cache, Output}, "Can not save file\ndone\n", 1, DriverCase::FlagStillSet},
+       {Cache, Output},
+       "Can not save file\ndone\n",
+       1,
+       DriverCase::FlagStillSet},
       {"the commit's flush fails",
        [](TestFileSystem& fs) {
          fs.Add(Output, Earlier());
          fs.Faults(Output).failingFlush = 1;
        },
-       {Cache, Output}, "Can not save file\ndone\n", 1, DriverCase::ExtractedButFailed},
+       {Cache, Output},
+       "Can not save file\ndone\n",
+       1,
+       DriverCase::ExtractedButFailed},
       {"the close fails",
        [](TestFileSystem& fs) {
          fs.Add(Output, Earlier());
          fs.Faults(Output).closeFails = true;
        },
-       {Cache, Output}, "Can not save file\ndone\n", 1, DriverCase::ExtractedButFailed},
+       {Cache, Output},
+       "Can not save file\ndone\n",
+       1,
+       DriverCase::ExtractedButFailed},
   };
   const std::vector<std::uint8_t> extracted = testing::SavedSampleCache().Bytes();
   for (const DriverCase& c : cases) {

@@ -61,8 +61,8 @@ TEST(SaveFaults, ReadBackEndingInsideTheFirstSectorFailsTheSave) {
   ASSERT_TRUE(Loaded(NamesAcrossBuffersBytes()).Save(clean));
   const std::size_t readBack = FirstCallOfKind(clean.calls, FileCall::Read);
 
-  for (const std::vector<Fault>& faults : {std::vector<Fault>{{Fault::MoveNothing}},
-                                           std::vector<Fault>{{Fault::MoveShort, 100}, {Fault::MoveNothing}}}) {
+  for (const std::vector<Fault>& faults :
+       {std::vector<Fault>{{Fault::MoveNothing}}, std::vector<Fault>{{Fault::MoveShort, 100}, {Fault::MoveNothing}}}) {
     FaultyFile output;
     for (std::size_t i = 0; i < faults.size(); ++i) output.Schedule(readBack + i, faults[i]);
     EXPECT_FALSE(Loaded(NamesAcrossBuffersBytes()).Save(output)) << faults[0].Describe();
@@ -137,9 +137,9 @@ TEST_P(LoadFaultTest, EveryFaultFailsTheLoadOrLeavesItUnchanged) {
   FaultyFile clean(bytes);
   ASSERT_TRUE(CacheIndex().Load(clean));
 
-  const std::vector<Fault> faults = {{Fault::Fail},          {Fault::MoveNothing},      {Fault::MoveShort, 1},
-                                     {Fault::MoveShort, 100}, {Fault::MoveShort, 512},   {Fault::MoveShort, 700},
-                                     {Fault::MoveShort, 4096}, {Fault::MoveShort, 4097}};
+  const std::vector<Fault> faults = {
+      {Fault::Fail},           {Fault::MoveNothing},    {Fault::MoveShort, 1},    {Fault::MoveShort, 100},
+      {Fault::MoveShort, 512}, {Fault::MoveShort, 700}, {Fault::MoveShort, 4096}, {Fault::MoveShort, 4097}};
   for (const FaultPoint& point : FaultPoints(clean.calls, faults)) {
     SCOPED_TRACE(point.Describe());
     FaultyFile file(bytes);

@@ -74,8 +74,9 @@ TEST_P(IndexAreaTest, GrowsAndTrims) {
     EXPECT_EQ(index.leadWords[i], 100 + tag);
     EXPECT_EQ(index.trailWords[i], 200 + tag);
     EXPECT_EQ(index.names[i][0], static_cast<char16_t>(u'a' + tag));
-    const std::array<std::uint32_t, 2> words =
-        want.trimmedWordsCleared ? std::array<std::uint32_t, 2>{0, 0} : std::array<std::uint32_t, 2>{0xAA00 + tag, 0xBB00 + tag};
+    const std::array<std::uint32_t, 2> words = want.trimmedWordsCleared
+                                                   ? std::array<std::uint32_t, 2>{0, 0}
+                                                   : std::array<std::uint32_t, 2>{0xAA00 + tag, 0xBB00 + tag};
     EXPECT_EQ(got.trimmedWords, words) << "row " << i;
   }
   std::vector<Extent> extents;
@@ -87,44 +88,64 @@ TEST_P(IndexAreaTest, GrowsAndTrims) {
 // to 413,696 bytes (4096 + 100 blocks), whose first block after it is B = 101.
 INSTANTIATE_TEST_SUITE_P(
     IndexArea, IndexAreaTest,
-    ::testing::Values(
-        AreaCase{"WorkedExample", 4096, 2048,
-                 {{1, 10000}, {100, 16384}, {200, 4096}}, {{5, 3}, {99, 5}},
-                 413696,
-                 {{1, {101, 12288}, true}, {2, {200, 4096}, false}},
-                 {{101, 3}}},
-        AreaCase{"EndingAtTheBoundaryIsRemovedOneBlockPastIsShortened", 4096, 2048,
-                 {{97, 16384}, {98, 16384}, {101, 1}}, {{96, 5}, {97, 5}},
-                 413696,
-                 {{1, {101, 4096}, true}, {2, {101, 1}, false}},
-                 {{101, 1}}},
-        AreaCase{"ZeroLengthEntriesBelowTheBoundaryAreRemoved", 4096, 2048,
-                 {{0, 0}, {100, 0}, {101, 0}}, {{100, 0}, {101, 0}},
-                 413696,
-                 {{2, {101, 0}, false}},
-                 {{101, 0}}},
-        AreaCase{"ConsecutiveRowsInsideAreAllRemoved", 4096, 2048,
-                 {{1, 4096}, {2, 4096}, {3, 4096}, {500, 1}}, {{1, 1}, {2, 1}, {3, 1}, {500, 1}},
-                 413696,
-                 {{3, {500, 1}, false}},
-                 {{500, 1}}},
-        AreaCase{"RowsPastTheAreaBeforeTheFirstOneInsideStay", 4096, 2048,
-                 {{500, 1}, {600, 1}, {2, 4096}, {700, 1}}, {{500, 1}, {3, 1}, {600, 1}},
-                 413696,
-                 {{0, {500, 1}, false}, {1, {600, 1}, false}, {3, {700, 1}, false}},
-                 {{500, 1}, {600, 1}}},
-        AreaCase{"AreaLargeEnoughIsLeftAsItIs", 4096, 8192,
-                 {{1, 10000}}, {{1, 1}},
-                 8192,
-                 {{0, {1, 10000}, false}},
-                 {{1, 1}}},
-        // Figures that wrap around in 32 bits: a 4 GiB - 1 entry is a million blocks, not none, and an
-        // extent reaching past block 2^32 still ends past the boundary.
-        AreaCase{"EntryNear4GiBStraddlesRatherThanVanishing", 4096, 2048,
-                 {{1, 0xFFFFFFFF}}, {{50, 0xFFFFFFF0}},
-                 413696,
-                 {{0, {101, (1048576u + 1 - 101) * 4096}, true}},
-                 {{101, 0xFFFFFFF0u + 50 - 101}}}),
+    ::testing::Values(AreaCase{"WorkedExample",
+                               4096,
+                               2048,
+                               {{1, 10000}, {100, 16384}, {200, 4096}},
+                               {{5, 3}, {99, 5}},
+                               413696,
+                               {{1, {101, 12288}, true}, {2, {200, 4096}, false}},
+                               {{101, 3}}},
+                      AreaCase{"EndingAtTheBoundaryIsRemovedOneBlockPastIsShortened",
+                               4096,
+                               2048,
+                               {{97, 16384}, {98, 16384}, {101, 1}},
+                               {{96, 5}, {97, 5}},
+                               413696,
+                               {{1, {101, 4096}, true}, {2, {101, 1}, false}},
+                               {{101, 1}}},
+                      AreaCase{"ZeroLengthEntriesBelowTheBoundaryAreRemoved",
+                               4096,
+                               2048,
+                               {{0, 0}, {100, 0}, {101, 0}},
+                               {{100, 0}, {101, 0}},
+                               413696,
+                               {{2, {101, 0}, false}},
+                               {{101, 0}}},
+                      AreaCase{"ConsecutiveRowsInsideAreAllRemoved",
+                               4096,
+                               2048,
+                               {{1, 4096}, {2, 4096}, {3, 4096}, {500, 1}},
+                               {{1, 1}, {2, 1}, {3, 1}, {500, 1}},
+                               413696,
+                               {{3, {500, 1}, false}},
+                               {{500, 1}}},
+                      AreaCase{"RowsPastTheAreaBeforeTheFirstOneInsideStay",
+                               4096,
+                               2048,
+                               {{500, 1}, {600, 1}, {2, 4096}, {700, 1}},
+                               {{500, 1}, {3, 1}, {600, 1}},
+                               413696,
+                               {{0, {500, 1}, false}, {1, {600, 1}, false}, {3, {700, 1}, false}},
+                               {{500, 1}, {600, 1}}},
+                      AreaCase{"AreaLargeEnoughIsLeftAsItIs",
+                               4096,
+                               8192,
+                               {{1, 10000}},
+                               {{1, 1}},
+                               8192,
+                               {{0, {1, 10000}, false}},
+                               {{1, 1}}},
+                      // Figures that wrap around in 32 bits: a 4 GiB - 1 entry is a million blocks, not none, and an
+                      // extent reaching past block 2^32 still ends past the boundary.
+                      AreaCase{"EntryNear4GiBStraddlesRatherThanVanishing",
+                               4096,
+                               2048,
+                               {{1, 0xFFFFFFFF}},
+                               {{50, 0xFFFFFFF0}},
+                               413696,
+                               {{0, {101, (1048576u + 1 - 101) * 4096}, true}},
+                               {{101, 0xFFFFFFF0u + 50 - 101}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(IndexArea, EstimateCountsEveryNameOneUnitLonger) {
@@ -139,8 +160,8 @@ TEST(IndexArea, EstimateCountsEveryNameOneUnitLonger) {
   names.leadWords = {0, 0};
   names.trailWords = {0, 0};
   names.entries.resize(2);
-  names.names.Append(u"");                                         // 2 + 2 x 1
-  names.names.Append(std::u16string(MaxNameUnits, u'x'));   // 2 + 2 x 65,536, no 16-bit wrap
+  names.names.Append(u"");                                 // 2 + 2 x 1
+  names.names.Append(std::u16string(MaxNameUnits, u'x'));  // 2 + 2 x 65,536, no 16-bit wrap
   EXPECT_EQ(names.EstimateIndexSize(), 132u + 8 + 48 + 8 + 4 + 2 + 2 * 65536ull);
 }
 

@@ -67,19 +67,20 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 
 TEST(InspectCli, SummaryOfTheSampleInTheRepository) {
   const ProgramResult result = RunInspect({Sample()});
-  EXPECT_EQ(result.output, Printed(Shown(Sample()) + "\n" +
-                                   "  version        0x10017 (current)\n"
-                               "  capacity       2097152 bytes (2.0 MiB)\n"
-                               "  index area     2048 bytes (2.0 KiB), 1 block\n"
-                               "  block size     4096 bytes (4.0 KiB)\n"
-                               "  entries        4\n"
-                               "  extents        3\n"
-                               "  flags          0x00000000 (none)\n"
-                               "  save count     41\n"
-                               "  usage          3% as recorded by the last save; the entries take 7% now\n"
-                               "  entry data     153936 bytes (150.3 KiB) in 39 blocks of 159744 bytes (156.0 KiB)\n"
-                               "  extent blocks  18 blocks of 73728 bytes (72.0 KiB)\n"
-                               "  index size     388 bytes on disk; the file holds 1924 bytes (1.9 KiB)\n"));
+  EXPECT_EQ(result.output,
+            Printed(Shown(Sample()) + "\n" +
+                    "  version        0x10017 (current)\n"
+                    "  capacity       2097152 bytes (2.0 MiB)\n"
+                    "  index area     2048 bytes (2.0 KiB), 1 block\n"
+                    "  block size     4096 bytes (4.0 KiB)\n"
+                    "  entries        4\n"
+                    "  extents        3\n"
+                    "  flags          0x00000000 (none)\n"
+                    "  save count     41\n"
+                    "  usage          3% as recorded by the last save; the entries take 7% now\n"
+                    "  entry data     153936 bytes (150.3 KiB) in 39 blocks of 159744 bytes (156.0 KiB)\n"
+                    "  extent blocks  18 blocks of 73728 bytes (72.0 KiB)\n"
+                    "  index size     388 bytes on disk; the file holds 1924 bytes (1.9 KiB)\n"));
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.exitStatus, 0);
 }
@@ -491,11 +492,13 @@ TEST(InspectCli, CheckFindsRowsThatTheCacheFileCannotHold) {
   bytes.resize(EntriesEnd - 1);
   WriteBytes(dir / "cut.zcache", bytes);
   const ProgramResult text = RunInspect({"--check", dir / "cut.zcache"});
-  EXPECT_TRUE(HasLine(text.output, "  data: checked: the file holds 1351875 bytes after its index: every row was "
-                                   "checked against its end"))
+  EXPECT_TRUE(HasLine(text.output,
+                      "  data: checked: the file holds 1351875 bytes after its index: every row was "
+                      "checked against its end"))
       << text.output;
-  EXPECT_TRUE(HasLine(text.output, "    entry 3 (blocks 300-330) has its data at bytes 1228800-1352255, past the end "
-                                   "of the file at byte 1352255"))
+  EXPECT_TRUE(HasLine(text.output,
+                      "    entry 3 (blocks 300-330) has its data at bytes 1228800-1352255, past the end "
+                      "of the file at byte 1352255"))
       << text.output;
 
   // An extracted index holds no data, padded to a sector or not: nothing is checked against its end, and
@@ -505,8 +508,9 @@ TEST(InspectCli, CheckFindsRowsThatTheCacheFileCannotHold) {
   for (const CacheBuilder& index : {SoundCache(), padded}) {
     const ProgramResult result = RunInspect({"--check", Written(dir, "index.hdr", index)});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(HasLine(result.output, "  data: not checked: the file holds its index alone (an extracted index "
-                                       "file), so the entries' data is not in it and was not checked"))
+    EXPECT_TRUE(HasLine(result.output,
+                        "  data: not checked: the file holds its index alone (an extracted index "
+                        "file), so the entries' data is not in it and was not checked"))
         << result.output;
   }
 }
@@ -612,12 +616,12 @@ TEST(InspectCli, HeaderShowsEveryByteAndWhereTheTablesLie) {
   }
 
   const ProgramResult text = RunInspect({"--header", Sample()});
-  for (const std::string line : {"    offset  width  field           value",
-                                 "         0      4  version         65559 (0x10017)",
-                                 "        28      8  -               bc bd be bf 80 81 82 83",
-                                 "        36      4  flags           0 (0x00000000)",
-                                 "       116     16  -               d4 d5 d6 d7 d8 d9 da db dc dd de df 20 21 22 23",
-                                 "       268     104     4  names", "  the index ends at byte 388; the file holds 1924 bytes"}) {
+  for (const std::string line :
+       {"    offset  width  field           value", "         0      4  version         65559 (0x10017)",
+        "        28      8  -               bc bd be bf 80 81 82 83",
+        "        36      4  flags           0 (0x00000000)",
+        "       116     16  -               d4 d5 d6 d7 d8 d9 da db dc dd de df 20 21 22 23",
+        "       268     104     4  names", "  the index ends at byte 388; the file holds 1924 bytes"}) {
     EXPECT_TRUE(HasLine(text.output, line)) << line << "\nin\n" << text.output;
   }
 }
@@ -627,18 +631,19 @@ TEST(InspectCli, UsageHelpAndVersion) {
       "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
       "       zentrel-inspect --csv|--ndjson FILE...\n";
   const std::string usage = usageLines + "Try 'zentrel-inspect --help' for more.\n";
-  const std::string alone = "zentrel-inspect: --csv and --ndjson each list the tables alone, without any other option\n";
+  const std::string alone =
+      "zentrel-inspect: --csv and --ndjson each list the tables alone, without any other option\n";
   struct Case {
     std::vector<fs::path> arguments;
     std::string errors;
   };
-  for (const Case& c : {Case{{}, "zentrel-inspect: no file named\n" + usage},
-                        Case{{"--json", "--check"}, "zentrel-inspect: no file named\n" + usage},
-                        Case{{"--bogus", Sample()}, "zentrel-inspect: unknown option --bogus\n" + usage},
-                        Case{{Sample(), "-j"}, "zentrel-inspect: unknown option -j\n" + usage},
-                        Case{{"--csv", "--ndjson", Sample()}, alone + usage},
-                        Case{{"--ndjson", Sample(), "--json"}, alone + usage},
-                        Case{{"--csv", "--check", Sample()}, alone + usage}}) {
+  for (const Case& c :
+       {Case{{}, "zentrel-inspect: no file named\n" + usage},
+        Case{{"--json", "--check"}, "zentrel-inspect: no file named\n" + usage},
+        Case{{"--bogus", Sample()}, "zentrel-inspect: unknown option --bogus\n" + usage},
+        Case{{Sample(), "-j"}, "zentrel-inspect: unknown option -j\n" + usage},
+        Case{{"--csv", "--ndjson", Sample()}, alone + usage}, Case{{"--ndjson", Sample(), "--json"}, alone + usage},
+        Case{{"--csv", "--check", Sample()}, alone + usage}}) {
     const ProgramResult result = RunInspect(c.arguments);
     EXPECT_EQ(result.errors, Printed(c.errors));
     EXPECT_EQ(result.output, "");
@@ -688,9 +693,10 @@ TEST(InspectCli, ArgumentsAreSplitButNotExpanded) {
   WriteBytes(dir / "cache.zcache", SoundCache().Bytes());
   const fs::path spaced = Written(dir, "two words.zcache", SoundCache());
   const ProgramResult result = RunInspect({dir / "*.zcache", dir / "cach?.zcache", spaced});
-  EXPECT_EQ(result.errors, Printed("zentrel-inspect: " + Shown(dir / "*.zcache") + ": " +
-                                   CannotOpenTheFile(dir / "*.zcache") + "\n" + "zentrel-inspect: " +
-                                   Shown(dir / "cach?.zcache") + ": " + CannotOpenTheFile(dir / "cach?.zcache") + "\n"));
+  EXPECT_EQ(result.errors,
+            Printed("zentrel-inspect: " + Shown(dir / "*.zcache") + ": " + CannotOpenTheFile(dir / "*.zcache") + "\n" +
+                    "zentrel-inspect: " + Shown(dir / "cach?.zcache") + ": " + CannotOpenTheFile(dir / "cach?.zcache") +
+                    "\n"));
   EXPECT_EQ(LinesStartingWith(result.output, Shown(spaced)).size(), 1u) << result.output;
   EXPECT_EQ(result.exitStatus, 1);
 }

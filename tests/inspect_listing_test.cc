@@ -13,9 +13,9 @@
 #include <unistd.h>
 #endif
 
-#include "tests/support/synthetic_cache.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/inspect_under_test.h"
+#include "tests/support/synthetic_cache.h"
 #include "tests/support/temp_dir.h"
 
 namespace zentrel {
@@ -78,8 +78,8 @@ std::vector<Record> ParseCsv(const std::string& text) {
 
 struct Name {
   std::u16string stored;
-  std::string exact;      // the name as UTF-8, as --ndjson gives it
-  std::string inCsv;      // as --csv gives it, after the formula guard
+  std::string exact;  // the name as UTF-8, as --ndjson gives it
+  std::string inCsv;  // as --csv gives it, after the formula guard
 };
 
 const std::vector<Name>& Names() {
@@ -126,9 +126,9 @@ TEST(InspectListing, CsvReadsBackAsOneTableWithFormulasDisarmed) {
             (Record{"file", "table", "index", "firstBlock", "blocks", "byteLength", "name", "nameTerminated"}));
   for (std::size_t i = 0; i < Names().size(); ++i) {
     const std::string blocks = std::to_string(i + 1);  // 4096 i + 1 bytes
-    EXPECT_EQ(records[1 + i], (Record{"'=cache.zcache", "entry", std::to_string(i), std::to_string(1000 + 10 * i),
-                                      blocks, std::to_string(4096 * i + 1), Names()[i].inCsv,
-                                      i == 11 ? "false" : "true"}))
+    EXPECT_EQ(records[1 + i],
+              (Record{"'=cache.zcache", "entry", std::to_string(i), std::to_string(1000 + 10 * i), blocks,
+                      std::to_string(4096 * i + 1), Names()[i].inCsv, i == 11 ? "false" : "true"}))
         << i;
   }
   const std::size_t extents = 1 + Names().size();
@@ -142,13 +142,14 @@ TEST(InspectListing, CsvOfSeveralFilesHasOneHeadingAndNoRowsForAFailure) {
   CacheBuilder unknown = testing::SampleCache();
   unknown.version = 0x20000;
   testing::WriteBytes(dir / "unknown.zcache", unknown.Bytes());
-  const ProgramResult result = RunInspect({"--csv", "a.zcache", "missing.zcache", "unknown.zcache", "a.zcache"},
-                                          dir.path());
+  const ProgramResult result =
+      RunInspect({"--csv", "a.zcache", "missing.zcache", "unknown.zcache", "a.zcache"}, dir.path());
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors, Printed("zentrel-inspect: missing.zcache: " + testing::CannotOpenTheFile(dir / "missing.zcache") +
-                                   "\n"
-                                   "zentrel-inspect: unknown.zcache: the version 0x20000 is unknown, so its tables "
-                                   "were not read\n"));
+  EXPECT_EQ(result.errors,
+            Printed("zentrel-inspect: missing.zcache: " + testing::CannotOpenTheFile(dir / "missing.zcache") +
+                    "\n"
+                    "zentrel-inspect: unknown.zcache: the version 0x20000 is unknown, so its tables "
+                    "were not read\n"));
   const std::vector<Record> records = ParseCsv(result.output);
   ASSERT_EQ(records.size(), 1 + 2 * 7u);
   EXPECT_EQ(records[1][0], "a.zcache");
@@ -162,8 +163,7 @@ TEST(InspectListing, NdjsonGivesOneObjectALineWithExactNames) {
   CacheBuilder unknown = cache;
   unknown.version = 0x20000;
   testing::WriteBytes(dir / "unknown.zcache", unknown.Bytes());
-  const ProgramResult result =
-      RunInspect({"--ndjson", "cache.zcache", "missing.zcache", "unknown.zcache"}, dir.path());
+  const ProgramResult result = RunInspect({"--ndjson", "cache.zcache", "missing.zcache", "unknown.zcache"}, dir.path());
   EXPECT_EQ(result.exitStatus, 1);
 
   const std::string lineEnd = Printed("\n");

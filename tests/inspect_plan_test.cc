@@ -48,8 +48,10 @@ CacheBuilder Cache(const PlanCase& c) {
   cache.saveCount = 7;
   for (std::size_t i = 0; i < c.entries.size(); ++i) {
     const auto tag = static_cast<std::uint32_t>(i);
-    cache.entries.push_back({.leadWord = 100 + tag, .trimmedWords = {0xAA00 + tag, 0xBB00 + tag},
-                             .byteLength = c.entries[i].length, .firstBlock = c.entries[i].firstBlock,
+    cache.entries.push_back({.leadWord = 100 + tag,
+                             .trimmedWords = {0xAA00 + tag, 0xBB00 + tag},
+                             .byteLength = c.entries[i].length,
+                             .firstBlock = c.entries[i].firstBlock,
                              .name = testing::StoredName(std::u16string(4, static_cast<char16_t>(u'a' + tag))),
                              .trailWord = 200 + tag});
   }
@@ -150,27 +152,58 @@ TEST_P(PlanTest, PlanIsWhatTheSaveWrites) {
 INSTANTIATE_TEST_SUITE_P(
     Plan, PlanTest,
     ::testing::Values(
-        PlanCase{"WorkedExample", 4096, 2048,
-                 {{1, 10000}, {100, 16384}, {200, 4096}}, {{5, 3}, {99, 5}},
-                 413696, {0}, {1}, {0}, {1}},
-        PlanCase{"EndingAtTheBoundaryIsRemovedOneBlockPastIsShortened", 4096, 2048,
-                 {{97, 16384}, {98, 16384}, {101, 1}}, {{96, 5}, {97, 5}},
-                 413696, {0}, {1}, {0}, {1}},
-        PlanCase{"ZeroLengthEntriesBelowTheBoundaryAreRemoved", 4096, 2048,
-                 {{0, 0}, {100, 0}, {101, 0}}, {{100, 0}, {101, 0}},
-                 413696, {0, 1}, {}, {0}, {}},
-        PlanCase{"ConsecutiveRowsInsideAreAllRemoved", 4096, 2048,
-                 {{1, 4096}, {2, 4096}, {3, 4096}, {500, 1}}, {{1, 1}, {2, 1}, {3, 1}, {500, 1}},
-                 413696, {0, 1, 2}, {}, {0, 1, 2}, {}},
-        PlanCase{"EstimateThatFillsTheAreaExactlyFits", 4096, 4096,
-                 {{1, 10000}}, {{1, 1}},
-                 4096, {}, {}, {}, {}},
-        PlanCase{"OneByteShortGrows", 4096, 4095,
-                 {{1, 10000}, {101, 1}}, {{1, 1}},
-                 413696, {0}, {}, {0}, {}},
-        PlanCase{"EntryNear4GiBStraddlesRatherThanVanishing", 4096, 2048,
-                 {{1, 0xFFFFFFFF}}, {{50, 0xFFFFFFF0}},
-                 413696, {}, {0}, {}, {0}}),
+        PlanCase{"WorkedExample",
+                 4096,
+                 2048,
+                 {{1, 10000}, {100, 16384}, {200, 4096}},
+                 {{5, 3}, {99, 5}},
+                 413696,
+                 {0},
+                 {1},
+                 {0},
+                 {1}},
+        PlanCase{"EndingAtTheBoundaryIsRemovedOneBlockPastIsShortened",
+                 4096,
+                 2048,
+                 {{97, 16384}, {98, 16384}, {101, 1}},
+                 {{96, 5}, {97, 5}},
+                 413696,
+                 {0},
+                 {1},
+                 {0},
+                 {1}},
+        PlanCase{"ZeroLengthEntriesBelowTheBoundaryAreRemoved",
+                 4096,
+                 2048,
+                 {{0, 0}, {100, 0}, {101, 0}},
+                 {{100, 0}, {101, 0}},
+                 413696,
+                 {0, 1},
+                 {},
+                 {0},
+                 {}},
+        PlanCase{"ConsecutiveRowsInsideAreAllRemoved",
+                 4096,
+                 2048,
+                 {{1, 4096}, {2, 4096}, {3, 4096}, {500, 1}},
+                 {{1, 1}, {2, 1}, {3, 1}, {500, 1}},
+                 413696,
+                 {0, 1, 2},
+                 {},
+                 {0, 1, 2},
+                 {}},
+        PlanCase{"EstimateThatFillsTheAreaExactlyFits", 4096, 4096, {{1, 10000}}, {{1, 1}}, 4096, {}, {}, {}, {}},
+        PlanCase{"OneByteShortGrows", 4096, 4095, {{1, 10000}, {101, 1}}, {{1, 1}}, 413696, {0}, {}, {0}, {}},
+        PlanCase{"EntryNear4GiBStraddlesRatherThanVanishing",
+                 4096,
+                 2048,
+                 {{1, 0xFFFFFFFF}},
+                 {{50, 0xFFFFFFF0}},
+                 413696,
+                 {},
+                 {0},
+                 {},
+                 {0}}),
     [](const auto& info) { return info.param.name; });
 
 // An index that the store will not save: the plan says why, the check reports it, and the extraction
@@ -197,8 +230,7 @@ TEST(Plan, RefusedSaveIsReportedWithItsReason) {
     EXPECT_NE(text.output.find(Printed("  plan: a save would be refused, writing nothing: " + c.reason + "\n")),
               std::string::npos)
         << text.output;
-    EXPECT_EQ(testing::RunTool({dir / "cache.zcache", dir / "index.hdr"}).output,
-              Printed("Can not save file\ndone\n"))
+    EXPECT_EQ(testing::RunTool({dir / "cache.zcache", dir / "index.hdr"}).output, Printed("Can not save file\ndone\n"))
         << c.what;
     const json checked = json::parse(RunInspect({"--check", "--json", dir / "cache.zcache"}).output);
     bool reported = false;
@@ -215,7 +247,8 @@ TEST(Plan, TextOfTheSample) {
   const std::string plan = Printed(
       "  plan: what a save (an extraction) would do\n"
       "    estimate       4096 bytes: the index as a save counts it, in whole blocks\n"
-      "    index area     grows from 2048 bytes (block 0) to 413696 bytes (blocks 0-100): the estimate plus 100 blocks\n"
+      "    index area     grows from 2048 bytes (block 0) to 413696 bytes (blocks 0-100): the estimate plus 100 "
+      "blocks\n"
       "    entries        4 -> 3: 1 removed, 1 shortened\n"
       "    extents        3 -> 2: 1 removed, 1 shortened\n"
       "    usage          3% recorded (the entries take 7% now) -> 6%\n"

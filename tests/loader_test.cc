@@ -74,9 +74,8 @@ TEST(Loader, EmptyIndexReadsOnlyTheHeader) {
 
 TEST(Loader, NamesKeepExactlyTheirStoredUnits) {
   CacheBuilder cache;
-  const std::vector<std::u16string> names = {
-      u"", StoredName(u"plain"), u"no terminator", std::u16string(u"two\0parts\0", 10),
-      std::u16string(MaxNameUnits, u'x')};
+  const std::vector<std::u16string> names = {u"", StoredName(u"plain"), u"no terminator",
+                                             std::u16string(u"two\0parts\0", 10), std::u16string(MaxNameUnits, u'x')};
   for (const auto& name : names) cache.entries.push_back({.name = name});
   MemoryFile file(cache.Bytes());
   CacheIndex index;

@@ -47,12 +47,19 @@ TEST(MemoryFile, ReportsEveryRequestOffTheWholeSectorRule) {
       {"a read of part of a sector", {{Request::Read, 132}}, 9, {0}},
       {"a write of part of a sector", {{Request::Write, 600}}, 9, {0}},
       {"a seek inside a sector", {{Request::Seek, 100}}, 9, {0}},
-      {"a read continued after a short one", {{Request::Read, 1024}, {Request::Read, 512}, {Request::Read, 512}}, 0, {}},
+      {"a read continued after a short one",
+       {{Request::Read, 1024}, {Request::Read, 512}, {Request::Read, 512}},
+       0,
+       {}},
       {"a read continued off the sectors", {{Request::Read, 1024}, {Request::Read, 700}}, 0, {1}},
-      {"a seek realigns the reads", {{Request::Read, 1024}, {Request::Seek, 0}, {Request::Seek, 512}, {Request::Read, 512}},
-       0, {}},
-      {"a write continued with exactly the rest", {{Request::Write, 1024}, {Request::Write, 724}, {Request::Write, 512}},
-       0, {}},
+      {"a seek realigns the reads",
+       {{Request::Read, 1024}, {Request::Seek, 0}, {Request::Seek, 512}, {Request::Read, 512}},
+       0,
+       {}},
+      {"a write continued with exactly the rest",
+       {{Request::Write, 1024}, {Request::Write, 724}, {Request::Write, 512}},
+       0,
+       {}},
       {"a write continued with whole sectors", {{Request::Write, 1024}, {Request::Write, 512}}, 0, {1}},
       {"a write after a short read", {{Request::Read, 1024}, {Request::Write, 512}}, 0, {1}},
   };
@@ -67,9 +74,15 @@ TEST(MemoryFile, ReportsEveryRequestOffTheWholeSectorRule) {
       const std::size_t before = Breaches().size();
       std::uint32_t moved = 0;
       switch (c.requests[i].kind) {
-        case Request::Read: file.Read(memory.data(), c.requests[i].count, moved); break;
-        case Request::Write: file.Write(memory.data(), c.requests[i].count, moved); break;
-        case Request::Seek: file.Seek(c.requests[i].count); break;
+        case Request::Read:
+          file.Read(memory.data(), c.requests[i].count, moved);
+          break;
+        case Request::Write:
+          file.Write(memory.data(), c.requests[i].count, moved);
+          break;
+        case Request::Seek:
+          file.Seek(c.requests[i].count);
+          break;
       }
       if (Breaches().size() != before) breaching.push_back(i);
     }

@@ -52,13 +52,13 @@ TEST(OutputGuard, TellsACacheFromAnExtractedIndex) {
     bool reportsSize;
     bool cache;
   };
-  for (const Case& c : {Case{"a cache", SampleCache().Bytes(), true, true},
-                        Case{"a short-header cache", shortHeader.Bytes(), true, true},
-                        Case{"an extracted index", extracted.Bytes(), true, false},
-                        Case{"an index of an unknown version", unknown.Bytes(), true, false},
-                        Case{"an index that does not load", cut.Bytes(), true, false},
-                        Case{"an empty file", {}, true, false},
-                        Case{"a file of unknown length", SampleCache().Bytes(), false, false}}) {
+  for (const Case& c :
+       {Case{"a cache", SampleCache().Bytes(), true, true},
+        Case{"a short-header cache", shortHeader.Bytes(), true, true},
+        Case{"an extracted index", extracted.Bytes(), true, false},
+        Case{"an index of an unknown version", unknown.Bytes(), true, false},
+        Case{"an index that does not load", cut.Bytes(), true, false}, Case{"an empty file", {}, true, false},
+        Case{"a file of unknown length", SampleCache().Bytes(), false, false}}) {
     MemoryFile file(c.bytes);
     file.reportsSize = c.reportsSize;
     EXPECT_EQ(HoldsACache(file), c.cache) << c.what;

@@ -29,23 +29,25 @@ TEST_P(OutputPathTest, LandsBesideTheTool) {
 #ifdef _WIN32
 INSTANTIATE_TEST_SUITE_P(
     OutputPath, OutputPathTest,
-    ::testing::Values(
-        OutputPathCase{"CutAfterTheLastBackslash", L"C:\\Tools\\x.exe", L"D:\\elsewhere\\x.exe", L"C:\\Tools\\zentrel.cache.hdr"},
-        OutputPathCase{"ForwardSlashDoesNotCount", L"C:\\Tools/bin/x.exe", std::nullopt, L"C:\\zentrel.cache.hdr"},
-        OutputPathCase{"BareNameUsesTheRunningExecutable", L"x", L"C:\\Program Files\\x.exe",
-                       L"C:\\Program Files\\zentrel.cache.hdr"},
-        OutputPathCase{"BareNameWithoutExecutableHasNoPlace", L"x", std::nullopt, std::nullopt}),
+    ::testing::Values(OutputPathCase{"CutAfterTheLastBackslash", L"C:\\Tools\\x.exe", L"D:\\elsewhere\\x.exe",
+                                     L"C:\\Tools\\zentrel.cache.hdr"},
+                      OutputPathCase{"ForwardSlashDoesNotCount", L"C:\\Tools/bin/x.exe", std::nullopt,
+                                     L"C:\\zentrel.cache.hdr"},
+                      OutputPathCase{"BareNameUsesTheRunningExecutable", L"x", L"C:\\Program Files\\x.exe",
+                                     L"C:\\Program Files\\zentrel.cache.hdr"},
+                      OutputPathCase{"BareNameWithoutExecutableHasNoPlace", L"x", std::nullopt, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 #else
 INSTANTIATE_TEST_SUITE_P(
     OutputPath, OutputPathTest,
-    ::testing::Values(
-        OutputPathCase{"CutAfterTheLastSlash", "/opt/tools/zentrel-hdr", "/usr/bin/zentrel-hdr", "/opt/tools/zentrel.cache.hdr"},
-        OutputPathCase{"RelativeProgramToken", "./zentrel-hdr", std::nullopt, "./zentrel.cache.hdr"},
-        OutputPathCase{"BackslashIsAnOrdinaryCharacter", "dir\\zentrel-hdr", "/usr/bin/zentrel-hdr", "/usr/bin/zentrel.cache.hdr"},
-        OutputPathCase{"BareNameUsesTheRunningExecutable", "zentrel-hdr", "/usr/local/bin/zentrel-hdr",
-                       "/usr/local/bin/zentrel.cache.hdr"},
-        OutputPathCase{"BareNameWithoutExecutableHasNoPlace", "zentrel-hdr", std::nullopt, std::nullopt}),
+    ::testing::Values(OutputPathCase{"CutAfterTheLastSlash", "/opt/tools/zentrel-hdr", "/usr/bin/zentrel-hdr",
+                                     "/opt/tools/zentrel.cache.hdr"},
+                      OutputPathCase{"RelativeProgramToken", "./zentrel-hdr", std::nullopt, "./zentrel.cache.hdr"},
+                      OutputPathCase{"BackslashIsAnOrdinaryCharacter", "dir\\zentrel-hdr", "/usr/bin/zentrel-hdr",
+                                     "/usr/bin/zentrel.cache.hdr"},
+                      OutputPathCase{"BareNameUsesTheRunningExecutable", "zentrel-hdr", "/usr/local/bin/zentrel-hdr",
+                                     "/usr/local/bin/zentrel.cache.hdr"},
+                      OutputPathCase{"BareNameWithoutExecutableHasNoPlace", "zentrel-hdr", std::nullopt, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 #endif
 

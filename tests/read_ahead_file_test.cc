@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/synthetic_cache.h"
 #include "index/cache_index.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/synthetic_cache.h"
 
 namespace zentrel {
 namespace {

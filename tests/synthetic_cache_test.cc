@@ -1,6 +1,7 @@
+#include "tests/support/synthetic_cache.h"
+
 #include <gtest/gtest.h>
 
-#include "tests/support/synthetic_cache.h"
 #include "index/cache_index.h"
 #include "tests/support/memory_file.h"
 

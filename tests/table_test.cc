@@ -16,7 +16,9 @@ TEST(Table, BehavesAsAVector) {
   const std::vector<Operation> operations = {
       [](auto& t, auto& v, std::uint32_t x) { t.push_back(x), v.push_back(x); },
       [](auto& t, auto& v, std::uint32_t x) { t.emplace_back(x), v.emplace_back(x); },
-      [](auto& t, auto& v, std::uint32_t) { if (!v.empty()) t.pop_back(), v.pop_back(); },
+      [](auto& t, auto& v, std::uint32_t) {
+        if (!v.empty()) t.pop_back(), v.pop_back();
+      },
       [](auto& t, auto& v, std::uint32_t x) { t.resize(x % 300), v.resize(x % 300); },
       [](auto& t, auto& v, std::uint32_t x) { t.resize(x % 300, x), v.resize(x % 300, x); },
       [](auto& t, auto& v, std::uint32_t x) { t.assign(x % 50, x), v.assign(x % 50, x); },
@@ -28,8 +30,12 @@ TEST(Table, BehavesAsAVector) {
         const std::size_t at = v.empty() ? 0 : x % v.size();
         t.insert(t.begin() + at, x), v.insert(v.begin() + at, x);
       },
-      [](auto& t, auto& v, std::uint32_t) { if (!v.empty()) t.push_back(t.front()), v.push_back(v.front()); },
-      [](auto& t, auto& v, std::uint32_t) { if (!v.empty()) t.push_back(t.back()), v.push_back(v.back()); },
+      [](auto& t, auto& v, std::uint32_t) {
+        if (!v.empty()) t.push_back(t.front()), v.push_back(v.front());
+      },
+      [](auto& t, auto& v, std::uint32_t) {
+        if (!v.empty()) t.push_back(t.back()), v.push_back(v.back());
+      },
       [](auto& t, auto& v, std::uint32_t) { t = Table<std::uint32_t>(t), v = std::vector<std::uint32_t>(v); },
       [](auto& t, auto& v, std::uint32_t) { t = Table<std::uint32_t>(std::move(t)), v = std::vector(std::move(v)); },
       [](auto& t, auto& v, std::uint32_t) { t.shrink_to_fit(), v.shrink_to_fit(); },

@@ -207,7 +207,8 @@ TEST(TransferBuffer, SystemPagesArriveZeroFilledAndPageAligned) {
   TransferBuffer buffer(SystemPageMemory());
   ASSERT_TRUE(buffer.obtained());
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.memory()) % 4096, 0u);
-  EXPECT_TRUE(std::all_of(buffer.memory(), buffer.memory() + TransferBufferBytes, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(buffer.memory(), buffer.memory() + TransferBufferBytes, [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

@@ -52,12 +52,11 @@ CacheBuilder DataCache(std::vector<BuilderEntry> entries = {}) {
   cache.blockSize = 512;
   cache.indexAreaBytes = 4096;
   cache.withEntryData = true;
-  cache.entries = entries.empty() ? std::vector<BuilderEntry>{Entry(u"readme.txt", 40, 1000),
-                                                              Entry(u"photos/cat.jpg", 8, 5000),
-                                                              Entry(u"photos/empty", 30, 0),
-                                                              Entry(u"notes.md", 20, 512),
-                                                              Entry(u"m\u00fcsic/\u6771\u4eac.ogg", 50, 70000)}
-                                  : std::move(entries);
+  cache.entries = entries.empty()
+                      ? std::vector<BuilderEntry>{Entry(u"readme.txt", 40, 1000), Entry(u"photos/cat.jpg", 8, 5000),
+                                                  Entry(u"photos/empty", 30, 0), Entry(u"notes.md", 20, 512),
+                                                  Entry(u"m\u00fcsic/\u6771\u4eac.ogg", 50, 70000)}
+                      : std::move(entries);
   return cache;
 }
 
@@ -100,9 +99,9 @@ TEST(UnpackCli, ExtractsEveryEntryByteForByte) {
   EXPECT_EQ(result.output, Printed("written: 5 of 5 entries (76512 bytes) into fixture\n"));
   const fs::path out = dir / "fixture";
   EXPECT_EQ(FilesBelow(out), (std::set<std::string>{"readme.txt", "photos/cat.jpg", "photos/empty", "notes.md",
-                                                      "m\xC3\xBCsic/\xE6\x9D\xB1\xE4\xBA\xAC.ogg"}));
-  const fs::path paths[] = {out / "readme.txt", out / "photos" / "cat.jpg", out / "photos" / "empty",
-                            out / "notes.md", out / fs::path(u8"m\u00fcsic") / fs::path(u8"\u6771\u4eac.ogg")};
+                                                    "m\xC3\xBCsic/\xE6\x9D\xB1\xE4\xBA\xAC.ogg"}));
+  const fs::path paths[] = {out / "readme.txt", out / "photos" / "cat.jpg", out / "photos" / "empty", out / "notes.md",
+                            out / fs::path(u8"m\u00fcsic") / fs::path(u8"\u6771\u4eac.ogg")};
   for (std::size_t row = 0; row < cache.entries.size(); ++row) {
     EXPECT_EQ(ReadBytes(paths[row]), DataOf(file, cache, row)) << row;
   }
@@ -113,11 +112,26 @@ TEST(UnpackCli, ExtractsEveryEntryByteForByte) {
 TEST(UnpackCli, HostileNamesAreWrittenInsideTheFolderOnly) {
   TempDir dir;
   const std::u16string hostile[] = {
-      u"../escaped.txt",       u"../../escaped2.txt", u"/etc/absolute.txt", u"C:\\Windows\\drive.txt",
-      u"\\\\server\\share\\unc.txt", u"\\\\?\\C:\\long.txt", u"a/../../../up.txt", u"stream.txt:hidden",
-      u"CON",                  u"nul.txt",            u"Com1.log",          u"ctrl\x01\x1b[2J.txt",
-      u"dots...",              u"spaces   ",          u"dup.txt",           u"dup.txt",
-      u"Case.txt",             u"CASE.txt",           u"..",                u"dir\\sub\\back.txt",
+      u"../escaped.txt",
+      u"../../escaped2.txt",
+      u"/etc/absolute.txt",
+      u"C:\\Windows\\drive.txt",
+      u"\\\\server\\share\\unc.txt",
+      u"\\\\?\\C:\\long.txt",
+      u"a/../../../up.txt",
+      u"stream.txt:hidden",
+      u"CON",
+      u"nul.txt",
+      u"Com1.log",
+      u"ctrl\x01\x1b[2J.txt",
+      u"dots...",
+      u"spaces   ",
+      u"dup.txt",
+      u"dup.txt",
+      u"Case.txt",
+      u"CASE.txt",
+      u"..",
+      u"dir\\sub\\back.txt",
   };
   std::vector<BuilderEntry> entries;
   for (std::size_t i = 0; i < std::size(hostile); ++i) {
@@ -132,11 +146,25 @@ TEST(UnpackCli, HostileNamesAreWrittenInsideTheFolderOnly) {
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   // Nothing beside the cache and the folder tree that leads to the output.
   EXPECT_EQ(FilesBelow(dir.path()).size(), std::size(hostile) + 1);
-  std::set<std::string> expected = {
-      "escaped.txt", "escaped2.txt", "etc/absolute.txt", "Windows/drive.txt", "server/share/unc.txt",
-      "long.txt",    "a/up.txt",       "stream.txt_hidden", "_CON",            "_nul.txt",
-      "_Com1.log",   "ctrl__[2J.txt", "dots",             "spaces",          "dup.txt",
-      "dup (2).txt", "Case.txt",     "_",                 "dir/sub/back.txt"};
+  std::set<std::string> expected = {"escaped.txt",
+                                    "escaped2.txt",
+                                    "etc/absolute.txt",
+                                    "Windows/drive.txt",
+                                    "server/share/unc.txt",
+                                    "long.txt",
+                                    "a/up.txt",
+                                    "stream.txt_hidden",
+                                    "_CON",
+                                    "_nul.txt",
+                                    "_Com1.log",
+                                    "ctrl__[2J.txt",
+                                    "dots",
+                                    "spaces",
+                                    "dup.txt",
+                                    "dup (2).txt",
+                                    "Case.txt",
+                                    "_",
+                                    "dir/sub/back.txt"};
 #ifdef _WIN32
   expected.insert("CASE (2).txt");  // names that differ only in case are one name on Windows
 #else
@@ -177,9 +205,10 @@ TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
 
   const ProgramResult result = RunUnpack({"-d", dir / "out", input});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors, Printed("zentrel-unpack: entry 1 \"\": skipped: its name is empty\n"
-                                   "zentrel-unpack: entry 2 \"past-end\": skipped: its data runs past the end of the file\n"
-                                   "zentrel-unpack: entry 3 \"far-beyond\": skipped: its data runs past the end of the file\n"));
+  EXPECT_EQ(result.errors,
+            Printed("zentrel-unpack: entry 1 \"\": skipped: its name is empty\n"
+                    "zentrel-unpack: entry 2 \"past-end\": skipped: its data runs past the end of the file\n"
+                    "zentrel-unpack: entry 3 \"far-beyond\": skipped: its data runs past the end of the file\n"));
   EXPECT_EQ(result.output, Printed("written: 3 of 6 entries (700 bytes) into " + Shown(dir / "out") + "; 3 skipped\n"));
   EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"first", "last", "empty-beyond"}));
   EXPECT_EQ(fs::file_size(dir / "out" / "empty-beyond"), 0u);
@@ -204,8 +233,8 @@ TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
 TEST(UnpackCli, ListsAndTestsWithoutWriting) {
   TempDir dir;
   const fs::path input = Written(dir, "fixture.zcache",
-                                 DataCache({Entry(u"readme.txt", 40, 1000), Entry(u"../up", 8, 5000),
-                                            Entry(u"", 9, 1), Entry(u"m\u00fcsic/\u6771\u4eac.ogg", 50, 70000)}));
+                                 DataCache({Entry(u"readme.txt", 40, 1000), Entry(u"../up", 8, 5000), Entry(u"", 9, 1),
+                                            Entry(u"m\u00fcsic/\u6771\u4eac.ogg", 50, 70000)}));
   const ProgramResult list = RunUnpack({"-l", input}, dir.path());
   EXPECT_EQ(list.output, Printed("index  first block  length  name\n"
                                  "    0           40    1000  \"readme.txt\"\n"
@@ -239,7 +268,9 @@ TEST(UnpackCli, ExistingFilesAreLeftAloneKeptOrOverwritten) {
     bool replaced;
     std::string error;
   };
-  for (const Case& c : {Case{{}, 1, false,
+  for (const Case& c : {Case{{},
+                             1,
+                             false,
                              "zentrel-unpack: entry 3 \"notes.md\": left-alone: a file of that name exists; left alone "
                              "(-o overwrites, -n keeps quietly)\n"},
                         Case{{"-n"}, 0, false, ""}, Case{{"-o"}, 0, true, ""}}) {
@@ -264,8 +295,9 @@ TEST(UnpackCli, NeverOverwritesTheCacheItself) {
   const std::vector<std::uint8_t> before = ReadBytes(input);
   const ProgramResult result = RunUnpack({"-o", "-d", dir.path(), input});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors, Printed("zentrel-unpack: entry 0 \"victim\": failed: that file is the cache itself, which is "
-                                   "never overwritten\n"));
+  EXPECT_EQ(result.errors,
+            Printed("zentrel-unpack: entry 0 \"victim\": failed: that file is the cache itself, which is "
+                    "never overwritten\n"));
   EXPECT_EQ(ReadBytes(input), before);
   EXPECT_TRUE(fs::exists(dir / "other"));
 }
@@ -305,12 +337,14 @@ TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
     int exitStatus;
     std::string errorStart;
   };
-  for (const Case& c : {Case{{}, 2, "zentrel-unpack: no cache file named\nUsage: zentrel-unpack "},
-                        Case{{"-l", "-t", "x"}, 2, "zentrel-unpack: -l and -t exclude each other\n"},
-                        Case{{dir / "missing.zcache"}, 1, "zentrel-unpack: " + Shown(dir / "missing.zcache") +
-                                                              ": cannot open the file\n"},
-                        Case{{dir / "empty.zcache"}, 1, "zentrel-unpack: " + Shown(dir / "empty.zcache") +
-                                                            ": cannot load the index"}}) {
+  for (const Case& c :
+       {Case{{}, 2, "zentrel-unpack: no cache file named\nUsage: zentrel-unpack "},
+        Case{{"-l", "-t", "x"}, 2, "zentrel-unpack: -l and -t exclude each other\n"},
+        Case{{dir / "missing.zcache"},
+             1,
+             "zentrel-unpack: " + Shown(dir / "missing.zcache") + ": cannot open the file\n"},
+        Case{
+            {dir / "empty.zcache"}, 1, "zentrel-unpack: " + Shown(dir / "empty.zcache") + ": cannot load the index"}}) {
     const ProgramResult result = RunUnpack(c.arguments, dir.path());
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.errors.substr(0, Printed(c.errorStart).size()), Printed(c.errorStart));
@@ -337,8 +371,9 @@ TEST(UnpackCli, PlantedSymbolicLinksAreNotFollowed) {
 
   const ProgramResult kept = RunUnpack({"-d", dir / "out", input});
   EXPECT_EQ(kept.exitStatus, 1);
-  EXPECT_TRUE(Contains(kept.errors, "entry 1 \"photos/cat.jpg\": failed: a folder on its path is a symbolic link or "
-                                    "junction, which is not followed\n"));
+  EXPECT_TRUE(Contains(kept.errors,
+                       "entry 1 \"photos/cat.jpg\": failed: a folder on its path is a symbolic link or "
+                       "junction, which is not followed\n"));
   EXPECT_TRUE(Contains(kept.errors, "entry 0 \"readme.txt\": left-alone: a file of that name exists"));
   EXPECT_TRUE(Contains(kept.errors, "entry 3 \"notes.md\": left-alone: a file of that name exists"));
 

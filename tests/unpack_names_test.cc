@@ -33,7 +33,7 @@ TEST(SafeName, HostileNamesBecomePathsInsideTheFolder) {
       {u"photos\\cat.jpg", u"photos/cat.jpg", false},  // both separators separate folders
       {u"m\u00fcsic/\u6771\u4eac.ogg", u"m\u00fcsic/\u6771\u4eac.ogg", false},
       {u"\U0001F600.png", u"\U0001F600.png", false},  // a surrogate pair is one character and stays
-      {u"", u"", false},                                // nothing to name a file: skipped
+      {u"", u"", false},                              // nothing to name a file: skipped
       // Traversal and roots.
       {u"../../etc/passwd", u"etc/passwd", true},
       {u"a/../../b", u"a/b", true},
@@ -134,7 +134,9 @@ TEST(NameClaims, NoTwoEntriesShareAFileAndNoFileBlocksAFolder) {
       {false, {u"Readme", u"README"}, {u"Readme", u"README"}},
       {true, {u"Readme", u"README", u"readme"}, {u"Readme", u"README (2)", u"readme (3)"}},
       {true, {u"Dir/x", u"dir/y", u"DIR"}, {u"Dir/x", u"Dir/y", u"DIR (2)"}},
-      {true, {u"\u00C4rger", u"\u00E4rger", u"\u0416", u"\u0436"}, {u"\u00C4rger", u"\u00E4rger (2)", u"\u0416", u"\u0436 (2)"}},
+      {true,
+       {u"\u00C4rger", u"\u00E4rger", u"\u0416", u"\u0436"},
+       {u"\u00C4rger", u"\u00E4rger (2)", u"\u0416", u"\u0436 (2)"}},
   };
   for (const Case& c : cases) {
     NameClaims claims(c.foldCase);
@@ -212,9 +214,9 @@ TEST(EntryPattern, HashNumberSelectsOneEntry) {
   for (const char16_t* name : {u"readme.txt", u"photos/cat.jpg", u"notes.md", u"#1"}) {
     names.Append(std::u16string(name) + u'\0');
   }
-  const Selection selection = SelectEntries(
-      names, {ParseEntryPattern(u"#1"), ParseEntryPattern(u"*.md"), ParseEntryPattern(u"*.zip"),
-              ParseEntryPattern(u"[#]1"), ParseEntryPattern(u"#4")});
+  const Selection selection =
+      SelectEntries(names, {ParseEntryPattern(u"#1"), ParseEntryPattern(u"*.md"), ParseEntryPattern(u"*.zip"),
+                            ParseEntryPattern(u"[#]1"), ParseEntryPattern(u"#4")});
   EXPECT_EQ(selection.rows, (std::vector<std::uint32_t>{1, 2, 3}));
   EXPECT_EQ(selection.unmatched, (std::vector<std::size_t>{2, 4}));
   EXPECT_EQ(SelectEntries(names, {}).rows.size(), 4u);

@@ -45,8 +45,14 @@ TEST(Utf8Sequence, LengthOfEachWellFormedSequenceAndZeroForTheRest) {
       {"two-byte form cut off", "\xC3", 0},
       {"three-byte form cut off", "\xE2\x82", 0},
       {"four-byte form cut off", "\xF0\x9F\x98", 0},
-      {"second byte not a continuation", "\xC3" "a", 0},
-      {"third byte not a continuation", "\xE2\x82" "a", 0},
+      {"second byte not a continuation",
+       "\xC3"
+       "a",
+       0},
+      {"third byte not a continuation",
+       "\xE2\x82"
+       "a",
+       0},
       {"fourth byte a lead", "\xF0\x9F\x98\xC3", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8SequenceLength(c.bytes), c.length) << c.what;
@@ -76,7 +82,8 @@ TEST(Utf8Sequence, PosixPathTextKeepsSequencesAndEscapesEveryOtherByte) {
   };
   const Case cases[] = {
       {"plain/name.zcache", "plain/name.zcache"},
-      {"m\xC3\xBCsic/\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80", "m\xC3\xBCsic/\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80"},
+      {"m\xC3\xBCsic/\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80",
+       "m\xC3\xBCsic/\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80"},
       {"latin1 \xE9t\xE9", "latin1 \\xE9t\\xE9"},
       {"cut \xE2\x82", "cut \\xE2\\x82"},
       {"surrogate \xED\xA0\x80!", "surrogate \\xED\\xA0\\x80!"},

@@ -3,8 +3,8 @@
 #include "index/cache_index.h"
 #include "index/format.h"
 #include "tests/support/cache_builder.h"
-#include "tests/support/index_matchers.h"
 #include "tests/support/faulty_file.h"
+#include "tests/support/index_matchers.h"
 #include "tests/support/memory_file.h"
 
 namespace zentrel {
@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NulInALaterWordEndsThere", std::u16string(u"abcdefg\0hij\0", 12), StoredName(u"abcdefg")},
         NameCase{"UnitsCloseToNulAreKept", StoredName(u"\u0001\u8000\uffff\u0100\u0101\u0080\u8001\u00ff\u7fff"),
                  StoredName(u"\u0001\u8000\uffff\u0100\u0101\u0080\u8001\u00ff\u7fff")},
-        NameCase{"LongestWithNulAtTheEnd", StoredName(std::u16string(65534, u'n')), StoredName(std::u16string(65534, u'n'))},
+        NameCase{"LongestWithNulAtTheEnd", StoredName(std::u16string(65534, u'n')),
+                 StoredName(std::u16string(65534, u'n'))},
         // No room for a NUL in a 16-bit count: written as it stands rather than lost.
         NameCase{"LongestWithoutNulSurvivesUnchanged", std::u16string(65535, u'n'), std::u16string(65535, u'n')}),
     [](const auto& info) { return info.param.name; });

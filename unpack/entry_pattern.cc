@@ -96,7 +96,8 @@ Selection SelectEntries(const NameTable& names, const std::vector<EntryPattern>&
   for (std::size_t row = 0; row < names.size(); ++row) {
     bool selected = false;
     for (std::size_t i = 0; i < patterns.size(); ++i) {
-      const bool hit = patterns[i].row ? *patterns[i].row == row : MatchesPattern(patterns[i].text, NameUnits(names[row]));
+      const bool hit =
+          patterns[i].row ? *patterns[i].row == row : MatchesPattern(patterns[i].text, NameUnits(names[row]));
       if (hit) matched[i] = true;
       selected = selected || hit;
     }

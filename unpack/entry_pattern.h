@@ -18,8 +18,8 @@ bool MatchesPattern(std::u16string_view pattern, std::u16string_view name);
 
 // One PATTERN of the command line: "#N" selects entry N, anything else is a wildcard pattern for the names.
 struct EntryPattern {
-  std::u16string text;                // as given, for messages
-  std::optional<std::uint64_t> row;   // "#N"; a number too large for any entry selects none
+  std::u16string text;               // as given, for messages
+  std::optional<std::uint64_t> row;  // "#N"; a number too large for any entry selects none
 };
 
 EntryPattern ParseEntryPattern(std::u16string_view text);

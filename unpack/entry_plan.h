@@ -16,12 +16,12 @@ struct PlannedEntry {
   std::uint32_t row = 0;
   std::uint32_t firstBlock = 0;
   std::uint32_t byteLength = 0;
-  std::uint64_t offset = 0;               // firstBlock × blockSize, from the start of the file
+  std::uint64_t offset = 0;  // firstBlock × blockSize, from the start of the file
   // The path inside the output folder, '/' between folders, when it is not the name proper itself (which
   // it is for most entries, and which is then not copied); see PlannedPath.
   std::u16string path;
-  bool renamed = false;                   // the path is not the stored name
-  std::string_view skipped;               // why the entry is skipped (a fixed text); empty when it is not
+  bool renamed = false;      // the path is not the stored name
+  std::string_view skipped;  // why the entry is skipped (a fixed text); empty when it is not
 };
 
 // Plans the selected rows, in index order, so that which entry keeps a contested path does not depend on

@@ -53,8 +53,8 @@ void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& 
   for (std::size_t i = 0; i < record.plans.size(); ++i) {
     const PlannedEntry& plan = record.plans[i];
     if (!plan.renamed || record.outcomes[i].status != EntryStatus::Written) continue;
-    out << "entry " << std::to_string(plan.row) << ' ' << QuotedName(NameUnits(index.names[plan.row]))
-        << " written as " << QuotedName(PlannedPath(plan, index)) << '\n';
+    out << "entry " << std::to_string(plan.row) << ' ' << QuotedName(NameUnits(index.names[plan.row])) << " written as "
+        << QuotedName(PlannedPath(plan, index)) << '\n';
   }
 }
 
@@ -72,9 +72,10 @@ void WriteSummary(TextOutput& out, const RunRecord& record) {
   line += std::to_string(count(extracting ? EntryStatus::Written : EntryStatus::Tested)) + " of " +
           Entries(record.plans.size()) + " (" + Bytes(bytes) + ")";
   if (extracting) line += " into " + record.directory;
-  const std::array<std::pair<EntryStatus, std::string_view>, 4> others = {
-      {{EntryStatus::Kept, "kept"}, {EntryStatus::LeftAlone, "left alone"}, {EntryStatus::Skipped, "skipped"},
-       {EntryStatus::Failed, "failed"}}};
+  const std::array<std::pair<EntryStatus, std::string_view>, 4> others = {{{EntryStatus::Kept, "kept"},
+                                                                           {EntryStatus::LeftAlone, "left alone"},
+                                                                           {EntryStatus::Skipped, "skipped"},
+                                                                           {EntryStatus::Failed, "failed"}}};
   for (const auto& [status, name] : others) {
     if (count(status) != 0) line += "; " + std::to_string(count(status)) + " " + std::string(name);
   }

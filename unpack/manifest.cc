@@ -68,8 +68,8 @@ std::string ManifestJson(const RunRecord& record, const CacheIndex& index) {
     entry["byteLength"] = plan.byteLength;
     const std::u16string_view path = plan.skipped.empty() ? PlannedPath(plan, index) : std::u16string_view();
     entry["path"] = plan.skipped.empty() ? Json(NameAsUtf8(path).text) : Json(nullptr);
-    entry["written"] = outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path)))
-                                                               : Json(nullptr);
+    entry["written"] =
+        outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
     entry["renamed"] = plan.renamed;
     entry["status"] = StatusName(outcome.status);
     if (!outcome.reason.empty()) entry["reason"] = std::string(outcome.reason);

@@ -16,8 +16,8 @@ struct RunRecord {
   std::string directory;  // the output folder, shown; empty for -t
   NativePath directoryPath;
   std::vector<PlannedEntry> plans;
-  std::vector<EntryOutcome> outcomes;   // one per plan
-  std::vector<std::string> unmatched;   // patterns that selected nothing
+  std::vector<EntryOutcome> outcomes;  // one per plan
+  std::vector<std::string> unmatched;  // patterns that selected nothing
 };
 
 std::string_view StatusName(EntryStatus status);

@@ -127,7 +127,7 @@ class Unpacking {
     const std::unique_ptr<OutputDirectory> root = OutputDirectory::OpenOrCreate(directory, created, problem);
     if (!root) {
       PrintError(PathText(directory) + (problem == PlaceProblem::NotAFolder ? ": exists and is not a folder"
-                                                                             : ": cannot create or open the folder"));
+                                                                            : ": cannot create or open the folder"));
       return false;
     }
     ProgressLine progress(StandardErrorIsTerminal(), record.plans.size(), TotalBytes(record));

@@ -87,7 +87,13 @@ CacheBuilder SampleCache() {
       {0x11, 0x0102030405060708, {0xAAAA0001, 0xBBBB0001}, 10000, 1, StoredName(u"readme.txt"), 0x21},
       {0x12, 0x1112131415161718, {0xAAAA0002, 0xBBBB0002}, 16384, 100, StoredName(u"photos/cat.jpg"), 0x22},
       {0x13, 0x2122232425262728, {0xAAAA0003, 0xBBBB0003}, 4096, 200, StoredName(u"notes.md"), 0x23},
-      {0x14, 0x3132333435363738, {0xAAAA0004, 0xBBBB0004}, 123456, 300, StoredName(u"m\u00fcsic/\u6771\u4eac.ogg"), 0x24},
+      {0x14,
+       0x3132333435363738,
+       {0xAAAA0004, 0xBBBB0004},
+       123456,
+       300,
+       StoredName(u"m\u00fcsic/\u6771\u4eac.ogg"),
+       0x24},
   };
   cache.extents = {{5, 3}, {99, 5}, {400, 10}};
   for (int i = 0; i < 1536; ++i) cache.trailingData.push_back(static_cast<std::uint8_t>(i * 7));

@@ -37,7 +37,7 @@ class ByteSink {
 // what the store reads and writes is checked against an independent account of the format.
 struct BuilderEntry {
   std::uint32_t leadWord = 0;
-  std::uint64_t preserved = 0;  // bytes 0-7 of the record
+  std::uint64_t preserved = 0;                  // bytes 0-7 of the record
   std::array<std::uint32_t, 2> trimmedWords{};  // bytes 8-15, cleared when a save shortens the entry
   std::uint32_t byteLength = 0;
   std::uint32_t firstBlock = 0;

@@ -21,9 +21,12 @@ struct Fault {
 
   std::string Describe() const {
     switch (kind) {
-      case Fail: return "fails";
-      case MoveNothing: return "moves nothing";
-      case MoveShort: return "moves at most " + std::to_string(limit) + " bytes";
+      case Fail:
+        return "fails";
+      case MoveNothing:
+        return "moves nothing";
+      case MoveShort:
+        return "moves at most " + std::to_string(limit) + " bytes";
     }
     return {};
   }
@@ -44,8 +47,7 @@ class FaultyFile : public MemoryFile {
   }
 
   bool Write(const void* source, std::uint32_t count, std::uint32_t& transferred) override {
-    return Transfer(FileCall::Write, count, transferred,
-                    [&] { return MemoryFile::Write(source, count, transferred); });
+    return Transfer(FileCall::Write, count, transferred, [&] { return MemoryFile::Write(source, count, transferred); });
   }
 
   bool Seek(std::uint64_t offset) override {

@@ -91,7 +91,8 @@ class MemoryFile : public File {
   }
 
   std::size_t CountCalls(FileCall::Kind kind) const {
-    return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const FileCall& c) { return c.kind == kind; }));
+    return static_cast<std::size_t>(
+        std::count_if(calls.begin(), calls.end(), [&](const FileCall& c) { return c.kind == kind; }));
   }
 
   std::vector<std::uint8_t> bytes;

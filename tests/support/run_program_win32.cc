@@ -93,7 +93,8 @@ struct ChildPipe {
 
   void ReadAll(std::string& collected) const {
     char chunk[4096];
-    for (DWORD got = 0; ::ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0;) collected.append(chunk, got);
+    for (DWORD got = 0; ::ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0;)
+      collected.append(chunk, got);
   }
 };
 
@@ -116,10 +117,9 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   startup.hStdError = errors.writeEnd;
   std::wstring commandLine = CommandLine(launch.arguments);
   PROCESS_INFORMATION process{};
-  const bool started =
-      ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(), &startup,
-                       &process) != 0;
+  const bool started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(),
+                                        &startup, &process) != 0;
   output.CloseWriteEnd();
   errors.CloseWriteEnd();
   if (!started) return result;

@@ -24,9 +24,7 @@ std::uint64_t SplitMix64(std::uint64_t x) {
 }
 
 // Exactly `percent` of every hundred consecutive rows, spread evenly among them.
-bool InShare(std::uint64_t row, std::uint32_t percent) {
-  return (row + 1) * percent / 100 != row * percent / 100;
-}
+bool InShare(std::uint64_t row, std::uint32_t percent) { return (row + 1) * percent / 100 != row * percent / 100; }
 
 // Composes the cache's fields with the fixture builder's encoding, handing them on to the output in
 // large pieces so that memory stays small whatever the cache's size.

@@ -131,7 +131,8 @@ class TestConsole final : public Console {
   void PrintMessage(std::string_view format) override { output += format; }
   void PrintMessage(std::string_view format, const NativePath& path) override {
     const std::string shown = path.string();
-    ForEachMessagePiece(format, [this](std::string_view piece) { output += piece; }, [&] { output += shown; });
+    ForEachMessagePiece(
+        format, [this](std::string_view piece) { output += piece; }, [&] { output += shown; });
   }
   void PrintText(std::string_view utf8) override { output += utf8; }
   void PrintErrorText(std::string_view utf8) override { errors += utf8; }

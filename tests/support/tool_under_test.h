@@ -12,9 +12,7 @@ namespace zentrel::testing {
 // A file the build names for the tests. A cross build writes the build host's spelling (/work/...), which
 // Windows resolves against the current drive: it is made absolute while the tests still run in the build
 // directory, with the system's own separators.
-inline std::filesystem::path BuiltFile(const char* path) {
-  return std::filesystem::absolute(path).make_preferred();
-}
+inline std::filesystem::path BuiltFile(const char* path) { return std::filesystem::absolute(path).make_preferred(); }
 
 inline const std::filesystem::path& Tool() {
   static const std::filesystem::path tool = BuiltFile(ZENTREL_HDR_EXE);
