@@ -102,9 +102,7 @@ class RecycledPages final : public PageMemory {
   Block blocks_[1];
 };
 
-std::uint32_t FlagsOf(const std::vector<std::uint8_t>& file) {
-  return reference::Get32(file.data() + 36);
-}
+std::uint32_t FlagsOf(const std::vector<std::uint8_t>& file) { return reference::Get32(file.data() + 36); }
 
 RecycledPages& Pages() {
   static RecycledPages pages;
@@ -117,10 +115,14 @@ std::optional<testing::Fault> FaultFor(const fuzzing::FaultPlan& plan, const tes
   using testing::Fault;
   const bool moves = call.kind == testing::FileCall::Read || call.kind == testing::FileCall::Write;
   switch (plan.kind) {
-    case fuzzing::FaultKind::None: return std::nullopt;
-    case fuzzing::FaultKind::Fail: return Fault{Fault::Fail};
-    case fuzzing::FaultKind::MoveNothing: return Fault{moves ? Fault::MoveNothing : Fault::Fail};
-    case fuzzing::FaultKind::MoveShort: break;
+    case fuzzing::FaultKind::None:
+      return std::nullopt;
+    case fuzzing::FaultKind::Fail:
+      return Fault{Fault::Fail};
+    case fuzzing::FaultKind::MoveNothing:
+      return Fault{moves ? Fault::MoveNothing : Fault::Fail};
+    case fuzzing::FaultKind::MoveShort:
+      break;
   }
   if (!moves) return Fault{Fault::Fail};
   const std::uint64_t asked = call.count;

@@ -12,14 +12,14 @@
 
 namespace {
 
-using zentrel::testing::CacheBuilder;
-using zentrel::testing::SampleCache;
-using zentrel::testing::StoredName;
 using zentrel::fuzzing::EncodeFuzzInput;
 using zentrel::fuzzing::FaultKind;
 using zentrel::fuzzing::FaultPlan;
 using zentrel::fuzzing::NameShape;
 using zentrel::fuzzing::StructuredCache;
+using zentrel::testing::CacheBuilder;
+using zentrel::testing::SampleCache;
+using zentrel::testing::StoredName;
 
 struct Seed {
   const char* name;
@@ -74,8 +74,8 @@ std::vector<Seed> Seeds() {
   trims.capacityBytes = 1 << 20;
   for (const auto& [firstBlock, byteLength] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
            {1, 512}, {2, 1000}, {99, 1024}, {100, 1024}, {50, 0}, {101, 4096}, {0xFFFFFFF0, 0xFFFFFFFF}}) {
-    trims.entries.push_back({.trimmedWords = {7, 9}, .byteLength = byteLength, .firstBlock = firstBlock,
-                             .name = StoredName(u"t")});
+    trims.entries.push_back(
+        {.trimmedWords = {7, 9}, .byteLength = byteLength, .firstBlock = firstBlock, .name = StoredName(u"t")});
   }
   trims.extents = {{5, 3}, {99, 5}, {100, 1}, {101, 2}, {0xFFFFFFFF, 0xFFFFFFFF}};
   add("trims", trims);
@@ -119,8 +119,12 @@ std::vector<Seed> Seeds() {
   // Names of the most units a count holds, with a NUL at the end, none, or one midway; one unit short of
   // the most, which gains its NUL; and odd lengths, so that names straddle the buffers' boundaries.
   StructuredCache longNames{.entryRows = 30, .extentRows = 10, .seed = 2, .blockRange = 4000};
-  longNames.names = {{.units = 65535},         {.units = 65535, .endsInNul = true}, {.units = 65534},
-                     {.units = 40001, .nulMidway = true}, {.units = 1, .endsInNul = true}, {.units = 9999}};
+  longNames.names = {{.units = 65535},
+                     {.units = 65535, .endsInNul = true},
+                     {.units = 65534},
+                     {.units = 40001, .nulMidway = true},
+                     {.units = 1, .endsInNul = true},
+                     {.units = 9999}};
   structured("structured-long-names", longNames);
   structured("structured-long-names-save-write-fails-in-third-buffer", longNames,
              {.kind = FaultKind::Fail, .inSave = true, .call = 3});
