@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include "platform/long_path.h"
 #include "platform/output_directory.h"
+
+// Every path below reaches the system in its extended-length form (SystemPathOf), so that folders and files
+// deep inside the output folder can be created past the old 260-character limit.
 
 namespace zentrel {
 namespace {
@@ -14,7 +18,7 @@ constexpr DWORD ShareWithoutDeletion = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // Opens what stands at `path` itself: a reparse point (symbolic link, junction, mount point) is opened as
 // such rather than followed, and a folder opens too.
 HANDLE OpenItself(const NativePath& path, DWORD access, DWORD share) {
-  return ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+  return ::CreateFileW(SystemPathOf(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -31,8 +35,8 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
 
 // The folder at `path`, held open, or why there is none. `followLinks` only for the folder the user named.
 HANDLE OpenFolder(const NativePath& path, bool followLinks, PlaceProblem& problem) {
-  HANDLE handle = followLinks ? ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareWithoutDeletion, nullptr,
-                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+  HANDLE handle = followLinks ? ::CreateFileW(SystemPathOf(path).c_str(), FILE_READ_ATTRIBUTES, ShareWithoutDeletion,
+                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
                               : OpenItself(path, FILE_READ_ATTRIBUTES, ShareWithoutDeletion);
   if (!Opened(handle)) {
     problem = PlaceProblem::Failed;
@@ -79,7 +83,7 @@ bool CreatedFile::Close() {
 
 std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreate(const NativePath& path, bool& created,
                                                                PlaceProblem& problem) {
-  created = ::CreateDirectoryW(path.c_str(), nullptr) != 0;
+  created = ::CreateDirectoryW(SystemPathOf(path).c_str(), nullptr) != 0;
   HANDLE handle = OpenFolder(path, /*followLinks=*/true, problem);
   if (!handle) return nullptr;
   return std::unique_ptr<OutputDirectory>(new OutputDirectory(handle, path));
@@ -91,7 +95,7 @@ std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const Nativ
   NativePath path = path_;
   path += L'\\';
   path += name;
-  if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (!::CreateDirectoryW(SystemPathOf(path).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
     problem = PlaceProblem::Failed;
     return nullptr;
   }
@@ -106,7 +110,7 @@ std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& 
   path += name;
   // CREATE_NEW fails for any name that exists, a link included: nothing is opened through a link, and no
   // existing file is written into.
-  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (!Opened(handle)) {
     const DWORD error = ::GetLastError();
@@ -135,7 +139,7 @@ bool OutputDirectory::RemoveFile(const NativeString& name) {
   path += L'\\';
   path += name;
   // DeleteFileW removes a symbolic link itself, never what it points to, and refuses a folder.
-  return ::DeleteFileW(path.c_str()) != 0;
+  return ::DeleteFileW(SystemPathOf(path).c_str()) != 0;
 }
 
 }  // namespace zentrel
