@@ -56,8 +56,10 @@ class Extraction {
       return RefuseOutput(std::move(output), *outputPath);
     }
     // Two files dropped onto the tool arrive as cache and output: a second cache is not overwritten.
-    ReadAheadFile outputReads(*output, output->IsRegular());
-    if (!output->created() && HoldsACache(outputReads)) return RefuseOutput(std::move(output), *outputPath);
+    if (!output->created()) {
+      ReadAheadFile outputReads(*output, output->IsRegular());
+      if (HoldsACache(outputReads)) return RefuseOutput(std::move(output), *outputPath);
+    }
 
     bool saved = index->PrepareSave();
     if (saved && !output->Truncate()) return RefuseOutput(std::move(output), *outputPath);
