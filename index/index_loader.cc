@@ -106,10 +106,15 @@ class TableReader {
   std::uint64_t fileSize_ = 0;
 };
 
+// The file ended after what it delivered to `buffer`, before `indexEnd`.
+LoadProblem EndOfFileBefore(std::uint64_t indexEnd, const TransferBuffer& buffer) {
+  return {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered(), .indexEnd = indexEnd};
+}
+
 // Why a read through `buffer` failed.
 LoadProblem ReadProblem(const TransferBuffer& buffer, std::uint64_t indexEnd) {
   if (!buffer.refillMetTheEnd()) return {.kind = LoadProblem::ReadFailed};
-  return {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered(), .indexEnd = indexEnd};
+  return EndOfFileBefore(indexEnd, buffer);
 }
 
 // Every byte handed out up to `indexEnd`, the end of the index, must be one the file delivered. A file that
@@ -117,7 +122,7 @@ LoadProblem ReadProblem(const TransferBuffer& buffer, std::uint64_t indexEnd) {
 // in the index as whatever the buffer held there before.
 bool IndexWasDelivered(const TransferBuffer& buffer, std::uint64_t indexEnd, LoadProblem& problem) {
   if (!buffer.HandedOutUndelivered()) return true;
-  problem = {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered(), .indexEnd = indexEnd};
+  problem = EndOfFileBefore(indexEnd, buffer);
   return false;
 }
 
