@@ -1,13 +1,27 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/process.h"
 
 namespace zentrel {
 
-void KeepRunningWhenOutputIsClosed() { ::signal(SIGPIPE, SIG_IGN); }
+void PrepareProcess() {
+  // In order, so that each open takes the lowest free number, which is the stream's own.
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != stream) {
+      ::dup2(opened, stream);
+      ::close(opened);
+    }
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::optional<NativePath> RunningExecutablePath() {
   std::string target(4096, '\0');

@@ -6,7 +6,9 @@
 
 namespace zentrel {
 
-void KeepRunningWhenOutputIsClosed() {}
+// A missing standard handle is no number a file could take over, and both writes already fail with an
+// error.
+void PrepareProcess() {}
 
 std::optional<NativePath> RunningExecutablePath() {
   // The name may exceed MAX_PATH; a result that fills the buffer may have been cut short.

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "index/cache_index.h"
-#include "platform/process.h"
 #include "platform/read_ahead_file.h"
 #include "tool/output_guard.h"
 #include "tool/output_path.h"
@@ -93,9 +92,6 @@ class Extraction {
 }  // namespace
 
 int RunExtraction(const std::vector<NativePath>& arguments, Environment env) {
-  // The messages are not the result: when nobody reads them any more, the run still ends with the status
-  // of the save.
-  KeepRunningWhenOutputIsClosed();
   return Extraction(env).Run(arguments);
 }
 
