@@ -194,6 +194,46 @@ TEST(UnpackCli, HostileNamesAreWrittenInsideTheFolderOnly) {
   EXPECT_FALSE(Contains(text.output, "entry 14 "));
 }
 
+// Names that differ only in case are one name where the system folds case (Windows), whatever the
+// script: the later entry of each pair takes a suffix rather than finding the earlier one's file. Elsewhere
+// each keeps its own name.
+TEST(UnpackCli, NamesAlikeButForCaseEachGetAFile) {
+  struct Pair {
+    std::u16string first, second;
+    std::string firstFile, secondFile, secondOnWindows;
+  };
+  const Pair pairs[] = {
+      {u"\u0100x", u"\u0101x", "\xC4\x80x", "\xC4\x81x", "\xC4\x81x (2)"},
+      {u"\uFF21.txt", u"\uFF41.txt", "\xEF\xBC\xA1.txt", "\xEF\xBD\x81.txt", "\xEF\xBD\x81 (2).txt"},
+      {u"\u0531\u0532", u"\u0561\u0562", "\xD4\xB1\xD4\xB2", "\xD5\xA1\xD5\xA2", "\xD5\xA1\xD5\xA2 (2)"},
+      {u"\u0393/a", u"\u03B3/b", "\xCE\x93/a", "\xCE\xB3/b", "\xCE\x93/b"},  // one folder, spelt as first met
+  };
+  std::vector<BuilderEntry> entries;
+  std::set<std::string> expected;
+  for (const Pair& pair : pairs) {
+    entries.push_back(Entry(pair.first, static_cast<std::uint32_t>(10 + entries.size()), 10));
+    entries.push_back(Entry(pair.second, static_cast<std::uint32_t>(10 + entries.size()), 20));
+    expected.insert(pair.firstFile);
+#ifdef _WIN32
+    expected.insert(pair.secondOnWindows);
+#else
+    expected.insert(pair.secondFile);
+#endif
+  }
+  TempDir dir;
+  const CacheBuilder cache = DataCache(entries);
+  const fs::path input = Written(dir, "pairs.zcache", cache);
+  for (const char* option : {"-n", "-o"}) {  // neither keeps an entry out nor replaces another's file
+    const ProgramResult result = RunUnpack({option, "-d", dir / option, input});
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(FilesBelow(dir / option), expected);
+    for (std::size_t row = 0; row < entries.size(); row += 2) {
+      const fs::path first = dir / option / fs::u8path(pairs[row / 2].firstFile);
+      EXPECT_EQ(ReadBytes(first), DataOf(ReadBytes(input), cache, row)) << row;
+    }
+  }
+}
+
 TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
   TempDir dir;
   CacheBuilder cache = DataCache({Entry(u"first", 8, 600), Entry(u"", 10, 10), Entry(u"past-end", 60, 2000),

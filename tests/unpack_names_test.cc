@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "index/name_table.h"
+#include "platform/name_case.h"
 #include "unpack/command_line.h"
 #include "unpack/entry_pattern.h"
 #include "unpack/name_claims.h"
@@ -14,6 +15,19 @@ namespace zentrel {
 namespace {
 
 using namespace std::string_view_literals;
+
+// Case folding for the tests of what it does to claims: the system's own where it has one (Windows),
+// elsewhere a stand-in for the letters that the cases use.
+char16_t StandInFold(char16_t unit) {
+  const bool lower = (unit >= u'a' && unit <= u'z') || (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) ||
+                     (unit >= 0x430 && unit <= 0x44F);
+  return lower ? static_cast<char16_t>(unit - 0x20) : unit;
+}
+
+CaseFold FoldOrNone(bool foldCase) {
+  if (!foldCase) return nullptr;
+  return SystemNameFold() ? SystemNameFold() : &StandInFold;
+}
 
 std::string Ascii(std::u16string_view units) {
   std::string out;
@@ -139,7 +153,7 @@ TEST(NameClaims, NoTwoEntriesShareAFileAndNoFileBlocksAFolder) {
        {u"\u00C4rger", u"\u00E4rger (2)", u"\u0416", u"\u0436 (2)"}},
   };
   for (const Case& c : cases) {
-    NameClaims claims(c.foldCase);
+    NameClaims claims(FoldOrNone(c.foldCase));
     for (std::size_t i = 0; i < c.names.size(); ++i) {
       const std::vector<std::u16string> components = MakeSafeName(c.names[i]).components;
       bool renamed = false;
@@ -153,7 +167,7 @@ TEST(NameClaims, NoTwoEntriesShareAFileAndNoFileBlocksAFolder) {
 // A cache may name every entry alike: each still gets a path of its own, the last one its number.
 TEST(NameClaims, ManyEntriesOfOneNameEachGetAPath) {
   for (const bool foldCase : {false, true}) {
-    NameClaims claims(foldCase);
+    NameClaims claims(FoldOrNone(foldCase));
     bool renamed = false;
     std::u16string last;
     for (int i = 0; i < 50000; ++i) last = JoinComponents(claims.Claim({u"same.txt"}, renamed));

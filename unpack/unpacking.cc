@@ -10,6 +10,7 @@
 #include "inspect/text_output.h"
 #include "platform/console.h"
 #include "platform/console_window.h"
+#include "platform/name_case.h"
 #include "platform/output_directory.h"
 #include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
@@ -78,7 +79,7 @@ class Unpacking {
       PrintError("no entry matches " + record.unmatched.back());
       incomplete = true;
     }
-    record.plans = PlanEntries(index, selection.rows, fileBytes, NamesIgnoreCase());
+    record.plans = PlanEntries(index, selection.rows, fileBytes, claims_);
     record.outcomes.resize(record.plans.size());
     // A cache dropped on the program (which then has a console of its own) is extracted beside itself: the
     // current directory of such a start is nothing the user chose.
@@ -133,7 +134,7 @@ class Unpacking {
     ProgressLine progress(StandardErrorIsTerminal(), record.plans.size(), TotalBytes(record));
     progress_ = &progress;
     DataCopier copier(cache, progress);
-    EntryWriter writer(*root, request_.existing, cache.Identity(), copier);
+    EntryWriter writer(*root, request_.existing, cache.Identity(), copier, &claims_);
     for (const std::size_t i : InFileOrder(record.plans)) {
       if (record.plans[i].skipped.empty()) {
         record.outcomes[i] = writer.Write(record.plans[i], PlannedPath(record.plans[i], index));
@@ -189,6 +190,9 @@ class Unpacking {
   }
 
   const UnpackRequest& request_;
+  // Every path of the run, as the system compares names; the writer claims another one where the file
+  // system takes two names as one that these told apart.
+  NameClaims claims_{SystemNameFold()};
   ProgressLine* progress_ = nullptr;
 };
 
