@@ -10,6 +10,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
+#include "tests/support/unpack_under_test.h"
 #include "zentrel/version.h"
 
 namespace zentrel {
@@ -19,31 +20,14 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::BuilderEntry;
 using testing::CacheBuilder;
+using testing::Entry;
 using testing::Printed;
 using testing::ProgramResult;
 using testing::ReadBytes;
+using testing::RunUnpack;
 using testing::Shown;
-using testing::StoredName;
 using testing::TempDir;
 using testing::WriteBytes;
-
-const fs::path& Unpack() {
-  static const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
-  return unpack;
-}
-
-ProgramResult RunUnpack(std::vector<fs::path> arguments, const fs::path& workingDirectory = {}) {
-  arguments.insert(arguments.begin(), Unpack());
-  return testing::RunProgram({.executable = Unpack(), .arguments = arguments, .workingDirectory = workingDirectory});
-}
-
-BuilderEntry Entry(std::u16string_view name, std::uint32_t firstBlock, std::uint32_t byteLength) {
-  BuilderEntry entry;
-  entry.name = StoredName(name);
-  entry.firstBlock = firstBlock;
-  entry.byteLength = byteLength;
-  return entry;
-}
 
 // A small cache with real data behind its entries: 512-byte blocks, the index in the first two, entries
 // that span several blocks, end inside a block, take none, and lie out of index order.

@@ -17,6 +17,9 @@ struct ProgramLaunch {
   std::vector<std::filesystem::path> arguments;  // argument 0 first, each as the program is to receive it
   std::filesystem::path workingDirectory;        // empty: the test's own
   std::filesystem::path searchPath;              // where a bare name is found (PATH); empty: as usual
+  // Standard output is a pipe whose reader is gone before the program starts, as after `| head` ended:
+  // every write to it fails.
+  bool outputReaderGone = false;
 };
 
 // Runs a program to its end and collects its standard output and standard error.

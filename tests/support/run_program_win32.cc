@@ -109,6 +109,10 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   ChildPipe errors;
   if (!output.ok() || !errors.ok()) return result;
 
+  if (launch.outputReaderGone) {
+    ::CloseHandle(output.readEnd);
+    output.readEnd = nullptr;
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -127,7 +131,7 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   // Standard error is drained on a thread of its own while standard output is read here, so a program
   // that fills one pipe while the other waits cannot stall.
   std::thread errorReader([&errors, &result] { errors.ReadAll(result.errors); });
-  output.ReadAll(result.output);
+  if (output.readEnd) output.ReadAll(result.output);
   errorReader.join();
   DWORD exitCode = 0;
   if (::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
