@@ -100,7 +100,7 @@ class Unpacking {
     for (const EntryOutcome& outcome : record.outcomes) incomplete = incomplete || !Succeeded(outcome.status);
     TextOutput out;
     if (request_.json) {
-      out << ManifestJson(record, index);
+      WriteManifestJson(out, record, index);
     } else if (request_.mode == UnpackMode::List) {
       WriteListing(out, record, index);
     } else {
