@@ -35,7 +35,7 @@ class Checker {
   Checker(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan)
       : index_(index), figures_(figures), plan_(plan) {}
 
-  std::vector<Finding> Run() {
+  std::deque<Finding> Run() {
     CheckHeader();
     if (figures_.indexBytes > index_.header.indexAreaBytes()) Add(FindingKind::IndexExceedsArea);
     if (plan_.refused) {
@@ -132,7 +132,7 @@ class Checker {
   const CacheIndex& index_;
   const IndexFigures& figures_;
   const SavePlan& plan_;
-  std::vector<Finding> findings_;
+  std::deque<Finding> findings_;
 };
 
 }  // namespace

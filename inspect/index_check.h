@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ struct CheckedIndex {
   const CacheIndex& index;
   const IndexFigures& figures;
   const SavePlan& plan;
-  std::vector<Finding> findings;
+  std::deque<Finding> findings;  // grown without copying: a hostile index has millions
 
   // One sentence for people: "entry 1 (blocks 100-103) overlaps entry 0 (blocks 99-101)".
   std::string Message(const Finding& finding) const;

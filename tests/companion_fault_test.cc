@@ -103,6 +103,17 @@ TEST(CompanionFaults, OutputWhoseReaderIsGoneEndsWithStatusOne) {
 
 #ifndef _WIN32
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZENTREL_UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZENTREL_UNDER_ADDRESS_SANITIZER)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 std::vector<std::uint8_t> DataOf(const fs::path& cache, std::uint32_t firstBlock, std::uint32_t length) {
   const std::vector<std::uint8_t> file = ReadBytes(cache);
   const std::size_t start = std::size_t{firstBlock} * 512;
@@ -137,7 +148,7 @@ void RemoveDeepTree(const fs::path& root) {
 }
 
 // One entry whose name is thousands of folders deep: zentrel-unpack holds one folder and one name a level,
-// not the whole path at every level, so its memory stays near that of a flat name's.
+// not the whole path at every level, so it takes hardly more memory than for a flat name.
 TEST(CompanionFaults, DeepNameCostsMemoryInProportionToItsLength) {
   struct rlimit files {};
   ::getrlimit(RLIMIT_NOFILE, &files);
@@ -150,21 +161,60 @@ TEST(CompanionFaults, DeepNameCostsMemoryInProportionToItsLength) {
   for (std::size_t i = 0; i < depth; ++i) name += u"d/";
   name += u"leaf";
   TempDir dir;
-  const fs::path cache = Written(dir, "deep.zcache", DataCache({Entry(name, 100, 10)}, 64));
-  const ProgramResult result = testing::RunUnpack({"-d", dir / "out", cache});
+  const fs::path flat = Written(dir, "flat.zcache", DataCache({Entry(u"leaf", 100, 10)}, 64));
+  const fs::path deep = Written(dir, "deep.zcache", DataCache({Entry(name, 100, 10)}, 64));
+  const ProgramResult flatRun = testing::RunUnpack({"-d", dir / "flat", flat});
+  ASSERT_EQ(flatRun.exitStatus, 0) << flatRun.errors;
+  const ProgramResult result = testing::RunUnpack({"-d", dir / "out", deep});
   EXPECT_EQ(result.exitStatus, 0) << result.errors.substr(0, 300);
   EXPECT_EQ(result.output, "written: 1 of 1 entry (10 bytes) into " + (dir / "out").string() + "\n");
   std::vector<std::string> path(depth, "d");
   path.push_back("leaf");
   EXPECT_EQ(SizeBelow(dir / "out", path), 10);
   RemoveDeepTree(dir / "out");
-  // A child's peak includes the pages it shared with this process when it was forked, so the children's
-  // peak bounds the program's from above; a copy of the path a level would be gigabytes beyond it.
-  struct rusage own {
-  }, children{};
-  ::getrusage(RUSAGE_SELF, &own);
-  ::getrusage(RUSAGE_CHILDREN, &children);
-  EXPECT_LT(children.ru_maxrss, own.ru_maxrss + 64 * 1024) << "KiB";
+  // A copy of the path a level would take hundreds of megabytes.
+  EXPECT_LT(result.peakKiB - flatRun.peakKiB, 16 * 1024) << "KiB";
+}
+
+// Rows that cost the file little (no name, every entry on the same block, each one a finding or two)
+// must not cost the programs memory out of proportion to it: no document of them all is built, no
+// sentence is kept for each finding. Measured against the same run on a small file, which accounts for
+// the program itself (and for this process's pages, which it shares until it starts).
+TEST(CompanionFaults, HostileTablesTakeMemoryInProportionToTheFile) {
+  if (UnderAddressSanitizer) {
+    GTEST_SKIP() << "the sanitizer's own memory (its quarantine of freed blocks) hides the programs'";
+  }
+  TempDir dir;
+  const auto cacheOf = [&dir](const char* name, std::uint32_t rows) {
+    CacheBuilder cache;
+    cache.capacityBytes = 4096;
+    cache.indexAreaBytes = 4096;
+    BuilderEntry entry;
+    entry.byteLength = 4096;  // block 0, in the index area, and on the same block as every other
+    cache.entries.assign(rows, entry);
+    WriteBytes(dir / name, cache.Bytes());
+    return dir / name;
+  };
+  const fs::path small = cacheOf("small.zcache", 10);
+  const fs::path hostile = cacheOf("hostile.zcache", 200000);
+  const long fileKiB = static_cast<long>(fs::file_size(hostile) / 1024);
+  struct Case {
+    const fs::path& program;
+    std::vector<fs::path> options;
+  };
+  for (const Case& c : {Case{testing::Inspect(), {"--check"}}, Case{testing::Inspect(), {"--json", "--check"}},
+                        Case{testing::Unpack(), {"--json", "-l"}}, Case{testing::Unpack(), {"-l"}}}) {
+    SCOPED_TRACE(c.program.filename().string() + " " + c.options.front().string());
+    const auto peakOn = [&c](const fs::path& cache) {
+      std::vector<fs::path> arguments = {c.program};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      arguments.push_back(cache);
+      return testing::RunProgram({.executable = c.program, .arguments = arguments}).peakKiB;
+    };
+    const long base = peakOn(small);
+    ASSERT_GT(base, 0);
+    EXPECT_LT(peakOn(hostile) - base, 8 * fileKiB) << "KiB, for a file of " << fileKiB << " KiB";
+  }
 }
 
 // Deeper than the open files allow, the entry fails with the reason, and the run goes on.

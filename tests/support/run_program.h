@@ -10,6 +10,9 @@ struct ProgramResult {
   int exitStatus = -1;  // -1 when the program did not exit normally
   std::string output;   // standard output, byte for byte
   std::string errors;   // standard error
+  // The program's peak resident memory, where the system tells (POSIX): at least what this process had
+  // resident when it started the program, whose pages the child shares until it runs the program.
+  long peakKiB = -1;
 };
 
 struct ProgramLaunch {

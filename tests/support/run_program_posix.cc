@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +66,11 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
     if (end.fd >= 0) ::close(end.fd);
   }
   int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  struct rusage usage {};
+  if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    result.peakKiB = usage.ru_maxrss;
+  }
   return result;
 }
 
