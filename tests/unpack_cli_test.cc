@@ -353,6 +353,23 @@ TEST(UnpackCli, ManifestDescribesEveryEntry) {
   EXPECT_EQ(ReadBytes(dir / fs::path(entries[1]["written"].get<std::string>())), DataOf(ReadBytes(input), cache, 1));
 }
 
+// A name that cannot be created is named in its message by its start and end; the listing and the
+// manifest, which are there to carry names, keep it whole.
+TEST(UnpackCli, LongNamesAreShortenedInMessagesOnly) {
+  TempDir dir;
+  const std::u16string name(65533, u'x');
+  const fs::path input = Written(dir, "long.zcache", DataCache({Entry(name, 300, 10)}));
+  const ProgramResult result = RunUnpack({"--json", "-d", dir / "out", input});
+  EXPECT_EQ(result.exitStatus, 1);
+  std::string message = "zentrel-unpack: entry 0 \"";
+  message += std::string(40, 'x') + "\"...\"" + std::string(40, 'x');
+  message += "\" (65533 characters): failed: its file cannot be created\n";
+  EXPECT_EQ(result.errors, Printed(message));
+  EXPECT_EQ(json::parse(result.output)["entries"][0]["name"], std::string(65533, 'x'));
+  const ProgramResult list = RunUnpack({"-l", input});
+  EXPECT_TRUE(Contains(list.output, "  \"" + std::string(65533, 'x') + "\""));
+}
+
 TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
   TempDir dir;
   WriteBytes(dir / "empty.zcache", {});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "index/name_table.h"
+#include "inspect/name_text.h"
 #include "platform/name_case.h"
 #include "unpack/command_line.h"
 #include "unpack/entry_pattern.h"
@@ -130,6 +131,44 @@ TEST(SafeName, NoMixOfHostileCharactersYieldsAnUnsafeComponent) {
       ASSERT_EQ(component.find_first_of(forbidden), std::u16string::npos) << Ascii(name);
       ASSERT_EQ(MakeSafeName(component).components, std::vector<std::u16string>{component}) << Ascii(name);
     }
+  }
+}
+
+template <typename Char>
+std::basic_string<Char> Repeated(std::basic_string_view<Char> part, std::size_t count) {
+  std::basic_string<Char> text;
+  for (std::size_t i = 0; i < count; ++i) text += part;
+  return text;
+}
+
+// A message names an entry by its start and its end when the whole name would bury the message; a pair
+// of surrogates is one character, never cut in two.
+TEST(QuotedNameForMessage, LongNamesKeepTheirStartTheirEndAndTheirLength) {
+  const auto units = [](std::u16string_view part, std::size_t count) { return Repeated(part, count); };
+  const auto text = [](std::string_view part, std::size_t count) { return Repeated(part, count); };
+  // "head"..."tail" (n characters), put together piece by piece.
+  const auto cut = [](const std::string& head, const std::string& tail, std::size_t characters) {
+    std::string shown = "\"";
+    shown += head;
+    shown += "\"...\"";
+    shown += tail;
+    shown += "\" (" + std::to_string(characters) + " characters)";
+    return shown;
+  };
+  const std::string smiles = text("\xF0\x9F\x98\x80", 40);
+  struct Case {
+    std::u16string name;
+    std::string shown;
+  };
+  for (const Case& c : {
+           Case{u"short", "\"short\""},
+           Case{units(u"a", 100), "\"" + std::string(100, 'a') + "\""},
+           Case{units(u"a", 50) + units(u"b", 51), cut(text("a", 40), text("b", 40), 101)},
+           Case{units(u"\U0001F600", 60) + units(u"b", 50), cut(smiles, text("b", 40), 110)},
+           Case{units(u"a", 70) + units(u"\U0001F600", 50), cut(text("a", 40), smiles, 120)},
+           Case{units(u"\x01", 101), cut(text("\\x01", 40), text("\\x01", 40), 101)},
+       }) {
+    EXPECT_EQ(QuotedNameForMessage(c.name), c.shown) << c.name.size();
   }
 }
 

@@ -185,8 +185,8 @@ class Unpacking {
     if (Succeeded(outcome.status)) return;
     if (progress_) progress_->Clear();
     const PlannedEntry& plan = record.plans[i];
-    PrintError("entry " + std::to_string(plan.row) + " " + QuotedName(NameUnits(index.names[plan.row])) + ": " +
-               std::string(StatusName(outcome.status)) + ": " + std::string(outcome.reason));
+    PrintError("entry " + std::to_string(plan.row) + " " + QuotedNameForMessage(NameUnits(index.names[plan.row])) +
+               ": " + std::string(StatusName(outcome.status)) + ": " + std::string(outcome.reason));
   }
 
   const UnpackRequest& request_;
