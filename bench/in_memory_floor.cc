@@ -4,8 +4,9 @@
 // Reads the first BYTES bytes of CACHE (the index, padded to a sector as the tool writes it) into fresh
 // memory in 512 KiB reads, writes them to a new OUTPUT in 512 KiB writes, with the tool's flushes: the first
 // sector written and flushed to the disk, then the whole, flushed, then the first sector rewritten, flushed
-// again, and the new file's folder entry flushed. No parsing, no checks, no copies of its own. The benchmark times it as a whole program, beside the tool. With --large-pages the
-// memory is asked for as the tool asks for its tables (AdviseLargePages), which shows what that alone saves.
+// again, and the new file's folder entry flushed. No parsing, no checks, no copies of its own. The benchmark
+// times it as a whole program, beside the tool. With --large-pages the memory is asked for as the tool asks
+// for its tables (AdviseLargePages), which shows what that alone saves.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -23,8 +23,8 @@
 #include "fuzz/reference_index.h"
 #include "fuzz/structured_cache.h"
 #include "index/cache_index.h"
-#include "index/index_measure.h"
 #include "index/format.h"
+#include "index/index_measure.h"
 #include "platform/read_ahead_file.h"
 #include "tests/support/faulty_file.h"
 
