@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/cache_builder.h"
 #include "tests/support/run_program.h"
@@ -114,6 +115,49 @@ TEST(CliOnWindows, ArgumentsAreSplitButNotExpanded) {
 
   EXPECT_EQ(RunTool({dir / "two words.zcache", dir / "out put.hdr"}).output, "done\r\n");
   EXPECT_EQ(ReadBytes(dir / "out put.hdr"), testing::SavedSampleCache().Bytes());
+}
+
+// Started unseen (CREATE_NO_WINDOW, how a service, a scheduled task or .NET's Process.Start with
+// CreateNoWindow starts a console tool), a program has a console of its own that shows no window. Nobody
+// could press a key there, so no program waits for one, and zentrel-unpack takes the start for a command
+// line, not for a drop: it extracts into the current directory, not beside the cache.
+TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
+  TempDir dir;
+  fs::create_directory(dir / "caches");
+  fs::create_directory(dir / "work");
+  CacheBuilder cache;
+  cache.blockSize = 512;
+  cache.indexAreaBytes = 4096;
+  cache.withEntryData = true;
+  testing::BuilderEntry entry;
+  entry.name = testing::StoredName(u"readme.txt");
+  entry.firstBlock = 8;
+  entry.byteLength = 1000;
+  cache.entries = {entry};
+  WriteBytes(dir / "caches" / "files.zcache", cache.Bytes());
+
+  const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
+  const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
+  struct Case {
+    std::vector<fs::path> arguments;
+    int exitStatus;
+  };
+  for (const Case& c : {
+           Case{{Tool()}, 1},  // the usage, which waits where a window shows it
+           Case{{Tool(), dir / "caches" / "files.zcache", dir / "work" / "files.hdr"}, 0},
+           Case{{inspect, dir / "caches" / "files.zcache"}, 0},
+           Case{{unpack, dir / "caches" / "files.zcache"}, 0},
+       }) {
+    SCOPED_TRACE(c.arguments.back().string());
+    const ProgramResult result = testing::RunProgram({.executable = c.arguments.front(),
+                                                      .arguments = c.arguments,
+                                                      .workingDirectory = dir / "work",
+                                                      .withoutWindow = true});
+    EXPECT_EQ(result.exitStatus, c.exitStatus);  // -1: still waiting after half a minute
+  }
+  EXPECT_TRUE(fs::exists(dir / "work" / "files.hdr"));
+  EXPECT_TRUE(fs::exists(dir / "work" / "files" / "readme.txt"));
+  EXPECT_FALSE(fs::exists(dir / "caches" / "files"));
 }
 
 // Windows does not require names to pair their surrogates. A unit that stands alone is still printed, as
