@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/long_path.h"
+#include "platform/read_file_outcome.h"
 #include "platform/system_file.h"
 #include "platform/utf8.h"
 
@@ -74,20 +75,22 @@ bool SystemFile::Close() {
   return ::CloseHandle(handle_) != 0;
 }
 
+static_assert(read_file_error::BrokenPipe == ERROR_BROKEN_PIPE &&
+              read_file_error::PipeNotConnected == ERROR_PIPE_NOT_CONNECTED);
+
 bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& transferred) {
   // A read may deliver less than asked anywhere: a pipe holds what its writer has put in so far, a network
-  // file system cuts a transfer short. Only a read that delivers nothing is the end, so a short transfer is
-  // continued until the request is met or the end is reached. A pipe whose writer closed it, or
-  // disconnected it from its server end, has reached its end as well.
+  // file system cuts a transfer short. A short transfer is continued until the request is met or the data
+  // ends, which on a pipe is not a transfer of nothing (OutcomeOf).
   auto* at = static_cast<std::uint8_t*>(destination);
   transferred = 0;
   while (transferred < count) {
     DWORD moved = 0;
-    if (!::ReadFile(handle_, at + transferred, count - transferred, &moved, nullptr)) {
-      const DWORD error = ::GetLastError();
-      return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
-    }
-    if (moved == 0) break;
+    const bool succeeded = ::ReadFile(handle_, at + transferred, count - transferred, &moved, nullptr) != 0;
+    const DWORD error = succeeded ? NO_ERROR : ::GetLastError();
+    const ReadFileOutcome outcome = OutcomeOf({succeeded, moved, error, succeeded && moved == 0 && IsPipe()});
+    if (outcome == ReadFileOutcome::Failed) return false;
+    if (outcome == ReadFileOutcome::Ended) break;
     transferred += moved;
   }
   return true;
