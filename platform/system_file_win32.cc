@@ -48,6 +48,14 @@ std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, ShareWithReadersAndWriters, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!Opened(handle)) return nullptr;
+  // Only a disk file or a pipe delivers data that ends. A device (COM1, aux.txt, which Windows takes for AUX,
+  // a console, NUL) waits for input that may never come, or gives nothing at all; it is refused for what it
+  // is, not for anything the system reported.
+  if (const DWORD type = ::GetFileType(handle); type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+    ::CloseHandle(handle);
+    ::SetLastError(NO_ERROR);
+    return nullptr;
+  }
   return std::unique_ptr<SystemFile>(new SystemFile(handle));
 }
 

@@ -160,6 +160,29 @@ TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
   EXPECT_FALSE(fs::exists(dir / "caches" / "files"));
 }
 
+// A device named as the cache would wait for input that may never come (COM1, and aux.txt, which Windows
+// takes for AUX), or give nothing (NUL): only a disk file or a pipe is read. Under Wine COM1 is the host's
+// first serial port, where it has one.
+TEST(CliOnWindows, DeviceAsTheCacheIsRefused) {
+  TempDir dir;
+  const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
+  const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
+  for (const fs::path device : {L"COM1", L"aux.txt", L"NUL"}) {
+    SCOPED_TRACE(device.string());
+    const ProgramResult extracted = testing::RunProgram(
+        {.executable = Tool(), .arguments = {Tool(), device, dir / "out.hdr"}, .workingDirectory = dir.path()});
+    EXPECT_EQ(extracted.output, "Can not open " + device.string() + "\r\n");
+    EXPECT_EQ(extracted.exitStatus, 1);
+    for (const fs::path& program : {inspect, unpack}) {
+      const ProgramResult result =
+          testing::RunProgram({.executable = program, .arguments = {program, device}, .workingDirectory = dir.path()});
+      EXPECT_EQ(result.errors, program.stem().string() + ": " + device.string() + ": cannot open the file\r\n");
+      EXPECT_EQ(result.exitStatus, 1);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 // Windows does not require names to pair their surrogates. A unit that stands alone is still printed, as
 // the three bytes that encode it like a code point of its own, so that the bytes map back to the name.
 TEST(CliOnWindows, UnpairedSurrogatesArePrintedToo) {
