@@ -21,9 +21,9 @@ std::optional<FileIdentity> KnownOnly(const FileIdentity& identity) {
 }
 
 // The 128-bit file id where the file system reports one (ReFS needs all of it), the older 64-bit file
-// index where it does not (FAT, some network file systems, systems before Windows 8). An id of 0 means the
-// system does not know the file's number. A file's two forms may differ (the 64-bit volume serial is not
-// the 32-bit one), but one volume answers every handle the same way.
+// index where it does not (FAT, some network file systems, systems before Windows 8). An id of 0 or of all
+// ones means the system does not know the file's number. A file's two forms may differ (the 64-bit volume
+// serial is not the 32-bit one), but one volume answers every handle the same way.
 std::optional<FileIdentity> IdentityOf(HANDLE handle) {
   // Only a file on a disk has a number that another open of it could share. Windows reports none for a
   // device or a pipe; Wine reports one for a host device such as /dev/full.
@@ -33,12 +33,13 @@ std::optional<FileIdentity> IdentityOf(HANDLE handle) {
     std::uint64_t halves[2];
     static_assert(sizeof halves == sizeof id.FileId.Identifier);
     std::memcpy(halves, id.FileId.Identifier, sizeof halves);
-    return KnownOnly({id.VolumeSerialNumber, halves[0], halves[1]});
+    return KnownOnly(WindowsFileIdentity(id.VolumeSerialNumber, halves[0], halves[1]));
   }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
-  return KnownOnly({information.dwVolumeSerialNumber,
-                    static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow});
+  return KnownOnly(
+      WindowsFileIdentity(information.dwVolumeSerialNumber,
+                          static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow, 0));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -228,10 +229,21 @@ TEST(CliOnWindows, PathsBeyond260CharactersOpen) {
   fs::remove_all(L"\\\\?\\" + dir.path().native(), ignored);  // beyond what TempDir's own removal reaches
 }
 
+// The programs whose resources are checked: the build's, or, when ZENTREL_PACKAGED_PROGRAMS names a folder
+// (.ci/check_packages names the unpacked .zip's), the copies there, which are what users get.
+std::vector<fs::path> ProgramFiles() {
+  std::vector<fs::path> programs = {Tool(), testing::BuiltFile(ZENTREL_INSPECT_EXE),
+                                    testing::BuiltFile(ZENTREL_UNPACK_EXE)};
+  if (const wchar_t* packaged = ::_wgetenv(L"ZENTREL_PACKAGED_PROGRAMS"); packaged && *packaged) {
+    for (fs::path& program : programs) program = fs::absolute(packaged).make_preferred() / program.filename();
+  }
+  return programs;
+}
+
 // What Explorer shows in a program's properties, and the manifest that the system reads before the program
-// starts: both resources of the built file itself.
+// starts: both resources of the program file itself.
 TEST(ProgramFile, CarriesItsVersionAndManifest) {
-  for (const fs::path& program : {Tool(), testing::BuiltFile(ZENTREL_INSPECT_EXE)}) {
+  for (const fs::path& program : ProgramFiles()) {
     SCOPED_TRACE(program.string());
     std::vector<std::uint8_t> information(::GetFileVersionInfoSizeW(program.c_str(), nullptr));
     ASSERT_FALSE(information.empty());
