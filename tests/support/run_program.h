@@ -23,6 +23,11 @@ struct ProgramLaunch {
   // Standard output is a pipe whose reader is gone before the program starts, as after `| head` ended:
   // every write to it fails.
   bool outputReaderGone = false;
+  // Windows only: started the way a service or a desktop program starts a console tool to run unseen
+  // (CREATE_NO_WINDOW, none of the test's standard handles), with a console of its own that shows no
+  // window. Nothing is collected of its output, and a program still running after half a minute, which nobody
+  // could ever end, is ended and reported as not having exited.
+  bool withoutWindow = false;
 };
 
 // Runs a program to its end and collects its standard output and standard error.
