@@ -13,6 +13,7 @@ NativeString OutputDirectory::PathOf(const NativeString& name) const {
     folders.push_back(folder);
     length += folder->name_.size() + 1;
   }
+  if (length > LongestSystemPath) return {};
   NativeString path;
   path.reserve(length);
   for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {

@@ -147,8 +147,11 @@ class OutputDirectory {
   friend class CreatedFile;
   OutputDirectory(Handle handle, const OutputDirectory* parent, NativeString name)
       : handle_(handle), parent_(parent), name_(std::move(name)) {}
-  // Where `name` in this folder is, for the system calls that take paths (Windows).
+  // Where `name` in this folder is, for the system calls that take paths (Windows), or an empty path when
+  // it would be longer than the system takes: 32,767 units, where a count of its bytes fits 16 bits.
+  // Such a path never reaches the system, which could count it short (Wine does) and reach another file.
   NativeString PathOf(const NativeString& name) const;
+  static constexpr std::size_t LongestSystemPath = 32767;
 
   Handle handle_;
   const OutputDirectory* parent_;  // null for the folder the user named

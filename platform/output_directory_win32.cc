@@ -101,6 +101,7 @@ HANDLE OpenFolder(const NativeString& path, bool followLinks, HANDLE parent, con
 
 // Gives the file of `handle` (opened with DELETE access) the path `target`; never replaces a file there.
 bool MoveTo(HANDLE handle, const NativeString& target) {
+  if (target.empty()) return false;
   std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   rename->ReplaceIfExists = FALSE;
@@ -230,7 +231,7 @@ OutputDirectory::~OutputDirectory() { ::CloseHandle(handle_); }
 
 std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) {
   const NativeString path = PathOf(name);
-  if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (path.empty() || (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
     problem = PlaceProblem::Failed;
     return nullptr;
   }
@@ -243,7 +244,12 @@ std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& 
   // CREATE_NEW fails for any name that exists, a link included: nothing is opened through a link, and no
   // existing file is written into. DELETE access lets a file that could not be written whole be removed
   // through its own handle.
-  HANDLE handle = ::CreateFileW(PathOf(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  const NativeString path = PathOf(name);
+  if (path.empty()) {
+    problem = PlaceProblem::Failed;
+    return nullptr;
+  }
+  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (!Opened(handle)) {
     const DWORD error = ::GetLastError();
@@ -256,6 +262,10 @@ std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& 
 
 std::unique_ptr<ExistingFile> OutputDirectory::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {
   const NativeString path = PathOf(name);
+  if (path.empty()) {
+    problem = PlaceProblem::Failed;
+    return nullptr;
+  }
   HANDLE handle = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES, ShareWithoutDeletion);
   // A file that another program holds open without sharing its removal (the cache itself, held by this
   // one) is still told apart, with a handle that could not remove it.

@@ -353,21 +353,36 @@ TEST(UnpackCli, ManifestDescribesEveryEntry) {
   EXPECT_EQ(ReadBytes(dir / fs::path(entries[1]["written"].get<std::string>())), DataOf(ReadBytes(input), cache, 1));
 }
 
-// A name that cannot be created is named in its message by its start and end; the listing and the
-// manifest, which are there to carry names, keep it whole.
+// An entry that cannot be written is named in its message by the start and the end of its name; the
+// listing and the manifest, which are there to carry names, keep it whole.
 TEST(UnpackCli, LongNamesAreShortenedInMessagesOnly) {
   TempDir dir;
-  const std::u16string name(65533, u'x');
+  const std::u16string name = u"blocked/" + std::u16string(200, u'x');
+  const std::string whole = "blocked/" + std::string(200, 'x');
   const fs::path input = Written(dir, "long.zcache", DataCache({Entry(name, 300, 10)}));
+  fs::create_directory(dir / "out");
+  WriteBytes(dir / "out" / "blocked", {'f', 'i', 'l', 'e'});  // a file where the entry needs a folder
   const ProgramResult result = RunUnpack({"--json", "-d", dir / "out", input});
   EXPECT_EQ(result.exitStatus, 1);
   std::string message = "zentrel-unpack: entry 0 \"";
-  message += std::string(40, 'x') + "\"...\"" + std::string(40, 'x');
-  message += "\" (65533 characters): failed: its file cannot be created\n";
+  message += whole.substr(0, 40) + "\"...\"" + std::string(40, 'x');
+  message += "\" (208 characters): failed: a file stands where a folder on its path would be\n";
   EXPECT_EQ(result.errors, Printed(message));
-  EXPECT_EQ(json::parse(result.output)["entries"][0]["name"], std::string(65533, 'x'));
+  EXPECT_EQ(json::parse(result.output)["entries"][0]["name"], whole);
   const ProgramResult list = RunUnpack({"-l", input});
-  EXPECT_TRUE(Contains(list.output, "  \"" + std::string(65533, 'x') + "\""));
+  EXPECT_TRUE(Contains(list.output, "  \"" + whole + "\"")) << list.output;
+}
+
+// A name longer than any path the system takes fails its entry, and nothing is written anywhere else:
+// a system that counted such a path short would reach a file beside the folder (Wine does).
+TEST(UnpackCli, NameLongerThanAnyPathWritesNothing) {
+  TempDir dir;
+  const fs::path input = Written(dir, "long.zcache", DataCache({Entry(std::u16string(65533, u'x'), 300, 10)}));
+  const ProgramResult result = RunUnpack({"-d", dir / "out", input});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(Contains(result.errors, Printed(" (65533 characters): failed: its file cannot be created\n")))
+      << result.errors.substr(0, 300);
+  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"long.zcache"}));
 }
 
 TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
