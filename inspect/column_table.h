@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
 namespace zentrel {
 

@@ -2,8 +2,8 @@
 
 #include "inspect/block_ranges.h"
 #include "inspect/listing.h"
-#include "inspect/name_text.h"
 #include "platform/console.h"
+#include "text/name_text.h"
 
 namespace zentrel {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "inspect/column_table.h"
 #include "inspect/header_layout.h"
-#include "inspect/number_text.h"
 #include "platform/hex.h"
+#include "text/number_text.h"
 
 namespace zentrel {
 namespace {

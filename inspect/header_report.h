@@ -4,7 +4,7 @@
 
 #include "index/cache_index.h"
 #include "inspect/index_figures.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
 namespace zentrel {
 

@@ -2,7 +2,7 @@
 
 #include "index/format.h"
 #include "inspect/block_ranges.h"
-#include "inspect/number_text.h"
+#include "text/number_text.h"
 
 namespace zentrel {
 namespace {

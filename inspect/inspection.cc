@@ -11,14 +11,14 @@
 #include "inspect/index_figures.h"
 #include "inspect/json_report.h"
 #include "inspect/listing.h"
-#include "inspect/number_text.h"
 #include "inspect/plan_report.h"
 #include "inspect/save_plan.h"
-#include "inspect/text_output.h"
 #include "inspect/text_report.h"
 #include "platform/console.h"
 #include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
+#include "text/number_text.h"
+#include "text/text_output.h"
 #include "zentrel/version.h"
 
 namespace zentrel {

@@ -1,9 +1,9 @@
-#include "inspect/json_row.h"
+#include "inspect/json_members.h"
 
 #include <vector>
 
 #include "inspect/block_ranges.h"
-#include "inspect/name_text.h"
+#include "text/name_text.h"
 
 namespace zentrel {
 

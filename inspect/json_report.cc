@@ -7,7 +7,7 @@
 #include <string>
 
 #include "inspect/header_report.h"
-#include "inspect/json_row.h"
+#include "inspect/json_members.h"
 #include "inspect/plan_report.h"
 
 namespace zentrel {

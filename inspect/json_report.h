@@ -7,7 +7,7 @@
 #include "inspect/index_check.h"
 #include "inspect/index_figures.h"
 #include "inspect/save_plan.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
 namespace zentrel {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "index/cache_index.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
 namespace zentrel {
 

@@ -1,4 +1,4 @@
-#include "inspect/json_row.h"
+#include "inspect/json_members.h"
 #include "inspect/listing.h"
 
 namespace zentrel {

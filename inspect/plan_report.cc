@@ -3,9 +3,9 @@
 #include <string>
 
 #include "inspect/block_ranges.h"
-#include "inspect/json_row.h"
-#include "inspect/name_text.h"
-#include "inspect/number_text.h"
+#include "text/json_row.h"
+#include "text/name_text.h"
+#include "text/number_text.h"
 
 namespace zentrel {
 namespace {

@@ -3,7 +3,7 @@
 #include "index/cache_index.h"
 #include "inspect/index_figures.h"
 #include "inspect/save_plan.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
 namespace zentrel {
 

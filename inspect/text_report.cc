@@ -6,8 +6,8 @@
 
 #include "inspect/block_ranges.h"
 #include "inspect/column_table.h"
-#include "inspect/name_text.h"
-#include "inspect/number_text.h"
+#include "text/name_text.h"
+#include "text/number_text.h"
 
 namespace zentrel {
 namespace {

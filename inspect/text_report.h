@@ -6,7 +6,7 @@
 #include "index/cache_index.h"
 #include "inspect/index_check.h"
 #include "inspect/index_figures.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
 namespace zentrel {
 

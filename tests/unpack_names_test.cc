@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "index/name_table.h"
-#include "inspect/name_text.h"
 #include "platform/name_case.h"
+#include "text/name_text.h"
 #include "unpack/command_line.h"
 #include "unpack/entry_pattern.h"
 #include "unpack/name_claims.h"

@@ -1,7 +1,7 @@
 #include "unpack/entry_pattern.h"
 
-#include "inspect/name_text.h"
 #include "platform/utf16.h"
+#include "text/name_text.h"
 
 namespace zentrel {
 namespace {

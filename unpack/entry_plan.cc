@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "inspect/name_text.h"
+#include "text/name_text.h"
 #include "unpack/safe_name.h"
 
 namespace zentrel {

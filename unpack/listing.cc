@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "inspect/name_text.h"
+#include "text/name_text.h"
 
 namespace zentrel {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "index/cache_index.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 #include "unpack/manifest.h"
 
 namespace zentrel {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "inspect/name_text.h"
 #include "platform/console.h"
+#include "text/name_text.h"
 #include "unpack/native_name.h"
 
 namespace zentrel {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "index/cache_index.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 #include "unpack/command_line.h"
 #include "unpack/entry_plan.h"
 

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "index/cache_index.h"
-#include "inspect/name_text.h"
-#include "inspect/text_output.h"
 #include "platform/console.h"
 #include "platform/console_window.h"
 #include "platform/name_case.h"
@@ -15,6 +13,8 @@
 #include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
 #include "platform/terminal.h"
+#include "text/name_text.h"
+#include "text/text_output.h"
 #include "unpack/command_line.h"
 #include "unpack/data_copier.h"
 #include "unpack/entry_pattern.h"
