@@ -3,7 +3,7 @@
 #include "platform/console.h"
 #include "platform/option_arguments.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
   InspectRequest request;
@@ -85,4 +85,4 @@ std::string_view HelpText() {
          "loaded, 2 for bad usage.\n";
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -5,7 +5,7 @@
 #include "platform/console.h"
 #include "text/name_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // One table for entries and extents alike, so that the listing stays one RFC 4180 table with one heading
@@ -77,4 +77,4 @@ std::string CsvField(std::string text) {
 
 std::unique_ptr<Listing> MakeCsvListing() { return std::make_unique<CsvListing>(); }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -4,7 +4,7 @@
 #include "inspect/block_ranges.h"
 #include "text/number_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // "entry 3 (blocks 10-12)", a row named for a finding's message.
@@ -258,4 +258,4 @@ CheckedIndex CheckIndex(const CacheIndex& index, const IndexFigures& figures, co
   return {index, figures, plan, Checker(index, figures, plan).Run()};
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

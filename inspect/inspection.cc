@@ -21,7 +21,7 @@
 #include "text/text_output.h"
 #include "zentrel/version.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 constexpr int ExitFine = 0;
@@ -184,4 +184,4 @@ int RunInspection(const std::vector<NativePath>& arguments, Environment env) {
   return Inspection(*request, env).Run();
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

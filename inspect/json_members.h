@@ -5,7 +5,7 @@
 #include "index/cache_index.h"
 #include "text/json_row.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // An entry's members: index, name, nameTerminated, firstBlock, byteLength, blocks, and nameUnits when
 // the name's string could not carry every unit.
@@ -14,4 +14,4 @@ void AddEntryMembers(RowObject& object, const CacheIndex& index, std::size_t row
 // An extent's members: index, firstBlock, blockCount.
 void AddExtentMembers(RowObject& object, const CacheIndex& index, std::size_t row);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

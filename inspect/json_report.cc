@@ -10,7 +10,7 @@
 #include "inspect/json_members.h"
 #include "inspect/plan_report.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 template <typename Number>
@@ -161,4 +161,4 @@ void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_v
   document.Member("error", problem);
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -5,7 +5,7 @@
 namespace {
 
 int Run(const std::vector<zentrel::NativePath>& arguments) {
-  const int status = zentrel::RunInspection(arguments);
+  const int status = zentrel::inspect::RunInspection(arguments);
   // Started from Explorer, the window would otherwise close before its report could be read.
   zentrel::HoldConsoleWindowIfOwnedByThisProcess();
   return status;

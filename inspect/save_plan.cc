@@ -1,6 +1,6 @@
 #include "inspect/save_plan.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // Collects the rows that a trim removes or shortens.
@@ -73,4 +73,4 @@ SavePlan PlanSave(const CacheIndex& index) {
   return plan;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

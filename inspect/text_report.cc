@@ -9,7 +9,7 @@
 #include "text/name_text.h"
 #include "text/number_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 void Line(TextOutput& out, std::string_view label, std::string_view value) {
@@ -146,4 +146,4 @@ void WriteFindingsText(TextOutput& out, const CheckedIndex& check) {
   }
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

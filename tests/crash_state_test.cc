@@ -18,7 +18,7 @@
 #include "tests/support/test_environment.h"
 #include "tool/extraction.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 using testing::CacheBuilder;
@@ -202,4 +202,4 @@ TEST(CrashStates, EveryStateIsTheEarlierFileAFlaggedFileOrTheNewIndex) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::hdr

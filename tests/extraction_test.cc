@@ -11,7 +11,7 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/test_environment.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 using testing::FlagsOnDisk;
@@ -274,4 +274,4 @@ TEST(Extraction, DefaultOutputNeedsTheToolsDirectory) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::hdr

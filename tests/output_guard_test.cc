@@ -8,7 +8,7 @@
 #include "tests/support/memory_file.h"
 #include "tests/support/unreadable_stretch.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 using testing::CacheBuilder;
@@ -150,4 +150,4 @@ TEST(OutputGuard, AFaultWhileCheckingLeavesTheOutputUnknown) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::hdr

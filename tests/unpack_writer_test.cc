@@ -13,7 +13,7 @@
 #include "unpack/entry_writer.h"
 #include "unpack/name_claims.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +150,4 @@ TEST(EntryWriter, NameThatMeetsAFileOfThisRunTakesTheNextSuffix) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -7,7 +7,7 @@
 #include "tool/output_guard.h"
 #include "tool/output_path.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 constexpr int ExitWritten = 0;
@@ -108,4 +108,4 @@ class Extraction {
 
 int RunExtraction(const std::vector<NativePath>& arguments, Environment env) { return Extraction(env).Run(arguments); }
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "zentrel/version.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 constexpr std::string_view HelpText =
@@ -64,4 +64,4 @@ std::optional<int> AnswerHelpOrVersion(const std::vector<NativePath>& arguments)
   return 0;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

@@ -5,7 +5,7 @@
 
 #include "platform/native_path.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 
 // Answers a person who asks what the tool is: argument 1 "--help" or "-h" (and "/?" on Windows) prints
 // the help, "--version" the version, and the run ends with status 0. A file of that name is a cache like
@@ -13,4 +13,4 @@ namespace zentrel {
 // when the run is an extraction.
 std::optional<int> AnswerHelpOrVersion(const std::vector<NativePath>& arguments);
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

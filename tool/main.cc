@@ -8,8 +8,8 @@
 namespace {
 
 int Run(const std::vector<zentrel::NativePath>& arguments) {
-  const std::optional<int> answered = zentrel::AnswerHelpOrVersion(arguments);
-  const int status = answered ? *answered : zentrel::RunExtraction(arguments);
+  const std::optional<int> answered = zentrel::hdr::AnswerHelpOrVersion(arguments);
+  const int status = answered ? *answered : zentrel::hdr::RunExtraction(arguments);
   // Started from Explorer, the window would otherwise close before its last message could be read.
   zentrel::HoldConsoleWindowIfOwnedByThisProcess();
   return status;

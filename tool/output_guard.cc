@@ -5,7 +5,7 @@
 #include "index/format.h"
 #include "index/index_measure.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 
 bool MayReplace(const CacheFile& cache, const std::optional<FileIdentity>& output,
                 const std::vector<FileIdentity>& standardStreams) {
@@ -31,4 +31,4 @@ ExistingOutput ClassifyExistingOutput(File& file) {
   return ExistingOutput::Unknown;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

@@ -6,7 +6,7 @@
 #include "platform/file.h"
 #include "platform/file_identity.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 
 // The cache as the check of the output needs it.
 struct CacheFile {
@@ -34,4 +34,4 @@ enum class ExistingOutput {
 // grow with the file. The position afterwards is wherever the reading stopped.
 ExistingOutput ClassifyExistingOutput(File& file);
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

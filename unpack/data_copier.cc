@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 DataCopier::Result DataCopier::Copy(std::uint64_t offset, std::uint32_t length, CreatedFile* destination) {
   if (length == 0) return Result::Copied;
@@ -27,4 +27,4 @@ DataCopier::Result DataCopier::Copy(std::uint64_t offset, std::uint32_t length, 
   return Result::Copied;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -8,7 +8,7 @@
 #include "platform/output_directory.h"
 #include "unpack/progress_line.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // Moves entries' data out of the cache in large pieces: one read and one write per megabyte, whatever the
 // block size. Entries are best copied in the order of their data, so that the reads run forward through
@@ -31,4 +31,4 @@ class DataCopier {
   std::optional<std::uint64_t> position_;  // where the cache's file position is, when known
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -9,7 +9,7 @@
 #include "index/cache_index.h"
 #include "unpack/name_claims.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // One selected entry: where its data lies, the path inside the output folder it goes to, and why it cannot
 // be recovered when it cannot.
@@ -44,4 +44,4 @@ struct EntryOutcome {
   std::string_view reason;  // a fixed text, for every status but Listed, Written and Tested
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -2,7 +2,7 @@
 
 #include "unpack/native_name.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 std::string_view FolderProblem(PlaceProblem problem) {
@@ -157,4 +157,4 @@ EntryOutcome EntryWriter::Write(PlannedEntry& plan, std::u16string_view path) {
   return outcome;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -15,7 +15,7 @@
 #include "unpack/entry_plan.h"
 #include "unpack/name_claims.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // Writes planned entries into the output folder, each to a new file: folders on its path are created or
 // opened one by one without following a link, an existing file is treated as `existing` says, and a file
@@ -57,4 +57,4 @@ class EntryWriter {
   std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> written_;
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

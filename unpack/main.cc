@@ -6,7 +6,7 @@ namespace {
 
 // A PATTERN reaches the program as typed, wildcards and all, to be matched against the entries' names.
 int Run(const std::vector<zentrel::NativePath>& arguments) {
-  const int status = zentrel::RunUnpack(arguments);
+  const int status = zentrel::unpack::RunUnpack(arguments);
   // Started from Explorer, the window would otherwise close before its last message could be read.
   zentrel::HoldConsoleWindowIfOwnedByThisProcess();
   return status;

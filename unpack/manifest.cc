@@ -6,16 +6,16 @@
 #include "text/name_text.h"
 #include "unpack/native_name.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string_view ModeName(UnpackMode mode) {
+std::string_view ModeName(Mode mode) {
   switch (mode) {
-    case UnpackMode::List:
+    case Mode::List:
       return "list";
-    case UnpackMode::Test:
+    case Mode::Test:
       return "test";
     default:
       return "extract";
@@ -110,4 +110,4 @@ void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheInde
   out << "\n}\n";
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

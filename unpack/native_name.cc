@@ -4,7 +4,7 @@
 #include "platform/utf8.h"
 #include "platform/utf8_sequence.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 std::vector<std::u16string_view> PathComponents(std::u16string_view path) {
   std::vector<std::u16string_view> components;
@@ -58,4 +58,4 @@ std::u16string Utf16OfArgument(const NativePath& argument) {
 }
 #endif
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -6,7 +6,7 @@
 
 #include "platform/native_path.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // A path component as the system takes it: the UTF-16 units themselves on Windows, UTF-8 on POSIX. The
 // component holds no surrogate that stands alone (MakeSafeName replaced those), so UTF-8 carries it exactly.
@@ -22,4 +22,4 @@ NativePath PathInside(const NativePath& root, std::u16string_view path);
 // not part of UTF-8 becoming U+FFFD.
 std::u16string Utf16OfArgument(const NativePath& argument);
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -5,7 +5,7 @@
 
 #include "platform/console.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 constexpr auto ShowAfter = std::chrono::seconds(1);
@@ -58,4 +58,4 @@ void ProgressLine::Finish() {
   enabled_ = false;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // One line on standard error that shows how far a long run has come: entries and bytes done, and the rate.
 // It appears only when standard error is a terminal and the run has taken more than about a second, is
@@ -35,4 +35,4 @@ class ProgressLine {
   Clock::time_point lastDrawn_ = start_;
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -26,16 +26,14 @@
 #include "unpack/native_name.h"
 #include "zentrel/version.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 constexpr int ExitFine = 0;
 constexpr int ExitIncomplete = 1;
 constexpr int ExitBadUsage = 2;
 
-void PrintError(std::string_view text) {
-  PrintErrorText(std::string(UnpackProgramName) + ": " + std::string(text) + "\n");
-}
+void PrintError(std::string_view text) { PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n"); }
 
 bool Succeeded(EntryStatus status) {
   return status == EntryStatus::Listed || status == EntryStatus::Written || status == EntryStatus::Tested ||
@@ -44,7 +42,7 @@ bool Succeeded(EntryStatus status) {
 
 class Unpacking {
  public:
-  explicit Unpacking(const UnpackRequest& request) : request_(request) {}
+  explicit Unpacking(const Request& request) : request_(request) {}
 
   int Run() {
     const std::string shownCache = PathText(request_.cache);
@@ -85,15 +83,15 @@ class Unpacking {
     // itself: the current directory of such a start is nothing the user chose.
     const NativePath base = ConsoleIsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
     const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, base);
-    if (request_.mode != UnpackMode::Test) record.directory = PathText(directory);
+    if (request_.mode != Mode::Test) record.directory = PathText(directory);
     record.directoryPath = directory;
 
     for (std::size_t i = 0; i < record.plans.size(); ++i) {
       if (!record.plans[i].skipped.empty()) record.outcomes[i] = {EntryStatus::Skipped, record.plans[i].skipped};
     }
-    if (request_.mode == UnpackMode::Extract) {
+    if (request_.mode == Mode::Extract) {
       if (!Extract(*cache, directory, index, record)) return ExitIncomplete;
-    } else if (request_.mode == UnpackMode::Test) {
+    } else if (request_.mode == Mode::Test) {
       Test(*cache, index, record);
     }  // a listing shows the skipped entries in place
 
@@ -101,7 +99,7 @@ class Unpacking {
     TextOutput out;
     if (request_.json) {
       WriteManifestJson(out, record, index);
-    } else if (request_.mode == UnpackMode::List) {
+    } else if (request_.mode == Mode::List) {
       WriteListing(out, record, index);
     } else {
       WriteRenamings(out, record, index);
@@ -189,7 +187,7 @@ class Unpacking {
                ": " + std::string(StatusName(outcome.status)) + ": " + std::string(outcome.reason));
   }
 
-  const UnpackRequest& request_;
+  const Request& request_;
   // Every path of the run, as the system compares names; the writer claims another one where the file
   // system takes two names as one that these told apart.
   NameClaims claims_{SystemNameFold()};
@@ -200,17 +198,17 @@ class Unpacking {
 
 int RunUnpack(const std::vector<NativePath>& arguments) {
   std::string problem;
-  const std::optional<UnpackRequest> request = ParseUnpackCommandLine(arguments, problem);
+  const std::optional<Request> request = ParseCommandLine(arguments, problem);
   if (!request) {
     PrintError(problem);
-    PrintErrorText(std::string(UnpackUsageLine()) + "Try 'zentrel-unpack --help' for more.\n");
+    PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-unpack --help' for more.\n");
     return ExitBadUsage;
   }
   if (request->help || request->version) {
-    PrintText(request->help ? UnpackHelpText() : "zentrel-unpack " ZENTREL_VERSION "\n");
+    PrintText(request->help ? HelpText() : "zentrel-unpack " ZENTREL_VERSION "\n");
     return FlushOutput() ? ExitFine : ExitIncomplete;
   }
   return Unpacking(*request).Run();
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -4,9 +4,9 @@
 
 #include "platform/native_path.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // The whole run of zentrel-unpack for these arguments (argument 0 first); returns the exit status.
 int RunUnpack(const std::vector<NativePath>& arguments);
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack
