@@ -108,8 +108,9 @@ class CacheIndex {
   // Reads the index from the file's current position. False when a read fails or the file ends before the
   // last byte of the index: every byte of the header and of the five tables must come from the file, and
   // only the padding after them may be missing. An index of an unknown version loads its header alone.
-  bool Load(File& file, PageMemory& pages = SystemPageMemory());
-  bool Load(File& file, LoadProblem& problem, PageMemory& pages = SystemPageMemory());
+  // Its transfer buffer comes from `pages`, as does the writer's.
+  bool Load(File& file, PageMemory& pages);
+  bool Load(File& file, LoadProblem& problem, PageMemory& pages);
 
   // The bytes the index took in the file it was loaded from: its header (64 bytes for a short header) and
   // its tables as they stand now, without padding.
@@ -129,10 +130,10 @@ class CacheIndex {
   // device; then the whole index, the file's length set to it padded to a sector, and a flush; then the
   // first sector rewritten with the flag clear, and a flush. False when a transfer, the length or a flush
   // fails, leaving the flag set on disk unless the last flush alone failed.
-  bool WritePrepared(File& file, PageMemory& pages = SystemPageMemory());
+  bool WritePrepared(File& file, PageMemory& pages);
 
   // PrepareSave, then WritePrepared.
-  bool Save(File& file, PageMemory& pages = SystemPageMemory());
+  bool Save(File& file, PageMemory& pages);
 
   // The four per-entry tables have one row per entry each.
   bool HasConsistentTables() const;

@@ -1,7 +1,7 @@
 #include "inspect/command_line.h"
 
-#include "platform/console.h"
 #include "platform/option_arguments.h"
+#include "platform/path_text.h"
 
 namespace zentrel::inspect {
 

@@ -2,7 +2,6 @@
 
 #include "inspect/block_ranges.h"
 #include "inspect/listing.h"
-#include "platform/console.h"
 #include "text/name_text.h"
 
 namespace zentrel::inspect {
@@ -26,7 +25,7 @@ std::string WithNulsShown(std::string text) {
 class CsvListing : public Listing {
  public:
   void WriteStart(TextOutput& out) override {
-    KeepLineFeedsAsGiven();
+    out.KeepLineFeedsAsGiven();
     out << Heading << RecordEnd;
   }
 

@@ -14,9 +14,8 @@
 #include "inspect/plan_report.h"
 #include "inspect/save_plan.h"
 #include "inspect/text_report.h"
-#include "platform/console.h"
+#include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
-#include "platform/system_file.h"
 #include "text/number_text.h"
 #include "text/text_output.h"
 #include "zentrel/version.h"
@@ -59,7 +58,7 @@ std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& heade
   return "it could not be read";
 }
 
-LoadedIndex LoadIndex(FileSystem& files, const NativePath& path) {
+LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path) {
   LoadedIndex loaded;
   const std::unique_ptr<OpenFile> file = files.OpenForReading(path);
   if (!file) {
@@ -71,7 +70,7 @@ LoadedIndex LoadIndex(FileSystem& files, const NativePath& path) {
   loaded.index = std::make_unique<CacheIndex>();
   LoadProblem problem;
   ReadAheadFile reads(*file, file->IsRegular());
-  if (loaded.index->Load(reads, problem)) return loaded;
+  if (loaded.index->Load(reads, problem, pages)) return loaded;
   loaded.problem = "cannot load the index: " + LoadProblemText(problem, loaded.index->header, loaded.fileBytes);
   loaded.index.reset();
   return loaded;
@@ -80,7 +79,7 @@ LoadedIndex LoadIndex(FileSystem& files, const NativePath& path) {
 class Inspection {
  public:
   Inspection(const InspectRequest& request, Environment env)
-      : request_(request), files_(env.files), console_(env.console), out_(env.console) {
+      : request_(request), files_(env.files), console_(env.console), pages_(env.pages), out_(env.console) {
     if (request.csv) listing_ = MakeCsvListing();
     if (request.ndjson) listing_ = MakeNdjsonListing();
   }
@@ -105,7 +104,7 @@ class Inspection {
  private:
   void Report(const NativePath& path) {
     const std::string shownPath = PathText(path);
-    const LoadedIndex loaded = LoadIndex(files_, path);
+    const LoadedIndex loaded = LoadIndex(files_, pages_, path);
     if (!loaded.index) {
       failed_ = true;
       PrintError(console_, shownPath + ": " + loaded.problem);
@@ -161,6 +160,7 @@ class Inspection {
   const InspectRequest& request_;
   FileSystem& files_;
   Console& console_;
+  PageMemory& pages_;
   std::unique_ptr<Listing> listing_;  // for --csv and --ndjson
   TextOutput out_;
   bool failed_ = false;

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/hex.h"
 #include "platform/path_placeholder.h"
+#include "platform/path_text.h"
 #include "platform/utf16.h"
 #include "platform/utf8.h"
 

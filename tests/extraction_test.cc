@@ -229,7 +229,7 @@ TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
     console.ownedByThisProcess = c.dropped;
     std::vector<NativePath> arguments = {"/tools/zentrel-hdr"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    EXPECT_EQ(RunExtraction(arguments, {files, console}), c.status);
+    EXPECT_EQ(RunExtraction(arguments, {files, console, SystemPageMemory()}), c.status);
     EXPECT_EQ(console.output, c.output);
     EXPECT_EQ(files.Bytes(Cache), SampleCache().Bytes()) << "the cache is never written";
     switch (c.file) {
@@ -260,7 +260,7 @@ TEST(Extraction, DefaultOutputNeedsTheToolsDirectory) {
     files.Add(Cache, SampleCache().Bytes());
     if (!executableKnown) files.runningExecutable.reset();
     TestConsole console;
-    const int status = RunExtraction({"zentrel-hdr", Cache}, {files, console});
+    const int status = RunExtraction({"zentrel-hdr", Cache}, {files, console, SystemPageMemory()});
     if (executableKnown) {
       EXPECT_EQ(console.output, "done\n");
       EXPECT_EQ(status, 0);

@@ -53,7 +53,7 @@ TEST(SyntheticCache, SaveTrimsExactlyTheShareInsideTheGrownArea) {
   const SyntheticCache cache({.entries = 2000, .extents = 300, .insidePercent = 35, .trailingBytes = 700});
   testing::MemoryFile file(Streamed(cache));
   CacheIndex index;
-  ASSERT_TRUE(index.Load(file));
+  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
   const std::vector<EntryRecord> loaded = index.entries;
   ASSERT_TRUE(index.EnsureIndexArea());
   EXPECT_EQ(index.header.indexAreaBytes(), std::uint64_t{cache.GrownAreaEnd()} * SyntheticCache::BlockSize);

@@ -9,6 +9,7 @@
 #include "platform/output_directory.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_environment.h"
 #include "unpack/data_copier.h"
 #include "unpack/entry_writer.h"
 #include "unpack/name_claims.h"
@@ -71,7 +72,8 @@ struct Extraction {
   }
   TempDir dir;
   FaultyFile cache;
-  ProgressLine progress{false, 1, Length};
+  testing::TestConsole console;  // standard error is no terminal: no progress line
+  ProgressLine progress{console, 1, Length};
   DataCopier copier{cache, progress};
   std::unique_ptr<OutputDirectory> root;
   std::unique_ptr<EntryWriter> writer;

@@ -24,14 +24,14 @@ using testing::StoredName;
 
 void LoadFrom(const std::vector<std::uint8_t>& bytes, CacheIndex& index) {
   MemoryFile file(bytes);
-  ASSERT_TRUE(index.Load(file));
+  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
 }
 
 // The opening of most writer tests: `bytes` loaded into `index`, then saved to `output`. False when either
 // fails.
 [[nodiscard]] bool LoadAndSave(const std::vector<std::uint8_t>& bytes, CacheIndex& index, MemoryFile& output) {
   MemoryFile input(bytes);
-  return index.Load(input) && index.Save(output);
+  return index.Load(input, SystemPageMemory()) && index.Save(output, SystemPageMemory());
 }
 
 TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {
@@ -217,7 +217,7 @@ TEST_P(RefusalTest, WritesNothing) {
   LoadFrom(cache.Bytes(), index);
   MemoryFile output;
   const IndexHeader before = index.header;
-  EXPECT_FALSE(index.Save(output));
+  EXPECT_FALSE(index.Save(output, SystemPageMemory()));
   EXPECT_TRUE(output.calls.empty());
   // Only a usage figure that does not fit is known after the trim it depends on.
   if (c.name != std::string_view("UsageBeyond32Bits")) {
@@ -240,7 +240,7 @@ TEST(Writer, InconsistentTablesAreRefusedBeforeAnythingChanges) {
   index.trailWords.pop_back();
   const IndexHeader before = index.header;
   MemoryFile output;
-  EXPECT_FALSE(index.Save(output));
+  EXPECT_FALSE(index.Save(output, SystemPageMemory()));
   EXPECT_TRUE(output.calls.empty());
   EXPECT_EQ(index.header.bytes, before.bytes);
 }
@@ -294,7 +294,7 @@ TEST(Writer, FailedFlushFailsTheSaveAndBeforeTheCommitKeepsTheFlagSet) {
     LoadFrom(SampleCache().Bytes(), index);
     FaultyFile output;
     output.Schedule(flushes[i], {testing::Fault::Fail});
-    EXPECT_FALSE(index.Save(output)) << "flush " << i;
+    EXPECT_FALSE(index.Save(output, SystemPageMemory())) << "flush " << i;
     const bool beforeTheCommit = i + 1 < flushes.size();
     EXPECT_EQ(FlagsOnDisk(output.bytes) & FlagSaveInProgress, beforeTheCommit ? FlagSaveInProgress : 0u);
     EXPECT_EQ(output.calls.size(), flushes[i] + 1);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/native_path.h"
 
 namespace zentrel::hdr {
@@ -11,6 +12,6 @@ namespace zentrel::hdr {
 // the help, "--version" the version, and the run ends with status 0. A file of that name is a cache like
 // any other and gets nothing here, so that a cache really called "--help" is still extracted. Nothing
 // when the run is an extraction.
-std::optional<int> AnswerHelpOrVersion(const std::vector<NativePath>& arguments);
+std::optional<int> AnswerHelpOrVersion(const std::vector<NativePath>& arguments, Environment env);
 
 }  // namespace zentrel::hdr

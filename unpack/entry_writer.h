@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/output_directory.h"
-#include "platform/system_file.h"
 #include "unpack/command_line.h"
 #include "unpack/data_copier.h"
 #include "unpack/entry_plan.h"

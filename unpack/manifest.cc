@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/console.h"
+#include "platform/path_text.h"
 #include "text/name_text.h"
 #include "unpack/native_name.h"
 

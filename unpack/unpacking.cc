@@ -6,13 +6,10 @@
 #include <string>
 
 #include "index/cache_index.h"
-#include "platform/console.h"
-#include "platform/console_window.h"
 #include "platform/name_case.h"
 #include "platform/output_directory.h"
+#include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
-#include "platform/system_file.h"
-#include "platform/terminal.h"
 #include "text/name_text.h"
 #include "text/text_output.h"
 #include "unpack/command_line.h"
@@ -33,7 +30,9 @@ constexpr int ExitFine = 0;
 constexpr int ExitIncomplete = 1;
 constexpr int ExitBadUsage = 2;
 
-void PrintError(std::string_view text) { PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n"); }
+void PrintError(Console& console, std::string_view text) {
+  console.PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n");
+}
 
 bool Succeeded(EntryStatus status) {
   return status == EntryStatus::Listed || status == EntryStatus::Written || status == EntryStatus::Tested ||
@@ -42,26 +41,27 @@ bool Succeeded(EntryStatus status) {
 
 class Unpacking {
  public:
-  explicit Unpacking(const Request& request) : request_(request) {}
+  Unpacking(const Request& request, Environment env)
+      : request_(request), files_(env.files), console_(env.console), pages_(env.pages) {}
 
   int Run() {
     const std::string shownCache = PathText(request_.cache);
-    const std::unique_ptr<SystemFile> cache = SystemFile::OpenForReading(request_.cache);
+    const std::unique_ptr<OpenFile> cache = files_.OpenForReading(request_.cache);
     if (!cache) {
-      PrintError(shownCache + ": cannot open the file");
+      PrintError(console_, shownCache + ": cannot open the file");
       return ExitIncomplete;
     }
     const std::optional<std::uint64_t> fileBytes = cache->SizeHint();
     CacheIndex index;
     ReadAheadFile cacheReads(*cache, cache->IsRegular());
-    if (!index.Load(cacheReads)) {
-      PrintError(shownCache + ": cannot load the index: the file is empty, ends before the tables that its " +
-                 "header announces, or a read failed");
+    if (!index.Load(cacheReads, pages_)) {
+      PrintError(console_, shownCache + ": cannot load the index: the file is empty, ends before the tables that its " +
+                               "header announces, or a read failed");
       return ExitIncomplete;
     }
     bool incomplete = false;
     if (index.header.version() != IndexVersionCurrent) {
-      PrintError(shownCache + ": the index has an unknown version, so its entries cannot be read");
+      PrintError(console_, shownCache + ": the index has an unknown version, so its entries cannot be read");
       incomplete = true;
     }
 
@@ -74,14 +74,14 @@ class Unpacking {
     record.cache = shownCache;
     for (const std::size_t i : selection.unmatched) {
       record.unmatched.push_back(PathText(request_.patterns[i]));
-      PrintError("no entry matches " + record.unmatched.back());
+      PrintError(console_, "no entry matches " + record.unmatched.back());
       incomplete = true;
     }
     record.plans = PlanEntries(index, selection.rows, fileBytes, claims_);
     record.outcomes.resize(record.plans.size());
     // A cache dropped on the program (which then has a console window of its own) is extracted beside
     // itself: the current directory of such a start is nothing the user chose.
-    const NativePath base = ConsoleIsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
+    const NativePath base = console_.IsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
     const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, base);
     if (request_.mode != Mode::Test) record.directory = PathText(directory);
     record.directoryPath = directory;
@@ -96,7 +96,7 @@ class Unpacking {
     }  // a listing shows the skipped entries in place
 
     for (const EntryOutcome& outcome : record.outcomes) incomplete = incomplete || !Succeeded(outcome.status);
-    TextOutput out;
+    TextOutput out(console_);
     if (request_.json) {
       WriteManifestJson(out, record, index);
     } else if (request_.mode == Mode::List) {
@@ -106,15 +106,15 @@ class Unpacking {
       WriteSummary(out, record);
     }
     out.Flush();
-    if (!FlushOutput()) {
-      PrintError("the output could not be written");
+    if (!console_.FlushOutput()) {
+      PrintError(console_, "the output could not be written");
       return ExitIncomplete;
     }
     return incomplete ? ExitIncomplete : ExitFine;
   }
 
  private:
-  bool Extract(SystemFile& cache, const NativePath& directory, const CacheIndex& index, RunRecord& record) {
+  bool Extract(OpenFile& cache, const NativePath& directory, const CacheIndex& index, RunRecord& record) {
     // No folder is made for nothing: a cache whose entries are all skipped leaves no trace.
     if (std::none_of(record.plans.begin(), record.plans.end(),
                      [](const PlannedEntry& plan) { return plan.skipped.empty(); })) {
@@ -125,11 +125,12 @@ class Unpacking {
     PlaceProblem problem = PlaceProblem::None;
     const std::unique_ptr<OutputDirectory> root = OutputDirectory::OpenOrCreate(directory, created, problem);
     if (!root) {
-      PrintError(PathText(directory) + (problem == PlaceProblem::NotAFolder ? ": exists and is not a folder"
+      PrintError(console_,
+                 PathText(directory) + (problem == PlaceProblem::NotAFolder ? ": exists and is not a folder"
                                                                             : ": cannot create or open the folder"));
       return false;
     }
-    ProgressLine progress(StandardErrorIsTerminal(), record.plans.size(), TotalBytes(record));
+    ProgressLine progress(console_, record.plans.size(), TotalBytes(record));
     progress_ = &progress;
     DataCopier copier(cache, progress);
     EntryWriter writer(*root, request_.existing, cache.Identity(), copier, &claims_);
@@ -145,8 +146,8 @@ class Unpacking {
     return true;
   }
 
-  void Test(SystemFile& cache, const CacheIndex& index, RunRecord& record) {
-    ProgressLine progress(StandardErrorIsTerminal(), record.plans.size(), TotalBytes(record));
+  void Test(OpenFile& cache, const CacheIndex& index, RunRecord& record) {
+    ProgressLine progress(console_, record.plans.size(), TotalBytes(record));
     progress_ = &progress;
     DataCopier copier(cache, progress);
     for (const std::size_t i : InFileOrder(record.plans)) {
@@ -183,11 +184,15 @@ class Unpacking {
     if (Succeeded(outcome.status)) return;
     if (progress_) progress_->Clear();
     const PlannedEntry& plan = record.plans[i];
-    PrintError("entry " + std::to_string(plan.row) + " " + QuotedNameForMessage(NameUnits(index.names[plan.row])) +
-               ": " + std::string(StatusName(outcome.status)) + ": " + std::string(outcome.reason));
+    PrintError(console_, "entry " + std::to_string(plan.row) + " " +
+                             QuotedNameForMessage(NameUnits(index.names[plan.row])) + ": " +
+                             std::string(StatusName(outcome.status)) + ": " + std::string(outcome.reason));
   }
 
   const Request& request_;
+  FileSystem& files_;
+  Console& console_;
+  PageMemory& pages_;
   // Every path of the run, as the system compares names; the writer claims another one where the file
   // system takes two names as one that these told apart.
   NameClaims claims_{SystemNameFold()};
@@ -196,19 +201,19 @@ class Unpacking {
 
 }  // namespace
 
-int RunUnpack(const std::vector<NativePath>& arguments) {
+int RunUnpack(const std::vector<NativePath>& arguments, Environment env) {
   std::string problem;
   const std::optional<Request> request = ParseCommandLine(arguments, problem);
   if (!request) {
-    PrintError(problem);
-    PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-unpack --help' for more.\n");
+    PrintError(env.console, problem);
+    env.console.PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-unpack --help' for more.\n");
     return ExitBadUsage;
   }
   if (request->help || request->version) {
-    PrintText(request->help ? HelpText() : "zentrel-unpack " ZENTREL_VERSION "\n");
-    return FlushOutput() ? ExitFine : ExitIncomplete;
+    env.console.PrintText(request->help ? HelpText() : "zentrel-unpack " ZENTREL_VERSION "\n");
+    return env.console.FlushOutput() ? ExitFine : ExitIncomplete;
   }
-  return Unpacking(*request).Run();
+  return Unpacking(*request, env).Run();
 }
 
 }  // namespace zentrel::unpack

@@ -58,7 +58,7 @@ class TestFileSystem final : public FileSystem {
     files_[path.native()] = stored;
   }
   void Alias(const NativePath& alias, const NativePath& path) { files_[alias.native()] = files_.at(path.native()); }
-  bool Exists(const NativePath& path) const { return files_.count(path.native()) != 0; }
+  bool Exists(const NativePath& path) const override { return files_.count(path.native()) != 0; }
   const std::vector<std::uint8_t>& Bytes(const NativePath& path) const { return files_.at(path.native())->bytes; }
   FileFaults& Faults(const NativePath& path) { return files_.at(path.native())->faults; }
   const std::vector<FileEvent>& Events(const NativePath& path) const { return files_.at(path.native())->events; }
@@ -176,12 +176,18 @@ class TestConsole final : public Console {
   void PrintText(std::string_view utf8) override { output += utf8; }
   void PrintErrorText(std::string_view utf8) override { errors += utf8; }
   bool FlushOutput() override { return !outputLost; }
+  void KeepLineFeedsAsGiven() override { lineFeedsAsGiven = true; }
+  bool ErrorIsTerminal() const override { return errorIsTerminal; }
   bool IsThisProcessesOwn() const override { return ownedByThisProcess; }
+  void HoldWindowIfOwnedByThisProcess() override { held = ownedByThisProcess; }
 
   std::string output;
   std::string errors;
   bool outputLost = false;
+  bool errorIsTerminal = false;
   bool ownedByThisProcess = false;  // as for a file dropped onto the program
+  bool lineFeedsAsGiven = false;
+  bool held = false;
 };
 
 }  // namespace zentrel::testing
