@@ -5,6 +5,7 @@
 #include <string>
 
 #include "index/cache_index.h"
+#include "index/problem_text.h"
 #include "inspect/command_line.h"
 #include "inspect/header_report.h"
 #include "inspect/index_check.h"
@@ -37,26 +38,6 @@ struct LoadedIndex {
   std::optional<std::uint64_t> fileBytes;
   std::string problem;  // empty when the index loaded
 };
-
-std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& header,
-                            std::optional<std::uint64_t> fileBytes) {
-  switch (problem.kind) {
-    case LoadProblem::EndOfFile:
-      if (problem.fileEnd == 0 || fileBytes == 0u) return "the file is empty";
-      return "the file ends after " + std::to_string(problem.fileEnd) + " bytes, but its header (" +
-             std::to_string(header.entryCount()) + " entries, " + std::to_string(header.extentCount()) +
-             " extents) makes the index at least " + std::to_string(problem.indexEnd) + " bytes long";
-    case LoadProblem::ReadFailed:
-      return "a read failed";
-    case LoadProblem::OutOfMemory:
-      return "its tables do not fit in memory";
-    case LoadProblem::NoBuffer:
-      return "no memory for the transfer buffer";
-    case LoadProblem::None:
-      break;
-  }
-  return "it could not be read";
-}
 
 LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path) {
   LoadedIndex loaded;

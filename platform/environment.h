@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/file_identity.h"
 #include "platform/native_path.h"
+#include "platform/output_folder.h"
 #include "platform/page_memory.h"
 
 namespace zentrel {
@@ -55,6 +56,13 @@ class FileSystem {
 
   // Removes the file at `path`; for an output that was created and then refused.
   virtual bool RemoveFile(const NativePath& path) = 0;
+
+  // The folder at `path`, created first when it does not exist (its parent must; `created` tells), for
+  // files to be created in without following a link (OutputFolder). The path is the user's own choice, so
+  // links on the way to it are followed like any path the user names. Nothing when it cannot be had:
+  // NotAFolder when something else stands there, Failed otherwise.
+  virtual std::unique_ptr<OutputFolder> OpenOutputFolder(const NativePath& path, bool& created,
+                                                         PlaceProblem& problem) = 0;
 
   // Whether anything stands at `path`, a link followed. False, too, when the system cannot look.
   virtual bool Exists(const NativePath& path) const = 0;

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/console_window.h"
 #include "platform/environment.h"
+#include "platform/output_directory.h"
 #include "platform/process.h"
 #include "platform/system_file.h"
 #include "platform/terminal.h"
@@ -21,6 +22,10 @@ class SystemFileSystem final : public FileSystem {
   }
   std::string LastOpenError() const override { return lastOpenError_; }
   bool RemoveFile(const NativePath& path) override { return zentrel::RemoveFile(path); }
+  std::unique_ptr<OutputFolder> OpenOutputFolder(const NativePath& path, bool& created,
+                                                 PlaceProblem& problem) override {
+    return SystemOutputFolder::OpenOrCreate(path, created, problem);
+  }
   bool Exists(const NativePath& path) const override {
     std::error_code lookupFailed;
     return std::filesystem::exists(path, lookupFailed);

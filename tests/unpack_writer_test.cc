@@ -67,7 +67,7 @@ struct Extraction {
     cache.wholeSectors = false;  // entry data lies anywhere in the cache
     bool created = false;
     PlaceProblem problem = PlaceProblem::None;
-    root = OutputDirectory::OpenOrCreate(dir / "out", created, problem);
+    root = SystemOutputFolder::OpenOrCreate(dir / "out", created, problem);
     writer = std::make_unique<EntryWriter>(*root, existing, std::nullopt, copier, claims);
   }
   TempDir dir;
@@ -75,7 +75,7 @@ struct Extraction {
   testing::TestConsole console;  // standard error is no terminal: no progress line
   ProgressLine progress{console, 1, Length};
   DataCopier copier{cache, progress};
-  std::unique_ptr<OutputDirectory> root;
+  std::unique_ptr<SystemOutputFolder> root;
   std::unique_ptr<EntryWriter> writer;
 };
 

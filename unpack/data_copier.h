@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/output_directory.h"
+#include "platform/output_folder.h"
+#include "unpack/entry_plan.h"
 #include "unpack/progress_line.h"
 
 namespace zentrel::unpack {
@@ -21,8 +22,13 @@ class DataCopier {
 
   enum class Result { Copied, ReadFailed, EndedEarly, WriteFailed };
 
-  // The `length` bytes at `offset` of the cache, written to `destination`, or only read when it is null.
-  Result Copy(std::uint64_t offset, std::uint32_t length, CreatedFile* destination);
+  // The `length` bytes at `offset` of the cache, written to `destination` at its current position, or only
+  // read when it is null.
+  Result Copy(std::uint64_t offset, std::uint32_t length, File* destination);
+
+  // What a copy came to for its entry: `whole` (Written or Tested) when every byte arrived, Failed with the
+  // reason otherwise; a failed write is told by the destination's `writeProblem`.
+  static EntryOutcome OutcomeOf(Result result, EntryStatus whole, StoreProblem writeProblem = StoreProblem::None);
 
  private:
   File& cache_;
@@ -30,5 +36,8 @@ class DataCopier {
   std::vector<std::uint8_t> buffer_;
   std::optional<std::uint64_t> position_;  // where the cache's file position is, when known
 };
+
+// Why an entry's file could not be written, for its outcome.
+std::string_view WriteProblemText(StoreProblem problem);
 
 }  // namespace zentrel::unpack

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "index/cache_index.h"
+
+namespace zentrel {
+
+// Why an index did not load, in the words both companions print after "cannot load the index: ". The
+// header is the one the failed load left (its counts tell how long the index claims to be); `fileBytes`
+// is the file's length when the system told it.
+std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& header,
+                            std::optional<std::uint64_t> fileBytes);
+
+}  // namespace zentrel
