@@ -22,4 +22,24 @@ std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& heade
   return "it could not be read";
 }
 
+std::string_view SaveProblemText(const SaveProblem& problem) {
+  switch (problem.kind) {
+    case SaveProblem::InconsistentTables:
+      return "the four per-entry tables differ in length";
+    case SaveProblem::TooManyRows:
+      return "a table has more rows than the header's 32-bit count field can state";
+    case SaveProblem::NoBlockSize:
+      return "the block size is 0, so no figure can be counted in blocks";
+    case SaveProblem::NoCapacity:
+      return "the capacity is 0, so there is no usage figure";
+    case SaveProblem::AreaTooLarge:
+      return "the grown index area would not fit the header's 32-bit field";
+    case SaveProblem::UsageTooLarge:
+      return "the usage figure would not fit the header's 32-bit field";
+    case SaveProblem::None:
+      break;
+  }
+  return "the store refuses to save it";
+}
+
 }  // namespace zentrel

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "index/cache_index.h"
 
@@ -13,5 +14,8 @@ namespace zentrel {
 // is the file's length when the system told it.
 std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& header,
                             std::optional<std::uint64_t> fileBytes);
+
+// Why the store refuses to save an index, in the words zentrel-inspect's plan prints.
+std::string_view SaveProblemText(const SaveProblem& problem);
 
 }  // namespace zentrel
