@@ -3,7 +3,7 @@
 namespace zentrel {
 
 std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& header,
-                            std::optional<std::uint64_t> fileBytes) {
+                            std::optional<std::uint64_t> fileBytes, std::string_view systemReason) {
   switch (problem.kind) {
     case LoadProblem::EndOfFile:
       if (problem.fileEnd == 0 || fileBytes == 0u) return "the file is empty";
@@ -11,7 +11,7 @@ std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& heade
              std::to_string(header.entryCount()) + " entries, " + std::to_string(header.extentCount()) +
              " extents) makes the index at least " + std::to_string(problem.indexEnd) + " bytes long";
     case LoadProblem::ReadFailed:
-      return "a read failed";
+      return systemReason.empty() ? "a read failed" : "a read failed: " + std::string(systemReason);
     case LoadProblem::OutOfMemory:
       return "its tables do not fit in memory";
     case LoadProblem::NoBuffer:

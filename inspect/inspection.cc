@@ -52,7 +52,8 @@ LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& pa
   LoadProblem problem;
   ReadAheadFile reads(*file, file->IsRegular());
   if (loaded.index->Load(reads, problem, pages)) return loaded;
-  loaded.problem = "cannot load the index: " + LoadProblemText(problem, loaded.index->header, loaded.fileBytes);
+  loaded.problem =
+      "cannot load the index: " + LoadProblemText(problem, loaded.index->header, loaded.fileBytes, file->LastError());
   loaded.index.reset();
   return loaded;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/file_identity.h"
 #include "platform/native_handle.h"
@@ -63,9 +64,12 @@ class SystemCreatedFile final : public CreatedFile {
   bool Close() override;
   void Discard() override;
   StoreProblem problem() const override { return problem_; }
+  std::string LastError() const override { return error_; }
 
  private:
   friend class SystemOutputFolder;
+  // Records why the data could not be stored, with the system's words for it.
+  void Fail(StoreProblem problem);
   SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name,
                     std::unique_ptr<SystemExistingFile> replaced = nullptr);
   bool PutInPlace();
@@ -77,6 +81,7 @@ class SystemCreatedFile final : public CreatedFile {
   bool open_ = true;
   bool settled_ = false;  // closed or discarded
   StoreProblem problem_ = StoreProblem::None;
+  std::string error_;
 };
 
 // An OutputFolder of the system.

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/output_directory.h"
+#include "platform/system_file.h"
 
 namespace zentrel {
 namespace {
@@ -38,6 +39,11 @@ SystemCreatedFile::SystemCreatedFile(Handle handle, const SystemOutputFolder& fo
                                      std::unique_ptr<SystemExistingFile> replaced)
     : handle_(handle), folder_(folder), name_(std::move(name)), replaced_(std::move(replaced)) {}
 
+void SystemCreatedFile::Fail(StoreProblem problem) {
+  problem_ = problem;
+  error_ = LastSystemErrorText();
+}
+
 SystemCreatedFile::~SystemCreatedFile() {
   if (!settled_) Discard();
 }
@@ -49,7 +55,7 @@ bool SystemCreatedFile::Write(const void* source, std::uint32_t count, std::uint
     const ssize_t moved = ::write(handle_, at, count);
     if (moved < 0 && errno == EINTR) continue;
     if (moved <= 0) {
-      problem_ = moved < 0 ? ProblemOfErrno() : StoreProblem::Failed;
+      Fail(moved < 0 ? ProblemOfErrno() : StoreProblem::Failed);
       return false;
     }
     at += moved;
@@ -65,13 +71,13 @@ bool SystemCreatedFile::Seek(std::uint64_t offset) {
 
 bool SystemCreatedFile::SetLength(std::uint64_t length) {
   if (::ftruncate(handle_, static_cast<off_t>(length)) == 0) return true;
-  problem_ = ProblemOfErrno();
+  Fail(ProblemOfErrno());
   return false;
 }
 
 bool SystemCreatedFile::Flush() {
   if (::fsync(handle_) == 0) return true;
-  problem_ = ProblemOfErrno();
+  Fail(ProblemOfErrno());
   return false;
 }
 
@@ -85,10 +91,10 @@ bool SystemCreatedFile::Close() {
   if (settled_) return problem_ == StoreProblem::None;
   // A replacement's data reaches the disk before the old file's name is given to it: a crash in between
   // leaves the old file, never a new one that lacks its data.
-  if (replaced_ && ::fsync(handle_) != 0) problem_ = ProblemOfErrno();
+  if (replaced_ && ::fsync(handle_) != 0) Fail(ProblemOfErrno());
   open_ = false;
-  if (::close(handle_) != 0 && problem_ == StoreProblem::None) problem_ = StoreProblem::Failed;
-  if (problem_ == StoreProblem::None && replaced_ && !PutInPlace()) problem_ = StoreProblem::NotPlaced;
+  if (::close(handle_) != 0 && problem_ == StoreProblem::None) Fail(StoreProblem::Failed);
+  if (problem_ == StoreProblem::None && replaced_ && !PutInPlace()) Fail(StoreProblem::NotPlaced);
   if (problem_ != StoreProblem::None) {
     Discard();
     return false;

@@ -130,6 +130,11 @@ SystemCreatedFile::SystemCreatedFile(Handle handle, const SystemOutputFolder& fo
                                      std::unique_ptr<SystemExistingFile> replaced)
     : handle_(handle), folder_(folder), name_(std::move(name)), replaced_(std::move(replaced)) {}
 
+void SystemCreatedFile::Fail(StoreProblem problem) {
+  problem_ = problem;
+  error_ = LastSystemErrorText();
+}
+
 SystemCreatedFile::~SystemCreatedFile() {
   if (!settled_) Discard();
 }
@@ -140,11 +145,11 @@ bool SystemCreatedFile::Write(const void* source, std::uint32_t count, std::uint
   while (count > 0) {
     DWORD moved = 0;
     if (!::WriteFile(handle_, at, count, &moved, nullptr)) {
-      problem_ = ProblemOfLastError();
+      Fail(ProblemOfLastError());
       return false;
     }
     if (moved == 0) {
-      problem_ = StoreProblem::Failed;
+      Fail(StoreProblem::Failed);
       return false;
     }
     at += moved;
@@ -164,13 +169,13 @@ bool SystemCreatedFile::SetLength(std::uint64_t length) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
   if (::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end)) return true;
-  problem_ = ProblemOfLastError();
+  Fail(ProblemOfLastError());
   return false;
 }
 
 bool SystemCreatedFile::Flush() {
   if (::FlushFileBuffers(handle_)) return true;
-  problem_ = ProblemOfLastError();
+  Fail(ProblemOfLastError());
   return false;
 }
 
@@ -185,9 +190,9 @@ bool SystemCreatedFile::Close() {
     // The data reaches the disk before the old file's name is given to it: a crash in between leaves the
     // old file, never a new one that lacks its data.
     if (!::FlushFileBuffers(handle_)) {
-      problem_ = ProblemOfLastError();
+      Fail(ProblemOfLastError());
     } else if (!PutInPlace()) {
-      problem_ = StoreProblem::NotPlaced;
+      Fail(StoreProblem::NotPlaced);
     }
     if (problem_ != StoreProblem::None) {
       Discard();
@@ -199,7 +204,7 @@ bool SystemCreatedFile::Close() {
   // Closing the old file's handle removes it, as PutInPlace marked it to be.
   replaced_.reset();
   if (!::CloseHandle(handle_)) {
-    problem_ = StoreProblem::Failed;  // the handle is gone: nothing is left to remove the file through
+    Fail(StoreProblem::Failed);  // the handle is gone: nothing is left to remove the file through
     return false;
   }
   return true;

@@ -40,13 +40,18 @@ class SystemFile final : public OpenFile {
   bool created() const override { return created_.has_value(); }
   bool FlushCreation() override;
   bool Close() override;
+  std::string LastError() const override { return lastError_; }
 
  private:
+  // Keeps the system's reason when a call did not succeed, and tells whether it did.
+  bool Noted(bool succeeded);
+
   explicit SystemFile(Handle handle, std::optional<NativePath> created = std::nullopt)
       : handle_(handle), created_(std::move(created)) {}
   Handle handle_;
   std::optional<NativePath> created_;  // the path a file that this open created was created at
   bool open_ = true;
+  std::string lastError_;
 };
 
 // The identities of the files that standard output and standard error write to, where the system can
@@ -64,5 +69,10 @@ std::optional<FileIdentity> IdentityOfHandle(NativeHandle handle);
 
 // The system's words for why its last call failed (errno, or GetLastError on Windows), as UTF-8.
 std::string LastSystemErrorText();
+
+inline bool SystemFile::Noted(bool succeeded) {
+  if (!succeeded) lastError_ = LastSystemErrorText();
+  return succeeded;
+}
 
 }  // namespace zentrel

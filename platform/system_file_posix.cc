@@ -75,7 +75,7 @@ SystemFile::~SystemFile() { Close(); }
 bool SystemFile::Close() {
   if (!open_) return true;
   open_ = false;
-  return ::close(handle_) == 0;
+  return Noted(::close(handle_) == 0);
 }
 
 bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& transferred) {
@@ -87,7 +87,7 @@ bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& tra
   while (transferred < count) {
     const ssize_t moved = ::read(handle_, at + transferred, count - transferred);
     if (moved < 0 && errno == EINTR) continue;
-    if (moved < 0) return false;
+    if (moved < 0) return Noted(false);
     if (moved == 0) break;
     transferred += static_cast<std::uint32_t>(moved);
   }
@@ -100,11 +100,11 @@ bool SystemFile::Write(const void* source, std::uint32_t count, std::uint32_t& t
     moved = ::write(handle_, source, count);
   } while (moved < 0 && errno == EINTR);
   transferred = moved < 0 ? 0 : static_cast<std::uint32_t>(moved);
-  return moved >= 0;
+  return Noted(moved >= 0);
 }
 
 bool SystemFile::Seek(std::uint64_t offset) {
-  return ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+  return Noted(::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset));
 }
 
 bool SystemFile::Flush() {
@@ -114,7 +114,7 @@ bool SystemFile::Flush() {
   do {
     result = ::fdatasync(handle_);
   } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return Noted(result == 0);
 }
 
 std::optional<std::uint64_t> SystemFile::SizeHint() {
@@ -142,7 +142,7 @@ bool SystemFile::SetLength(std::uint64_t length) {
   do {
     result = ::ftruncate(handle_, static_cast<off_t>(length));
   } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return Noted(result == 0);
 }
 
 bool SystemFile::FlushCreation() {

@@ -67,7 +67,7 @@ TEST(Inspection, EveryFailurePathHasItsMessageAndStatus) {
       {"a read that fails",
        [](TestFileSystem& fs, TestConsole&) { fs.Faults(Cache).unreadableFrom = 0; },
        {Cache},
-       "zentrel-inspect: cache.zcache: cannot load the index: a read failed\n",
+       "zentrel-inspect: cache.zcache: cannot load the index: a read failed: Injected failure\n",
        1,
        ""},
       {"one bad file among good ones: the others are still reported",

@@ -21,21 +21,27 @@ bool WriteAll(File& file, const std::uint8_t* source, std::uint32_t count) {
 
 std::string_view WriteProblemText(StoreProblem problem) {
   return problem == StoreProblem::TooLarge ? "its file cannot be written: it would pass the file-size limit"
-                                           : "its file cannot be written (is the disk full?)";
+                                           : "its file cannot be written";
 }
 
-EntryOutcome DataCopier::OutcomeOf(Result result, EntryStatus whole, StoreProblem writeProblem) {
+EntryOutcome DataCopier::OutcomeOf(Result result, EntryStatus whole, const CreatedFile* destination) const {
   switch (result) {
     case Result::Copied:
-      return {whole, {}};
-    case Result::ReadFailed:
-      return {EntryStatus::Failed, "its data cannot be read from the cache"};
+      return {whole, {}, {}};
     case Result::EndedEarly:
-      return {EntryStatus::Failed, "the file ended before its data did"};
+      return {EntryStatus::Failed, "the file ended before its data did", {}};
     case Result::WriteFailed:
-      return {EntryStatus::Failed, WriteProblemText(writeProblem)};
+      if (destination) {
+        // The file-size limit says all there is; any other failure is the system's to explain.
+        const StoreProblem problem = destination->problem();
+        return {EntryStatus::Failed, WriteProblemText(problem),
+                problem == StoreProblem::TooLarge ? std::string() : destination->LastError()};
+      }
+      break;
+    case Result::ReadFailed:
+      break;
   }
-  return {EntryStatus::Failed, "its data cannot be read from the cache"};
+  return {EntryStatus::Failed, "its data cannot be read from the cache", cache_.LastError()};
 }
 
 DataCopier::Result DataCopier::Copy(std::uint64_t offset, std::uint32_t length, File* destination) {

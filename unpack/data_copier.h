@@ -27,8 +27,8 @@ class DataCopier {
   Result Copy(std::uint64_t offset, std::uint32_t length, File* destination);
 
   // What a copy came to for its entry: `whole` (Written or Tested) when every byte arrived, Failed with the
-  // reason otherwise; a failed write is told by the destination's `writeProblem`.
-  static EntryOutcome OutcomeOf(Result result, EntryStatus whole, StoreProblem writeProblem = StoreProblem::None);
+  // reason otherwise, and the system's words for a failed read (the cache's) or write (`destination`'s).
+  EntryOutcome OutcomeOf(Result result, EntryStatus whole, const CreatedFile* destination) const;
 
  private:
   File& cache_;

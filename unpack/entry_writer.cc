@@ -26,7 +26,7 @@ std::string_view CloseProblem(StoreProblem problem) {
     case StoreProblem::TooLarge:
       return WriteProblemText(problem);
     default:
-      return "its file could not be stored (is the disk full?)";
+      return "its file could not be stored";
   }
 }
 
@@ -131,11 +131,13 @@ EntryOutcome EntryWriter::Write(PlannedEntry& plan, std::u16string_view path) {
   if (const auto identity = file->Identity()) written_.insert(Key(*identity));
 
   const DataCopier::Result copied = copier_.Copy(plan.offset, plan.byteLength, file.get());
-  outcome = DataCopier::OutcomeOf(copied, EntryStatus::Written, file->problem());
+  outcome = copier_.OutcomeOf(copied, EntryStatus::Written, file.get());
   if (outcome.status == EntryStatus::Failed) {
     file->Discard();
   } else if (!file->Close()) {
-    outcome = {EntryStatus::Failed, CloseProblem(file->problem())};
+    const StoreProblem problem = file->problem();
+    outcome = {EntryStatus::Failed, CloseProblem(problem),
+               problem == StoreProblem::TooLarge ? std::string() : file->LastError()};
   }
   return outcome;
 }

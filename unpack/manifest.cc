@@ -82,7 +82,7 @@ Json EntryObject(const RunRecord& record, const CacheIndex& index, std::size_t i
       outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
   entry["renamed"] = plan.renamed;
   entry["status"] = StatusName(outcome.status);
-  if (!outcome.reason.empty()) entry["reason"] = std::string(outcome.reason);
+  if (!outcome.reason.empty()) entry["reason"] = outcome.Explained();
   return entry;
 }
 

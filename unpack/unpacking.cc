@@ -78,7 +78,7 @@ class Unpacking {
     LoadProblem problem;
     if (!cache.index.Load(reads, problem, pages_)) {
       PrintError(console_, shownCache + ": cannot load the index: " +
-                               LoadProblemText(problem, cache.index.header, cache.fileBytes));
+                               LoadProblemText(problem, cache.index.header, cache.fileBytes, cache.file->LastError()));
       return std::nullopt;
     }
     if (cache.index.header.version() != IndexVersionCurrent) {
@@ -153,7 +153,7 @@ class Unpacking {
       if (plan.skipped.empty()) {
         record.outcomes[i] =
             writer ? writer->Write(plan, PlannedPath(plan, cache.index))
-                   : DataCopier::OutcomeOf(copier.Copy(plan.offset, plan.byteLength, nullptr), EntryStatus::Tested);
+                   : copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, nullptr), EntryStatus::Tested, nullptr);
       }
       ReportProblem(cache.index, record, i, &progress);
       progress.AddEntry();
@@ -195,7 +195,7 @@ class Unpacking {
     const PlannedEntry& plan = record.plans[i];
     PrintError(console_, "entry " + std::to_string(plan.row) + " " +
                              QuotedNameForMessage(NameUnits(index.names[plan.row])) + ": " +
-                             std::string(StatusName(outcome.status)) + ": " + std::string(outcome.reason));
+                             std::string(StatusName(outcome.status)) + ": " + outcome.Explained());
   }
 
   const Request& request_;

@@ -141,7 +141,9 @@ class TestFileSystem final : public FileSystem {
   // Reads of any length from anywhere, as zentrel-unpack's data copies make; the store's come in sectors.
   bool readsInWholeSectors = true;
   OutputFaults output;
-  std::string openError = "Injected failure";
+  // The system's words for every fault it meets.
+  static constexpr const char* InjectedFailure = "Injected failure";
+  std::string openError = InjectedFailure;
   std::vector<FileIdentity> standardStreams;
 #ifdef _WIN32
   std::optional<NativePath> runningExecutable = NativePath(L"C:\\tools\\zentrel-hdr.exe");
@@ -163,8 +165,10 @@ class TestFileSystem final : public FileSystem {
       const std::optional<std::uint64_t> bad = stored_->faults.unreadableFrom;
       if (!bad || file_.position + count <= *bad) return file_.Read(destination, count, moved);
       file_.Read(destination, static_cast<std::uint32_t>(*bad > file_.position ? *bad - file_.position : 0), moved);
+      failed_ = true;
       return false;
     }
+    std::string LastError() const override { return failed_ ? InjectedFailure : std::string(); }
     bool Write(const void* source, std::uint32_t count, std::uint32_t& moved) override {
       const std::uint64_t offset = file_.position;
       const bool written = file_.Write(source, count, moved);
@@ -207,6 +211,7 @@ class TestFileSystem final : public FileSystem {
     bool created_;
     MemoryFile file_;
     int flushes_ = 0;
+    bool failed_ = false;
   };
 
   std::unique_ptr<OpenFile> Failed() {
@@ -286,6 +291,7 @@ class TestFileSystem final : public FileSystem {
       system_.files_.erase(path_);
     }
     StoreProblem problem() const override { return problem_; }
+    std::string LastError() const override { return problem_ == StoreProblem::None ? std::string() : InjectedFailure; }
 
    private:
     TestFileSystem& system_;
