@@ -54,7 +54,7 @@ TEST(SyntheticCache, SaveTrimsExactlyTheShareInsideTheGrownArea) {
   testing::MemoryFile file(Streamed(cache));
   CacheIndex index;
   ASSERT_TRUE(index.Load(file, SystemPageMemory()));
-  const std::vector<EntryRecord> loaded = index.entries;
+  const std::vector<EntryRecord> loaded(index.entries.begin(), index.entries.end());
   ASSERT_TRUE(index.EnsureIndexArea());
   EXPECT_EQ(index.header.indexAreaBytes(), std::uint64_t{cache.GrownAreaEnd()} * SyntheticCache::BlockSize);
   EXPECT_EQ(index.entries.size(), 1300u);
