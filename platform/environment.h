@@ -18,7 +18,9 @@ namespace zentrel {
 // of the file around that.
 class OpenFile : public File {
  public:
-  // Which file this is; nothing when the system cannot tell.
+  // Which file this is; nothing when the system cannot tell. On POSIX every open file has one, a device
+  // too (its device and inode); on Windows only a file on a disk has one, a device (NUL, COM1, a console)
+  // or a pipe none, so such a file cannot be told apart from another and is treated as possibly any.
   virtual std::optional<FileIdentity> Identity() const = 0;
   // A regular file (a disk file on Windows): reading it again at a position gives the same bytes, so its
   // reads may be served from blocks read ahead (ReadAheadFile). Pipes, terminals and devices are not.

@@ -10,10 +10,6 @@
 namespace zentrel {
 namespace {
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 // What stands at `name` inside the folder `directory`, the name itself and not what a link points to.
 PlaceProblem ProblemAt(int directory, const char* name) {
   struct stat status {};
@@ -84,7 +80,7 @@ bool SystemCreatedFile::Flush() {
 std::optional<FileIdentity> SystemCreatedFile::Identity() const {
   struct stat status {};
   if (!open_ || ::fstat(handle_, &status) != 0) return std::nullopt;
-  return IdentityOf(status);
+  return IdentityOfStatus(status);
 }
 
 bool SystemCreatedFile::Close() {
@@ -173,9 +169,9 @@ std::unique_ptr<ExistingFile> SystemOutputFolder::OpenExistingFile(const NativeS
     return nullptr;
   }
   std::unique_ptr<SystemExistingFile> existing(new SystemExistingFile(-1, name, /*removable=*/true));
-  existing->identity_ = IdentityOf(itself);
+  existing->identity_ = IdentityOfStatus(itself);
   struct stat reached {};
-  if (::fstatat(handle_, name.c_str(), &reached, 0) == 0) existing->reached_ = IdentityOf(reached);
+  if (::fstatat(handle_, name.c_str(), &reached, 0) == 0) existing->reached_ = IdentityOfStatus(reached);
   problem = PlaceProblem::None;
   return existing;
 }

@@ -10,10 +10,6 @@
 namespace zentrel {
 namespace {
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 bool IsRegularFile(int fd) {
   struct stat status {};
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -126,7 +122,7 @@ std::optional<std::uint64_t> SystemFile::SizeHint() {
 std::optional<FileIdentity> SystemFile::Identity() const {
   struct stat status {};
   if (::fstat(handle_, &status) != 0) return std::nullopt;
-  return IdentityOf(status);
+  return IdentityOfStatus(status);
 }
 
 bool SystemFile::IsRegular() const { return IsRegularFile(handle_); }
@@ -165,12 +161,16 @@ std::vector<FileIdentity> StandardStreamIdentities() {
   std::vector<FileIdentity> identities;
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat status {};
-    if (::fstat(fd, &status) == 0) identities.push_back(IdentityOf(status));
+    if (::fstat(fd, &status) == 0) identities.push_back(IdentityOfStatus(status));
   }
   return identities;
 }
 
 bool RemoveFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }
+
+FileIdentity IdentityOfStatus(const struct ::stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
 
 std::string LastSystemErrorText() { return errno == 0 ? std::string() : std::string(std::strerror(errno)); }
 
