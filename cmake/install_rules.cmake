@@ -36,11 +36,19 @@ if(WIN32)
       ${PROJECT_SOURCE_DIR}/${source})
     install(FILES ${PROJECT_BINARY_DIR}/windows-text/${target} DESTINATION .)
   endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/zentrel-completion.ps1 DESTINATION .)
   return()
 endif()
 
 install(TARGETS ${zentrel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ZENTREL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# bash-completion loads a program's completion by the program's name; one file serves all three.
+foreach(program IN LISTS zentrel_programs)
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/zentrel.bash
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${program})
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/${program}.fish
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
+endforeach()
 
 list(TRANSFORM zentrel_linux_documents PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${zentrel_linux_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -4,7 +4,8 @@
 # with SOURCE_DATE_EPOCH (package_run.cmake sets it), owned by root, readable by all, and added in the
 # order of its name, with the system's own archivers:
 #   .tar.gz  GNU tar --sort=name --owner=0 --group=0 --numeric-owner --mtime, then gzip -9n;
-#   .deb     dpkg-deb --build --root-owner-group, which sorts, and stamps the members with the epoch;
+#   .deb     dpkg-deb --build --root-owner-group, which sorts, and stamps the members with the epoch, its
+#            Installed-Size counted again as dpkg counts it;
 #   .zip     zip -X (no owners, no extra time fields) of the sorted names, the DOS times taken in UTC.
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 if(NOT epoch MATCHES "^[0-9]+$")
@@ -38,6 +39,23 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         sh ${work} "${top}" ${package})
   elseif(name MATCHES "\\.deb$")
     run(dpkg-deb --raw-extract ${package} ${work}/root)
+    # CPack counts the installed size with the blocks of the staging tree's folders, which vary with the
+    # file system; counted again as dpkg-gencontrol does: each file in whole KiB, a KiB per folder or link.
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${work}/root ${work}/root/*)
+    set(kib 0)
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "^DEBIAN(/|$)")
+        continue()
+      elseif(IS_DIRECTORY ${work}/root/${entry} OR IS_SYMLINK ${work}/root/${entry})
+        math(EXPR kib "${kib} + 1")
+      else()
+        file(SIZE ${work}/root/${entry} bytes)
+        math(EXPR kib "${kib} + (${bytes} + 1023) / 1024")
+      endif()
+    endforeach()
+    file(READ ${work}/root/DEBIAN/control control)
+    string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
+    file(WRITE ${work}/root/DEBIAN/control "${control}")
     normalise(${work}/root)
     file(REMOVE ${package})
     run(dpkg-deb --root-owner-group -Zgzip --build ${work}/root ${package})
