@@ -2,7 +2,8 @@
 # manual pages carrying the version, the documents, each where it belongs and nothing anywhere else; then
 # runs the installed programs. Run by CTest as
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DPROGRAMS=a|b -DWINDOWS_LAYOUT=ON|OFF
-#         -DEMULATOR=a|b -DEXE_SUFFIX=.exe -DMANDOC=... -DSAMPLE=... -P install_check.cmake
+#         -DEMULATOR=a|b -DEXE_SUFFIX=.exe -DMANDOC=... -DLIBRARY=ON|OFF -DLIBDIR=lib -DSAMPLE=...
+#         -P install_check.cmake
 # (lists separated by | so that they pass through the command line whole).
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
@@ -30,6 +31,19 @@ foreach(path IN LISTS written)
 endforeach()
 
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
+
+# The store as a library, where the build installs it: its headers, libraries, CMake package and
+# pkg-config file, checked and then set aside. The consumer test builds against them.
+if(LIBRARY)
+  foreach(path include/zentrel/index.h include/zentrel/index/cache_index.h include/zentrel/platform/file.h
+               ${LIBDIR}/cmake/zentrel/zentrelConfig.cmake ${LIBDIR}/cmake/zentrel/zentrelConfigVersion.cmake
+               ${LIBDIR}/cmake/zentrel/zentrelTargets.cmake ${LIBDIR}/pkgconfig/zentrel.pc)
+    if(NOT path IN_LIST found)
+      fail("not installed: ${path}")
+    endif()
+  endforeach()
+  list(FILTER found EXCLUDE REGEX "^(include/zentrel/.+\\.h|${LIBDIR}/(libzentrel_(index|memory)\\.a|cmake/zentrel/zentrel[A-Za-z-]+\\.cmake|pkgconfig/zentrel\\.pc))$")
+endif()
 if(WINDOWS_LAYOUT)
   # One flat folder: the programs, the README and the license, the PowerShell completions, nothing else.
   set(expected README.txt LICENSE.txt zentrel-completion.ps1)
