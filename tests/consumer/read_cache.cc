@@ -1,9 +1,10 @@
 // Reads a zentrel cache's index through the store, as installed or as a subdirectory, and prints its
 // entries and whether a save would go through. It brings its own zentrel::File, over the C library's
 // streams, as a program that uses the store does.
+#include <zentrel/index.h>
+
 #include <cstdint>
 #include <cstdio>
-#include <zentrel/index.h>
 
 namespace {
 
