@@ -23,8 +23,8 @@ using zentrel::File;
 using zentrel::SystemFile;
 
 struct FileCall {
-  enum Kind { Read, Write, Seek, Flush, SizeHint } kind;
-  std::uint64_t count;  // bytes asked for, or the offset of a seek
+  enum Kind { Read, Write, Seek, Flush, SetLength, SizeHint } kind;
+  std::uint64_t count;  // bytes asked for, the offset of a seek, or the length set
 };
 
 // Passes every call on to `inner` and notes it.
@@ -46,6 +46,10 @@ class RecordingFile final : public File {
   bool Flush() override {
     calls_.push_back({FileCall::Flush, 0});
     return inner_.Flush();
+  }
+  bool SetLength(std::uint64_t length) override {
+    calls_.push_back({FileCall::SetLength, length});
+    return inner_.SetLength(length);
   }
   std::optional<std::uint64_t> SizeHint() override {
     calls_.push_back({FileCall::SizeHint, 0});
@@ -73,6 +77,9 @@ bool Replay(File& file, const std::vector<FileCall>& calls, std::uint8_t* buffer
         break;
       case FileCall::Flush:
         if (!file.Flush()) return false;
+        break;
+      case FileCall::SetLength:
+        if (!file.SetLength(call.count)) return false;
         break;
       case FileCall::SizeHint:
         file.SizeHint();
@@ -112,7 +119,7 @@ int main(int count, char** arguments) {
     zentrel::ReadAheadFile cacheReads(recordedCache, cache->IsRegular());
     if (!index.Load(cacheReads)) return 1;
     const auto output = SystemFile::OpenForOutput(outputPath);
-    if (!output || !output->Truncate()) return 1;
+    if (!output) return 1;
     RecordingFile recordedOutput(*output, saveCalls);
     if (!index.Save(recordedOutput) || !output->Close()) return 1;
   }

@@ -2,10 +2,11 @@
 //     in-memory-floor CACHE OUTPUT BYTES [--large-pages]
 //
 // Reads the first BYTES bytes of CACHE (the index, padded to a sector as the tool writes it) into fresh
-// memory in 512 KiB reads, writes them to a new OUTPUT in 512 KiB writes, and commits as the tool does:
-// the data flushed to the disk, the first sector rewritten, flushed again. No parsing, no checks, no
-// copies of its own. The benchmark times it as a whole program, beside the tool. With --large-pages the
-// memory is asked for as the tool asks for its tables (AdviseLargePages), which shows what that alone saves.
+// memory in 512 KiB reads, writes them to a new OUTPUT in 512 KiB writes, with the tool's flushes: the first
+// sector written and flushed to the disk, then the whole, flushed, then the first sector rewritten, flushed
+// again, and the new file's folder entry flushed. No parsing, no checks, no copies of its own. The benchmark
+// times it as a whole program, beside the tool. With --large-pages the memory is asked for as the tool asks
+// for its tables (AdviseLargePages), which shows what that alone saves.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "platform/memory_advice.h"
 
@@ -82,8 +84,16 @@ int main(int count, char** arguments) {
 
   const int output = ::open(arguments[2], O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (output < 0) return 1;
-  const bool written = WriteAll(output, index.get(), bytes) && ::fdatasync(output) == 0 &&
-                       ::lseek(output, 0, SEEK_SET) == 0 && WriteAll(output, index.get(), SectorBytes) &&
-                       ::fdatasync(output) == 0;
-  return ::close(output) == 0 && written ? 0 : 1;
+  const auto toStart = [&] { return ::lseek(output, 0, SEEK_SET) == 0; };
+  const bool written = WriteAll(output, index.get(), SectorBytes) && ::fdatasync(output) == 0 && toStart() &&
+                       WriteAll(output, index.get(), bytes) && ::fdatasync(output) == 0 && toStart() &&
+                       WriteAll(output, index.get(), SectorBytes) && ::fdatasync(output) == 0;
+  if (::close(output) != 0 || !written) return 1;
+  const std::string path = arguments[2];
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int entry = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool durable = entry >= 0 && ::fsync(entry) == 0;
+  if (entry >= 0) ::close(entry);
+  return durable ? 0 : 1;
 }

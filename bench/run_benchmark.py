@@ -5,7 +5,9 @@
 
 Builds the test preset, writes synthetic caches under build/bench/, and for each size runs, in
 alternating order within each round:
-- the tool, extracting the cache's index;
+- the tool, extracting the cache's index to a new output;
+- the tool, extracting it over an earlier extraction of the same cache, as an everyday re-run does: the
+  earlier output is checked, then written over;
 - the in-memory floor (bench/in_memory_floor.cc): the same index bytes read into fresh memory in 512 KiB
   reads and written out in 512 KiB writes, with the tool's flushes (fdatasync after the body, the first
   sector rewritten, fdatasync): the least any extraction that holds the index in memory can do;
@@ -46,12 +48,14 @@ NAME_UNITS = "20-120"
 TRAILING_BYTES = 1 << 20
 MIB = 1 << 20
 
-# The targets. Extraction within 1.15 x the in-memory floor, wall and CPU, from 1,000,000 entries on; the
-# file calls alone within 1.2 x dd; peak memory within 1.05 x the index plus 8 MiB, and the 3,000,000 case
+# The targets. Extraction within 1.15 x the in-memory floor, wall and CPU, from 1,000,000 entries on, and
+# the re-run over an earlier extraction within 1.15 x the extraction to a new output; the file calls alone
+# within 1.2 x dd; peak memory within 1.05 x the index plus 8 MiB, and the 3,000,000 case
 # within 3.3 x the 1,000,000 case; zentrel-inspect's summary of 1,000,000 entries within 1.3 x the
 # extraction; a 200 MiB table claiming four billion rows within 1.05 x the file plus 16 MiB; a header
 # alone claiming as many failing in under 10 ms and 16 MiB.
 FLOOR_RATIO_LIMIT = 1.15
+REPLACE_RATIO_LIMIT = 1.15
 TIME_RATIO_FROM_ENTRIES = 1_000_000
 CALLS_RATIO_LIMIT = 1.2
 MEMORY_FACTOR = 1.05
@@ -127,13 +131,15 @@ def same_tables(cache, output, index_bytes):
     return True
 
 
-def peak_memory(command, runs=3, expect_failure=False):
+def peak_memory(command, runs=3, expect_failure=False, earlier=None):
     """The largest peak resident set of `runs` runs, in bytes, each into a new output file (the command's
-    last argument), as the timed runs write it."""
+    last argument), as the timed runs write it, or over a copy of `earlier`."""
     peaks = []
     with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as report:
         for _ in range(runs):
             Path(command[-1]).unlink(missing_ok=True)
+            if earlier is not None:
+                shutil.copyfile(earlier, command[-1])
             subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], stdout=subprocess.DEVNULL,
                            check=not expect_failure)
             report.seek(0)
@@ -147,32 +153,43 @@ def measure(entries, rounds):
     tool_output = WORK / "tool-output.hdr"
     floor_output = WORK / "floor-output.bin"
     copy_output = WORK / "dd-output.bin"
-    prepare = f"rm -f {tool_output} {floor_output} {copy_output}"
+    replaced_output = WORK / "replaced-output.hdr"
+    earlier = WORK / "earlier.hdr"
+    # Before every run: no outputs, but for the re-run's earlier extraction, written afresh.
+    prepare_script = WORK / "prepare.sh"
+    prepare_script.write_text(f"rm -f {tool_output} {floor_output} {copy_output}\ncp {earlier} {replaced_output}\n")
+    prepare = f"sh {prepare_script}"
 
     index_bytes = generate(cache, entries, inside_percent=0)
     run([str(TOOL), str(cache), str(tool_output)], stdout=subprocess.DEVNULL)
     copied_bytes = tool_output.stat().st_size  # the index padded to a sector, as the tool writes it
+    shutil.copyfile(tool_output, earlier)
     # No row lies inside the grown area, so every table must come through unchanged.
     if not same_tables(cache, tool_output, index_bytes):
         sys.exit(f"{entries:,} entries: the extracted tables differ from the cache's")
     tool = f"{TOOL} {cache} {tool_output}"
+    replace = f"{TOOL} {cache} {replaced_output}"
     memory_floor = f"{MEMORY_FLOOR} {cache} {floor_output} {copied_bytes}"
     large_page_floor = f"{memory_floor} --large-pages"
     copy = (f"dd if={cache} of={copy_output} bs=512K iflag=count_bytes count={copied_bytes} conv=fdatasync "
             f"status=none")
     inspect = f"{INSPECT} {cache}"
     call_floor = f"{CALL_FLOOR} {cache} {tool_output}"
-    times = alternating([tool, memory_floor, large_page_floor, copy, inspect], call_floor, rounds, prepare)
+    times = alternating([tool, replace, memory_floor, large_page_floor, copy, inspect], call_floor, rounds, prepare)
     memory = peak_memory([str(TOOL), str(cache), str(tool_output)])
+    replace_memory = peak_memory([str(TOOL), str(cache), str(replaced_output)], earlier=earlier)
+    if replaced_output.read_bytes() != tool_output.read_bytes():
+        sys.exit(f"{entries:,} entries: the re-run over an earlier extraction wrote another index")
     cache.unlink()
 
     generate(trim_cache, entries, inside_percent=100)
     (trim_wall, trim_cpu), = hyperfine([f"{TOOL} {trim_cache} {tool_output}"], max(rounds, 3), prepare)
     trim_cache.unlink()
-    for leftover in (tool_output, floor_output, copy_output):
+    for leftover in (tool_output, floor_output, copy_output, replaced_output, earlier, prepare_script):
         leftover.unlink(missing_ok=True)
 
     tool_wall, tool_cpu = times[tool]
+    replace_wall, replace_cpu = times[replace]
     floor_wall, floor_cpu = times[memory_floor]
     large_wall, large_cpu = times[large_page_floor]
     copy_wall, copy_cpu = times[copy]
@@ -194,6 +211,10 @@ def measure(entries, rounds):
         "large_page_floor_cpu_s": large_cpu,
         "floor_cpu_ratio": tool_cpu / floor_cpu if floor_cpu > 0 else float("inf"),
         "dd_cpu_ratio": tool_cpu / copy_cpu if copy_cpu > 0 else float("inf"),
+        "replace_wall_s": replace_wall,
+        "replace_cpu_s": replace_cpu,
+        "replace_wall_ratio": replace_wall / tool_wall,
+        "replace_cpu_ratio": replace_cpu / tool_cpu if tool_cpu > 0 else float("inf"),
         "calls_only_wall_s": calls_wall,
         "calls_only_cpu_s": calls_cpu,
         "calls_only_dd_ratio": calls_wall / copy_wall,
@@ -201,6 +222,7 @@ def measure(entries, rounds):
         "inspect_cpu_s": inspect_cpu,
         "inspect_ratio": inspect_wall / tool_wall,
         "peak_rss_bytes": memory,
+        "replace_peak_rss_bytes": replace_memory,
         "memory_limit_bytes": int(MEMORY_FACTOR * index_bytes + MEMORY_ALLOWANCE),
         "trim_save_wall_s": statistics.median(trim_wall),
         "trim_save_cpu_s": trim_cpu,
@@ -243,8 +265,9 @@ def measure_hostile(rounds):
 
 def print_table(rows, hostile):
     header = ("entries", "index MiB", "tool wall ms", "floor wall ms", "dd wall ms", "x floor", "x dd",
-              "tool CPU ms", "floor CPU ms", "dd CPU ms", "x floor", "x dd", "calls-only ms", "x dd",
-              "inspect ms", "x tool", "peak RSS MiB", "limit MiB", "trim save ms")
+              "tool CPU ms", "floor CPU ms", "dd CPU ms", "x floor", "x dd", "re-run wall ms", "x new",
+              "re-run CPU ms", "x new", "calls-only ms", "x dd", "inspect ms", "x tool", "peak RSS MiB",
+              "re-run RSS MiB", "limit MiB", "trim save ms")
     lines = [header]
     for row in rows:
         lines.append((f"{row['entries']:,}", f"{row['index_bytes'] / MIB:.1f}",
@@ -252,9 +275,12 @@ def print_table(rows, hostile):
                       f"{row['dd_wall_s'] * 1e3:.1f}", f"{row['floor_wall_ratio']:.2f}", f"{row['dd_wall_ratio']:.2f}",
                       f"{row['tool_cpu_s'] * 1e3:.1f}", f"{row['floor_cpu_s'] * 1e3:.1f}",
                       f"{row['dd_cpu_s'] * 1e3:.1f}", f"{row['floor_cpu_ratio']:.2f}", f"{row['dd_cpu_ratio']:.2f}",
+                      f"{row['replace_wall_s'] * 1e3:.1f}", f"{row['replace_wall_ratio']:.2f}",
+                      f"{row['replace_cpu_s'] * 1e3:.1f}", f"{row['replace_cpu_ratio']:.2f}",
                       f"{row['calls_only_wall_s'] * 1e3:.1f}", f"{row['calls_only_dd_ratio']:.2f}",
                       f"{row['inspect_wall_s'] * 1e3:.1f}", f"{row['inspect_ratio']:.2f}",
-                      f"{row['peak_rss_bytes'] / MIB:.1f}", f"{row['memory_limit_bytes'] / MIB:.1f}",
+                      f"{row['peak_rss_bytes'] / MIB:.1f}", f"{row['replace_peak_rss_bytes'] / MIB:.1f}",
+                      f"{row['memory_limit_bytes'] / MIB:.1f}",
                       f"{row['trim_save_wall_s'] * 1e3:.1f}"))
     widths = [max(len(line[i]) for line in lines) for i in range(len(header))]
     for line in lines:
@@ -285,12 +311,18 @@ def verdicts(rows, hostile):
                 out.append((ratio <= FLOOR_RATIO_LIMIT,
                             f"{entries}: extraction {kind} {ratio:.2f} x the in-memory floor "
                             f"(target {FLOOR_RATIO_LIMIT}; {row[f'dd_{kind}_ratio']:.2f} x dd)"))
+            for kind in ("wall", "cpu"):
+                ratio = row[f"replace_{kind}_ratio"]
+                out.append((ratio <= REPLACE_RATIO_LIMIT,
+                            f"{entries}: the re-run over an earlier extraction, {kind} {ratio:.2f} x the "
+                            f"extraction to a new output (target {REPLACE_RATIO_LIMIT})"))
             ratio = row["calls_only_dd_ratio"]
             out.append((ratio <= CALLS_RATIO_LIMIT,
                         f"{entries}: the file calls alone {ratio:.2f} x dd (target {CALLS_RATIO_LIMIT})"))
-        used, limit = row["peak_rss_bytes"], row["memory_limit_bytes"]
-        out.append((used <= limit, f"{entries}: peak memory {used / MIB:.1f} MiB, "
-                                   f"{used / limit:.2f} of the limit {limit / MIB:.1f} MiB"))
+        limit = row["memory_limit_bytes"]
+        for case, used in (("new output", row["peak_rss_bytes"]), ("re-run", row["replace_peak_rss_bytes"])):
+            out.append((used <= limit, f"{entries}: peak memory, {case}, {used / MIB:.1f} MiB, "
+                                       f"{used / limit:.2f} of the limit {limit / MIB:.1f} MiB"))
         if row["entries"] == INSPECT_ENTRIES:
             ratio = row["inspect_ratio"]
             out.append((ratio <= INSPECT_LIMIT,
@@ -338,6 +370,7 @@ set ylabel "seconds"
 plot "{csv_path}" using 1:{at['tool_wall_s']} with linespoints title "zentrel-hdr wall", \
      "" using 1:{at['floor_wall_s']} with linespoints title "in-memory floor wall", \
      "" using 1:{at['dd_wall_s']} with linespoints title "dd wall", \
+     "" using 1:{at['replace_wall_s']} with linespoints title "zentrel-hdr re-run wall", \
      "" using 1:{at['tool_cpu_s']} with linespoints title "zentrel-hdr CPU", \
      "" using 1:{at['floor_cpu_s']} with linespoints title "in-memory floor CPU", \
      "" using 1:{at['calls_only_wall_s']} with linespoints title "its file calls alone, wall", \
@@ -346,6 +379,7 @@ plot "{csv_path}" using 1:{at['tool_wall_s']} with linespoints title "zentrel-hd
 set title "memory"
 set ylabel "MiB"
 plot "{csv_path}" using 1:(${at['peak_rss_bytes']}/1048576) with linespoints title "zentrel-hdr peak resident", \
+     "" using 1:(${at['replace_peak_rss_bytes']}/1048576) with linespoints title "zentrel-hdr re-run peak resident", \
      "" using 1:(${at['index_bytes']}/1048576) with linespoints title "index size", \
      "" using 1:(${at['memory_limit_bytes']}/1048576) with linespoints title "limit (1.05 x index + 8 MiB)"
 unset multiplot

@@ -24,6 +24,7 @@
 #include "fuzz/structured_cache.h"
 #include "index/cache_index.h"
 #include "index/format.h"
+#include "index/index_measure.h"
 #include "platform/read_ahead_file.h"
 #include "tests/support/faulty_file.h"
 
@@ -271,6 +272,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       copies[reportsSize ? 1 : 0] = std::move(loading);
     }
   }
+  // The measure of where the index ends, which decides whether an earlier output may be replaced, gives
+  // the loader's answer without its tables.
+  for (const bool reportsSize : {false, true}) {
+    testing::MemoryFile memoryFile(file);
+    memoryFile.reportsSize = reportsSize;
+    const StoredIndexLength measured = MeasureStoredIndex(memoryFile, pages);
+    Check(pages.AllGivenBack(), "a measure kept its transfer buffer");
+    if (!expected) {
+      Check(measured.outcome == StoredIndexLength::EndsBeyondTheFile, "the measure finds an index the loader does not");
+      continue;
+    }
+    const CacheIndex& loaded = *copies[1];
+    const bool known = loaded.header.version() == IndexVersionCurrent;
+    Check(measured.outcome == (known ? StoredIndexLength::Measured : StoredIndexLength::UnknownVersion),
+          "the measure and the loader disagree on the index");
+    Check(measured.bytes == loaded.StoredBytes(), "the measure finds the index ending elsewhere than the loader");
+  }
+
   if (!input.fault.inSave) {
     if (const std::optional<ScheduledFault> fault = Schedule(input.fault, loadCalls)) {
       CheckFaultyLoad(file, expected, input.fault, *fault);

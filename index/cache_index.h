@@ -123,10 +123,12 @@ class CacheIndex {
   // which only the trimmed tables can tell.
   bool PrepareSave();
 
-  // Writes a prepared index from offset 0 of `file`, which must allow reading as well, and commits in two
-  // phases: the header first goes out flagged FlagSaveInProgress; once everything else is written and
-  // flushed to the device, the first sector is rewritten with the flag clear and flushed again. False when
-  // a transfer or a flush fails, leaving the flag set on disk unless the last flush alone failed.
+  // Writes a prepared index from offset 0 of `file`, which must allow reading as well, over whatever the
+  // file held, so that every state a crash can leave is the earlier file, a file flagged as a save in
+  // progress, or the new index: the first sector goes out flagged FlagSaveInProgress and is flushed to the
+  // device; then the whole index, the file's length set to it padded to a sector, and a flush; then the
+  // first sector rewritten with the flag clear, and a flush. False when a transfer, the length or a flush
+  // fails, leaving the flag set on disk unless the last flush alone failed.
   bool WritePrepared(File& file, PageMemory& pages = SystemPageMemory());
 
   // PrepareSave, then WritePrepared.

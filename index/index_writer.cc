@@ -37,16 +37,31 @@ std::size_t UnitsBeforeNul(std::u16string_view name) {
   return nul != 0 ? size - 4 + static_cast<std::size_t>(std::countr_zero(nul)) / 16 : size;
 }
 
-class TableWriter {
+// Streams the index's bytes into the buffer in file order, from the header on, and counts them. With a
+// limit, it takes only that many and drops the rest: the first sector of the index, written on its own.
+class IndexStream {
  public:
-  TableWriter(File& file, TransferBuffer& buffer) : file_(file), buffer_(buffer) {}
+  IndexStream(File& file, TransferBuffer& buffer, std::uint64_t limit = UINT64_MAX)
+      : file_(file), buffer_(buffer), room_(limit) {}
+
+  // Whether bytes beyond the limit were dropped; nothing more need be given then.
+  bool cut() const { return cut_; }
+  std::uint64_t written() const { return written_; }
 
   template <typename Row>
   bool Write(const Table<Row>& table) {
-    return WriteBuffered(file_, table.data(), table.size() * sizeof(Row), buffer_);
+    return Write(table.data(), table.size() * sizeof(Row));
   }
 
-  bool Write(const void* bytes, std::uint64_t count) { return WriteBuffered(file_, bytes, count, buffer_); }
+  bool Write(const void* bytes, std::uint64_t count) {
+    if (count > room_) {
+      cut_ = true;
+      count = room_;
+    }
+    room_ -= count;
+    written_ += count;
+    return WriteBuffered(file_, bytes, count, buffer_);
+  }
 
   // A name is written up to its first NUL, with that NUL, its count covering both; a name without one
   // gains it. Only a name of the full 65,535 units with no NUL has no room for one: it is written as it
@@ -57,8 +72,12 @@ class TableWriter {
     const bool terminate = beforeNul < MaxNameUnits;
     const auto count = static_cast<std::uint16_t>(beforeNul + (terminate ? 1 : 0));
     const std::size_t unitBytes = 2 * beforeNul;
+    const std::size_t bytes = NameCountBytes + 2 * std::size_t{count};
     // Most names fit in the buffer as it stands: composed there in place, with the same bytes.
-    if (std::uint8_t* at = buffer_.ClaimRoom(static_cast<std::int32_t>(NameCountBytes + 2 * count))) {
+    std::uint8_t* at = bytes <= room_ ? buffer_.ClaimRoom(static_cast<std::int32_t>(bytes)) : nullptr;
+    if (at != nullptr) {
+      room_ -= bytes;
+      written_ += bytes;
       EncodeFixed16(at, count);
       if (unitBytes != 0) std::memcpy(at + NameCountBytes, name.data(), unitBytes);
       if (terminate) at[NameCountBytes + unitBytes] = at[NameCountBytes + unitBytes + 1] = 0;
@@ -74,7 +93,21 @@ class TableWriter {
  private:
   File& file_;
   TransferBuffer& buffer_;
+  std::uint64_t room_;
+  std::uint64_t written_ = 0;
+  bool cut_ = false;
 };
+
+// Gives the index's bytes to `stream` in file order.
+bool StreamIndex(const CacheIndex& index, IndexStream& stream) {
+  if (!stream.Write(index.header.bytes.data(), HeaderBytes)) return false;
+  if (!index.entries.empty() && !(stream.Write(index.leadWords) && stream.Write(index.entries))) return false;
+  if (!index.extents.empty() && !stream.Write(index.extents)) return false;
+  for (std::size_t row = 0; row < index.names.size() && !stream.cut(); ++row) {
+    if (!stream.WriteName(index.names[row])) return false;
+  }
+  return index.entries.empty() || stream.Write(index.trailWords);
+}
 
 bool FitsCountField(std::size_t rows) { return rows <= std::numeric_limits<std::uint32_t>::max(); }
 
@@ -98,20 +131,27 @@ bool CacheIndex::WritePrepared(File& file, PageMemory& pages) {
   file.Seek(0);  // a new file is at 0 already; the seeks that matter are checked below
   TransferBuffer buffer(pages);
   if (!buffer.obtained()) return false;
-  TableWriter writer(file, buffer);
-  if (!writer.Write(header.bytes.data(), HeaderBytes)) return false;
-  if (!entries.empty() && !(writer.Write(leadWords) && writer.Write(entries))) return false;
-  if (!extents.empty() && !writer.Write(extents)) return false;
-  for (std::size_t row = 0; row < names.size(); ++row) {
-    if (!writer.WriteName(names[row])) return false;
-  }
-  if (!entries.empty() && !writer.Write(trailWords)) return false;
 
+  // The first change to the file is its first sector with the flag set, on the device before anything
+  // else is written: from then on, whatever a crash leaves of the file, an earlier one as a new one, says
+  // that a save was under way. Writing the body first would let the system store some of it while the
+  // earlier header, with its flag clear, still stood over it.
+  IndexStream firstSector(file, buffer, SectorSize);
+  if (!StreamIndex(*this, firstSector) || !buffer.WriteOutPadded(file) || !file.Flush()) return false;
+  std::uint64_t length = firstSector.written();
+  if (firstSector.cut()) {
+    // The whole index, its first sector again with the same bytes.
+    if (!file.Seek(0)) return false;
+    IndexStream whole(file, buffer);
+    if (!StreamIndex(*this, whole)) return false;
+    length = whole.written();
+  }
   header.setFlags(header.flags() & ~FlagSaveInProgress);
   if (!buffer.WriteOutPadded(file)) return false;
-  // The body must be on the device before the header that declares it finished: the system may write its
-  // cached pages in any order, and after a power cut a clear flag over a missing body would look complete.
-  if (!file.Flush()) return false;
+  // An earlier file may be longer: it ends where the index's last sector does, never cut to nothing first.
+  // The body and the length must be on the device before the header that declares them finished, or a
+  // clear flag could stand over a missing body or an earlier file's tail.
+  if (!file.SetLength(RoundUpToSector(length)) || !file.Flush()) return false;
 
   // Commit: the first sector as written, rewritten with the final header. A read-back that fails or ends
   // before that sector is whole would leave other bytes in the buffer than the file holds; the save fails

@@ -46,6 +46,11 @@ class TransferBuffer {
   std::uint64_t delivered() const { return delivered_; }
   bool refillMetTheEnd() const { return refillMetTheEnd_; }
 
+  // Reading, with every buffered byte handed out: fills the buffer afresh as a request that still needs
+  // `wanted` bytes would (ReadBuffered), rounded up to a sector and at most a whole buffer. False on a
+  // failed read, or when the file delivers nothing (refillMetTheEnd tells the two apart).
+  bool Refill(File& file, std::uint64_t wanted);
+
   // Writing: when `count` more bytes fit without writing the buffer out, takes them in and returns where
   // the caller puts them; null when they do not fit (WriteBuffered then writes the buffer out first).
   std::uint8_t* ClaimRoom(std::int32_t count);
@@ -62,7 +67,6 @@ class TransferBuffer {
  private:
   friend bool ReadBuffered(File& file, void* destination, std::uint64_t count, TransferBuffer& buffer);
   friend bool WriteBuffered(File& file, const void* source, std::uint64_t count, TransferBuffer& buffer);
-  bool Refill(File& file, std::uint64_t wanted);
   bool ReadPiece(File& file, std::uint8_t* destination, std::int32_t count);
   bool WritePiece(File& file, const std::uint8_t* source, std::int32_t count);
 

@@ -8,8 +8,9 @@
 namespace zentrel {
 
 // One message to standard output. Each "%ws" in `format` stands for `path`, rendered faithfully whatever
-// its characters. Standard output keeps the runtime's buffering: immediate on a console, flushed at the
-// end of the run when redirected.
+// its characters. Standard output is written at once on a console or terminal; redirected, it is collected
+// and written in large pieces, the last at FlushOutput or at the end of the run. A write that a signal
+// interrupts or cuts short is continued.
 void PrintMessage(std::string_view format);
 void PrintMessage(std::string_view format, const NativePath& path);
 

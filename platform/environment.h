@@ -24,10 +24,12 @@ class OpenFile : public File {
   // Whether this is a pipe, FIFO or socket: data passes through it, and nothing stays that a later open of
   // a file could reach.
   virtual bool IsPipe() const = 0;
-  // Cuts the file to no bytes and moves to its start. Devices, which have no length, are left as they are.
-  virtual bool Truncate() = 0;
   // Whether opening it for output found no file and created this one.
   virtual bool created() const = 0;
+  // For a file that opening it created: makes the folder's entry for it durable, so that the file is
+  // still there after a power cut (POSIX keeps a folder's entries apart from the file's data). Nothing to
+  // do for a file that was there before, nor where the system journals the entry with the file.
+  virtual bool FlushCreation() = 0;
   // False when the system reports that buffered data could not be stored.
   virtual bool Close() = 0;
 };
@@ -42,7 +44,7 @@ class FileSystem {
   virtual std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) = 0;
 
   // The file at `path` for reading and writing, created when there is none. An existing file keeps its
-  // bytes until Truncate, so that the caller can first make sure it may replace them. Only files that
+  // bytes until they are written over, so that the caller can first make sure it may replace them. Only files that
   // keep what is written open: directories, FIFOs, sockets and pipes do not (a FIFO nobody reads would
   // block the first large write for ever, and nothing written to it could be read back).
   virtual std::unique_ptr<OpenFile> OpenForOutput(const NativePath& path) = 0;
@@ -70,6 +72,10 @@ class Console {
   virtual void PrintText(std::string_view utf8) = 0;
   virtual void PrintErrorText(std::string_view utf8) = 0;
   virtual bool FlushOutput() = 0;
+  // Whether the console was opened for this process alone (a file dropped onto the program, a double
+  // click) rather than lent by a shell or a script: a person started it with the mouse, and nobody typed a
+  // command line. Never on systems whose terminals belong to the shell that started the program.
+  virtual bool IsThisProcessesOwn() const = 0;
 };
 
 // Everything a program reaches of the system beyond its arguments.

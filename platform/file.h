@@ -6,7 +6,8 @@
 namespace zentrel {
 
 // A file as the index store sees it: synchronous transfers at a current position that each report the bytes
-// moved. The store only reads, writes and repositions; opening, creating and closing belong to the driver.
+// moved. The store only reads, writes, repositions and sets the length; opening, creating and closing
+// belong to the driver.
 // Tests hand the store in-memory or fault-injecting files through this same interface.
 class File {
  public:
@@ -24,9 +25,13 @@ class File {
   // Sets the current position to `offset` bytes from the start.
   virtual bool Seek(std::uint64_t offset) = 0;
 
-  // Makes everything written so far durable: on the storage device, not only in the system's cache, so that
-  // what a later write depends on is there first even across a power cut. False when the system reports
-  // that it could not store the data.
+  // Makes the file `length` bytes long, cutting what lies beyond or adding zero bytes, and leaves the
+  // position where it was. A device, which has no length, is left as it is.
+  virtual bool SetLength(std::uint64_t length) = 0;
+
+  // Makes everything written so far durable, the file's length included: on the storage device, not only
+  // in the system's cache, so that what a later write depends on is there first even across a power cut.
+  // False when the system reports that it could not store the data.
   virtual bool Flush() = 0;
 
   // The file's length when the system can tell it. Used only to size allocations: what a read delivers is

@@ -72,6 +72,12 @@ bool ReadAheadFile::Seek(std::uint64_t offset) {
   return false;
 }
 
+bool ReadAheadFile::SetLength(std::uint64_t length) {
+  // Bytes read ahead may lie beyond the new end.
+  if (readAhead_ && !Rewind()) return false;
+  return inner_.SetLength(length);
+}
+
 bool ReadAheadFile::Rewind() {
   const bool ahead = Buffered() != 0;
   blockFill_ = blockTaken_ = 0;

@@ -29,6 +29,7 @@ class ReadAheadFile final : public File {
   bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) override;
   bool Write(const void* source, std::uint32_t count, std::uint32_t& transferred) override;
   bool Seek(std::uint64_t offset) override;
+  bool SetLength(std::uint64_t length) override;
   bool Flush() override { return inner_.Flush(); }
   std::optional<std::uint64_t> SizeHint() override { return inner_.SizeHint(); }
 

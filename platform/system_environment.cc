@@ -1,6 +1,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/console_window.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/system_file.h"
@@ -37,6 +38,7 @@ class SystemConsole final : public Console {
   void PrintText(std::string_view utf8) override { zentrel::PrintText(utf8); }
   void PrintErrorText(std::string_view utf8) override { zentrel::PrintErrorText(utf8); }
   bool FlushOutput() override { return zentrel::FlushOutput(); }
+  bool IsThisProcessesOwn() const override { return ConsoleIsThisProcessesOwn(); }
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ class SystemFile final : public OpenFile {
   bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) override;
   bool Write(const void* source, std::uint32_t count, std::uint32_t& transferred) override;
   bool Seek(std::uint64_t offset) override;
+  bool SetLength(std::uint64_t length) override;
   std::optional<std::uint64_t> SizeHint() override;
 
   bool Flush() override;
@@ -36,14 +37,15 @@ class SystemFile final : public OpenFile {
   std::optional<FileIdentity> Identity() const override;
   bool IsRegular() const override;
   bool IsPipe() const override;
-  bool Truncate() override;
-  bool created() const override { return created_; }
+  bool created() const override { return created_.has_value(); }
+  bool FlushCreation() override;
   bool Close() override;
 
  private:
-  explicit SystemFile(Handle handle, bool created = false) : handle_(handle), created_(created) {}
+  explicit SystemFile(Handle handle, std::optional<NativePath> created = std::nullopt)
+      : handle_(handle), created_(std::move(created)) {}
   Handle handle_;
-  bool created_;
+  std::optional<NativePath> created_;  // the path a file that this open created was created at
   bool open_ = true;
 };
 

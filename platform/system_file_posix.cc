@@ -67,7 +67,7 @@ std::unique_ptr<SystemFile> SystemFile::OpenForOutput(const NativePath& path) {
     errno = error;
     return nullptr;
   }
-  return std::unique_ptr<SystemFile>(new SystemFile(fd, created));
+  return std::unique_ptr<SystemFile>(new SystemFile(fd, created ? std::optional<NativePath>(path) : std::nullopt));
 }
 
 SystemFile::~SystemFile() { Close(); }
@@ -136,9 +136,29 @@ bool SystemFile::IsPipe() const {
   return ::fstat(handle_, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
-bool SystemFile::Truncate() {
-  if (IsRegularFile(handle_) && ::ftruncate(handle_, 0) != 0) return false;
-  return Seek(0);
+bool SystemFile::SetLength(std::uint64_t length) {
+  if (!IsRegularFile(handle_)) return true;
+  int result;
+  do {
+    result = ::ftruncate(handle_, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool SystemFile::FlushCreation() {
+  if (!created_) return true;
+  // The entry lives in the folder the path names; a path without a folder is in the current one.
+  const NativePath folder = created_->has_parent_path() ? created_->parent_path() : NativePath(".");
+  const int fd = OpenRetryingInterrupts(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  // Some file systems cannot sync a folder and say so; they keep no entry apart that could be lost.
+  const bool synced = result == 0 || errno == EINVAL;
+  ::close(fd);
+  return synced;
 }
 
 std::vector<FileIdentity> StandardStreamIdentities() {

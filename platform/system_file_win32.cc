@@ -52,7 +52,7 @@ std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
 
 std::unique_ptr<SystemFile> SystemFile::OpenForOutput(const NativePath& path) {
   // Read access as well: the save reads its first sector back before the final rewrite. OPEN_ALWAYS keeps
-  // an existing file's bytes until Truncate, and unlike CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL it also
+  // an existing file's bytes until they are written over, and unlike CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL it also
   // opens a hidden or system file.
   HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, ShareWithReadersAndWriters,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -63,7 +63,7 @@ std::unique_ptr<SystemFile> SystemFile::OpenForOutput(const NativePath& path) {
     ::CloseHandle(handle);
     return nullptr;
   }
-  return std::unique_ptr<SystemFile>(new SystemFile(handle, created));
+  return std::unique_ptr<SystemFile>(new SystemFile(handle, created ? std::optional<NativePath>(path) : std::nullopt));
 }
 
 SystemFile::~SystemFile() { Close(); }
@@ -118,10 +118,17 @@ bool SystemFile::Flush() {
 
 bool SystemFile::IsPipe() const { return ::GetFileType(handle_) == FILE_TYPE_PIPE; }
 
-bool SystemFile::Truncate() {
-  if (!Seek(0)) return false;
-  return ::GetFileType(handle_) != FILE_TYPE_DISK || ::SetEndOfFile(handle_) != 0;
+bool SystemFile::SetLength(std::uint64_t length) {
+  if (::GetFileType(handle_) != FILE_TYPE_DISK) return true;
+  // Unlike SetEndOfFile, this leaves the file pointer where it was.
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  return ::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end) != 0;
 }
+
+// NTFS journals a new file's entry in its folder with the file's own metadata, which FlushFileBuffers on
+// the file makes durable.
+bool SystemFile::FlushCreation() { return true; }
 
 std::optional<std::uint64_t> SystemFile::SizeHint() {
   LARGE_INTEGER size{};

@@ -41,6 +41,7 @@ using testing::Printed;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::RunTool;
+using testing::SampleCache;
 using testing::Shown;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -139,12 +140,13 @@ TEST(CliFaults, ClaimsOfFourBillionRowsFailFastInLittleMemory) {
 // An index that a save writes in two full buffers and a partial one.
 CacheBuilder CacheSavedInThreeBuffers() { return testing::IndexOfSize(2 * 524288 + 1000, 22); }
 
+// The file-size limit stands for a disk with room for `room` bytes: a write beyond it fails with EFBIG.
+// Beyond it the system would also end the program with SIGXFSZ, which the program itself ignores.
 ProgramResult RunToolOnDiskWithRoomFor(std::size_t room, const fs::path& input, const fs::path& output) {
   const std::string limit = std::to_string(room);
-  return testing::RunProgram(
-      {.executable = "/bin/sh",
-       .arguments = {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + limit + ":" + limit + " \"$@\"", "sh",
-                     testing::Tool(), input, output}});
+  return testing::RunProgram({.executable = "/bin/sh",
+                              .arguments = {"sh", "-c", "exec prlimit --fsize=" + limit + ":" + limit + " \"$@\"", "sh",
+                                            testing::Tool(), input, output}});
 }
 
 TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
@@ -169,6 +171,69 @@ TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
     if (written.size() >= 40) {
       EXPECT_EQ(FlagsOnDisk(written) & FlagSaveInProgress, FlagSaveInProgress);
     }
+  }
+}
+
+// Runs the tool with a bad sector under `file` at byte `at` (support/unreadable_sector_preload.cc).
+ProgramResult RunToolWithAnUnreadableSector(const fs::path& file, std::size_t at, const fs::path& cache,
+                                            const fs::path& output) {
+  const std::string setting = "ZENTREL_UNREADABLE_FILE='" + fs::canonical(file).string() +
+                              "' ZENTREL_UNREADABLE_AT=" + std::to_string(at) + " LD_PRELOAD='" +
+                              ZENTREL_UNREADABLE_SECTOR_PRELOAD + "'";
+  // Under AddressSanitizer the preloaded library comes before the sanitizer's own runtime, which it allows.
+  const std::string sanitizer = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+  return testing::RunProgram(
+      {.executable = "/bin/sh",
+       .arguments = {"sh", "-c", setting + " " + sanitizer + " exec \"$@\"", "sh", testing::Tool(), cache, output}});
+}
+
+// Whether an existing output may be replaced is read from the file itself, and a read that fails there
+// answers nothing: the file is refused and keeps every byte, be it a second cache (which is refused anyway)
+// or an earlier extraction (which would otherwise be replaced).
+TEST(CliFaults, ExistingOutputWithAnUnreadableSectorIsRefused) {
+  TempDir dir;
+  const Extraction whole = Extract(dir, SeveralSectorCache());
+  const std::vector<std::uint8_t> earlier = ReadBytes(dir / "whole.hdr");
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> output;
+    std::size_t badSector;
+  };
+  for (const Case& c : {Case{"a second cache, its first sector", whole.cache, 0},
+                        Case{"a second cache, amid its names", whole.cache, 4 * Sector},
+                        Case{"an earlier extraction, its first sector", earlier, 0},
+                        Case{"an earlier extraction, amid its names", earlier, 4 * Sector}}) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir / "out.hdr", c.output);
+    const ProgramResult result =
+        RunToolWithAnUnreadableSector(dir / "out.hdr", c.badSector, dir / "whole.zcache", dir / "out.hdr");
+    EXPECT_EQ(result.output, "Can not open " + (dir / "out.hdr").string() + "\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(ReadBytes(dir / "out.hdr"), c.output);
+  }
+  // The same bad sector in the cache being extracted is a load that fails; once no sector is bad, the
+  // earlier extraction is replaced.
+  const ProgramResult badCache =
+      RunToolWithAnUnreadableSector(dir / "whole.zcache", 0, dir / "whole.zcache", dir / "out.hdr");
+  EXPECT_EQ(badCache.output, "Can load header " + (dir / "whole.zcache").string() + "\n");
+  EXPECT_EQ(RunTool({dir / "whole.zcache", dir / "out.hdr"}).output, "done\n");
+  EXPECT_EQ(ReadBytes(dir / "out.hdr"), whole.index);
+}
+
+// Started with a standard stream closed, the tool opens it on the null device first: the output it opens
+// next cannot take the stream's number, receive the messages, or be refused as the stream.
+TEST(CliFaults, ClosedStandardStreamsAreNoPlaceForTheOutput) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  for (const char* closing : {">&-", "<&- >&- 2>&-", "2>&-"}) {
+    SCOPED_TRACE(closing);
+    fs::remove(dir / "out.hdr");
+    const ProgramResult result =
+        testing::RunProgram({.executable = "/bin/sh",
+                             .arguments = {"sh", "-c", std::string("exec \"$@\" ") + closing, "sh", testing::Tool(),
+                                           dir / "cache.zcache", dir / "out.hdr"}});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(ReadBytes(dir / "out.hdr"), testing::SavedSampleCache().Bytes());
   }
 }
 

@@ -155,8 +155,7 @@ TEST(Cli, OutputNamingTheCacheItselfIsRefused) {
 
 // Every save that fails says so and still ends with "done", with status 1. An index that cannot be saved
 // soundly is refused before the output is touched: a new output stays empty, an existing one keeps every
-// byte. The devices fail at the system: /dev/full refuses every write; /dev/null takes every write and
-// keeps nothing, so the first sector cannot be read back for the commit.
+// byte.
 TEST(Cli, FailedSaveIsReportedAndStillDone) {
   TempDir dir;
   CacheBuilder unusable = SampleCache();
@@ -172,10 +171,6 @@ TEST(Cli, FailedSaveIsReportedAndStillDone) {
   const Case cases[] = {
       {"refused, new output", unusable, dir / "new.hdr", std::vector<std::uint8_t>{}},
       {"refused, existing output", unusable, dir / "existing.hdr", earlier},
-#ifndef _WIN32
-      {"write fails", SampleCache(), "/dev/full", std::nullopt},
-      {"output keeps nothing", testing::IndexOfSize(132 + 60 * 50 + 4 * 8, 8), "/dev/null", std::nullopt},
-#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,6 +183,20 @@ TEST(Cli, FailedSaveIsReportedAndStillDone) {
     }
   }
 }
+
+#ifndef _WIN32
+// A device tells no length, so nothing shows what it holds: it might be a disk with a cache on it. Such an
+// output is refused and never written, whatever the device would have done with the index.
+TEST(Cli, OutputThatTellsNoLengthIsRefused) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  for (const fs::path device : {"/dev/full", "/dev/null", "/dev/zero"}) {
+    const ProgramResult result = RunTool({dir / "cache.zcache", device});
+    EXPECT_EQ(result.output, CannotOpen(device));
+    EXPECT_EQ(result.exitStatus, 1);
+  }
+}
+#endif
 
 // Two files dropped onto the tool arrive as cache and output. When the second is a cache as well, it is not
 // replaced by the first one's index; an earlier extraction, which is exactly its index padded to a sector,

@@ -30,11 +30,20 @@ struct DriverCase {
   int status;
   // What the output holds afterwards: the earlier bytes, none (removed again), or the extracted index.
   enum { Kept, Absent, Extracted, FlagStillSet, ExtractedButFailed } file;
+  bool dropped = false;  // the console is the program's own, as when files are dropped onto it
 };
 
+// A file that is no index: an earlier output of something else.
 const std::vector<std::uint8_t>& Earlier() {
   static const std::vector<std::uint8_t> bytes(3000, 0x55);
   return bytes;
+}
+
+// What an earlier run extracted from another cache: longer than this run's index.
+std::vector<std::uint8_t> EarlierExtraction() {
+  testing::CacheBuilder earlier = testing::IndexOfSize(132 + 60 * 50 + 4 * 8, 8);
+  earlier.padToSector = true;
+  return earlier.Bytes();
 }
 
 TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
@@ -106,16 +115,73 @@ TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
        "Can not open out.hdr\n",
        1,
        DriverCase::Kept},
-      {"the output cannot be truncated",
+      {"an existing output cannot be read to its end (a bad sector)",
        [](TestFileSystem& fs) {
-         fs.Add(Output, Earlier());
-         fs.Faults(Output).truncateFails = true;
+         fs.Add(Output, SampleCache().Bytes());
+         fs.Faults(Output).unreadableFrom = 512;
        },
        {Cache, Output},
        "Can not open out.hdr\n",
        1,
        DriverCase::Kept},
-      {"the body's flush fails",
+      {"an existing output's first sector cannot be read",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, testing::SavedSampleCache().Bytes());
+         fs.Faults(Output).unreadableFrom = 0;
+       },
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Kept},
+      {"an earlier extraction is replaced",
+       [](TestFileSystem& fs) { fs.Add(Output, EarlierExtraction()); },
+       {Cache, Output},
+       "done\n",
+       0,
+       DriverCase::Extracted},
+      {"another file is replaced when named from a command line",
+       [](TestFileSystem& fs) { fs.Add(Output, Earlier()); },
+       {Cache, Output},
+       "done\n",
+       0,
+       DriverCase::Extracted},
+      {"dropped with the cache, another file is refused",
+       [](TestFileSystem& fs) { fs.Add(Output, Earlier()); },
+       {Cache, Output},
+       "Can not open out.hdr\n",
+       1,
+       DriverCase::Kept,
+       true},
+      {"dropped with the cache, an earlier extraction is replaced",
+       [](TestFileSystem& fs) { fs.Add(Output, EarlierExtraction()); },
+       {Cache, Output},
+       "done\n",
+       0,
+       DriverCase::Extracted,
+       true},
+      {"dropped, a new output is created",
+       [](TestFileSystem&) {},
+       {Cache, Output},
+       "done\n",
+       0,
+       DriverCase::Extracted,
+       true},
+      {"the output's length cannot be set",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, Earlier());
+         fs.Faults(Output).setLengthFails = true;
+       },
+       {Cache, Output},
+       "Can not save file\ndone\n",
+       1,
+       DriverCase::FlagStillSet},
+      {"a new output's folder entry cannot be made durable",
+       [](TestFileSystem& fs) { fs.creationsCanBeMadeDurable = false; },
+       {Cache, Output},
+       "Can not save file\ndone\n",
+       1,
+       DriverCase::ExtractedButFailed},
+      {"the flagged first sector's flush fails",
        [](TestFileSystem& fs) {
          fs.Add(Output, Earlier());
          fs.Faults(Output).failingFlush = 0;
@@ -124,10 +190,19 @@ TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
        "Can not save file\ndone\n",
        1,
        DriverCase::FlagStillSet},
-      {"the commit's flush fails",
+      {"the body's flush fails",
        [](TestFileSystem& fs) {
          fs.Add(Output, Earlier());
          fs.Faults(Output).failingFlush = 1;
+       },
+       {Cache, Output},
+       "Can not save file\ndone\n",
+       1,
+       DriverCase::FlagStillSet},
+      {"the commit's flush fails",
+       [](TestFileSystem& fs) {
+         fs.Add(Output, Earlier());
+         fs.Faults(Output).failingFlush = 2;
        },
        {Cache, Output},
        "Can not save file\ndone\n",
@@ -151,6 +226,7 @@ TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
     c.arrange(files);
     const std::vector<std::uint8_t> before = files.Exists(Output) ? files.Bytes(Output) : std::vector<std::uint8_t>{};
     TestConsole console;
+    console.ownedByThisProcess = c.dropped;
     std::vector<NativePath> arguments = {"/tools/zentrel-hdr"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     EXPECT_EQ(RunExtraction(arguments, {files, console}), c.status);

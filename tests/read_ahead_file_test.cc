@@ -10,12 +10,14 @@
 #include "index/cache_index.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/synthetic_cache.h"
+#include "tests/support/unreadable_stretch.h"
 
 namespace zentrel {
 namespace {
 
 using testing::FileCall;
 using testing::MemoryFile;
+using testing::UnreadableStretch;
 
 constexpr std::uint32_t Block = 1024;  // small blocks, so that short sequences cross many of them
 
@@ -145,27 +147,12 @@ TEST(ReadAheadFile, RandomSequencesReturnWhatTheFileWould) {
   }
 }
 
-// A file that cannot deliver the bytes from `badFrom` on, as a disk with an unreadable stretch: a read that
-// reaches them delivers the bytes before them and then fails, as the system file's read does when the
-// system first reads short and then reports the fault.
-class UnreadableStretch : public MemoryFile {
- public:
-  UnreadableStretch(std::vector<std::uint8_t> content, std::uint64_t badFrom)
-      : MemoryFile(std::move(content)), badFrom_(badFrom) {
-    wholeSectors = false;  // read with any calls, not only the store's
-  }
-  bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) override {
-    if (std::min<std::uint64_t>(position + count, bytes.size()) <= badFrom_) {
-      return MemoryFile::Read(destination, count, transferred);
-    }
-    const std::uint64_t readable = position < badFrom_ ? badFrom_ - position : 0;
-    MemoryFile::Read(destination, static_cast<std::uint32_t>(readable), transferred);
-    return false;
-  }
-
- private:
-  std::uint64_t badFrom_;
-};
+// Read ahead with any calls, not only the store's.
+UnreadableStretch UnreadableFrom(std::uint64_t badFrom) {
+  UnreadableStretch file(Counting(4 * Block), badFrom);
+  file.wholeSectors = false;
+  return file;
+}
 
 // Reading ahead must not turn a fault beyond what was asked into a failure of what was asked.
 TEST(ReadAheadFile, AFaultBeyondTheRequestIsNotTheRequestsFault) {
@@ -175,7 +162,7 @@ TEST(ReadAheadFile, AFaultBeyondTheRequestIsNotTheRequestsFault) {
       {{R, 10}, {W, 10}, {R, 10}, {R, 2000}},
   };
   for (const std::vector<Step>& steps : sequences) {
-    const UnreadableStretch file(Counting(4 * Block), Block + 100);
+    const UnreadableStretch file = UnreadableFrom(Block + 100);
     UnreadableStretch direct = file;
     UnreadableStretch inner = file;
     ReadAheadFile readAhead(inner, true, 0, Block);

@@ -48,14 +48,16 @@ TEST(SystemFile, TransfersAtTheCurrentPosition) {
   EXPECT_EQ(ReadBytes(path), bytes);
 }
 
-// An output is opened without losing a byte, so that it can still be refused; only Truncate replaces it.
-TEST(SystemFile, OutputKeepsItsBytesUntilTruncated) {
+// An output is opened without losing a byte, so that it can still be refused. Its length is set without
+// moving the position, shorter as longer, and a new file's folder entry can be made durable.
+TEST(SystemFile, OutputKeepsItsBytesUntilWrittenOverAndTakesTheLengthSet) {
   TempDir dir;
   const auto path = dir / "out.bin";
   {
     const auto created = SystemFile::OpenForOutput(path);
     ASSERT_TRUE(created);
     EXPECT_TRUE(created->created());
+    EXPECT_TRUE(created->FlushCreation());
   }
   testing::WriteBytes(path, std::vector<std::uint8_t>(1000, 0x5A));
   const auto existing = SystemFile::OpenForOutput(path);
@@ -65,11 +67,13 @@ TEST(SystemFile, OutputKeepsItsBytesUntilTruncated) {
   std::uint8_t first = 0;
   std::uint32_t moved = 0;
   ASSERT_TRUE(existing->Read(&first, 1, moved));
-  ASSERT_TRUE(existing->Truncate());
-  EXPECT_EQ(existing->SizeHint(), 0u);
-  ASSERT_TRUE(existing->Write(&first, 1, moved));
+  ASSERT_TRUE(existing->SetLength(3));
+  EXPECT_EQ(existing->SizeHint(), 3u);
+  ASSERT_TRUE(existing->Write(&first, 1, moved));  // at offset 1: the position stayed
+  ASSERT_TRUE(existing->SetLength(5));
+  EXPECT_TRUE(existing->FlushCreation());  // nothing to do for a file that was there
   EXPECT_TRUE(existing->Close());
-  EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>{0x5A});
+  EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{0x5A, 0x5A, 0x5A, 0, 0}));
 }
 
 }  // namespace

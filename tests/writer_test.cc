@@ -39,10 +39,12 @@ TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {
   MemoryFile output;
   ASSERT_TRUE(LoadAndSave(SampleCache().Bytes(), index, output));
   EXPECT_EQ(output.bytes, SavedSampleCache().Bytes());
-  // Header and tables in one write, flushed to the device before the commit: the read-back, the first
-  // sector again, flushed once more.
+  // The whole index fits in the first sector, which goes out flagged and is flushed to the device first;
+  // the file's length set and flushed; the commit: the read-back, the first sector again, flushed once more.
   EXPECT_EQ(output.calls, (std::vector<FileCall>{{FileCall::Seek, 0, 0},
                                                  {FileCall::Write, 512, 512},
+                                                 {FileCall::Flush, 0, 0},
+                                                 {FileCall::SetLength, 512, 0},
                                                  {FileCall::Flush, 0, 0},
                                                  {FileCall::Seek, 0, 0},
                                                  {FileCall::Read, 524288, 512},
@@ -158,8 +160,13 @@ TEST(Writer, IndexOfExactlyOneBufferIsWrittenByTheFinalFlush) {
   CacheIndex index;
   MemoryFile output;
   ASSERT_TRUE(LoadAndSave(cache.Bytes(), index, output));
+  // The first sector alone and flushed; then the whole index, the last full buffer written only at the end.
   EXPECT_EQ(output.calls, (std::vector<FileCall>{{FileCall::Seek, 0, 0},
+                                                 {FileCall::Write, 512, 512},
+                                                 {FileCall::Flush, 0, 0},
+                                                 {FileCall::Seek, 0, 0},
                                                  {FileCall::Write, 524288, 524288},
+                                                 {FileCall::SetLength, 524288, 0},
                                                  {FileCall::Flush, 0, 0},
                                                  {FileCall::Seek, 0, 0},
                                                  {FileCall::Read, 524288, 524288},
@@ -185,7 +192,8 @@ TEST(Writer, MultiBufferIndexPadsWithTheBuffersStaleBytes) {
   for (std::size_t at = bytes.size(); at < output.bytes.size(); ++at) {
     ASSERT_EQ(output.bytes[at], output.bytes[at - TransferBufferBytes]) << "offset " << at;
   }
-  EXPECT_EQ(output.CountCalls(FileCall::Write), 4u);  // two full buffers, the rest, the first sector
+  // The first sector alone, two full buffers, the rest, the first sector again.
+  EXPECT_EQ(output.CountCalls(FileCall::Write), 5u);
 }
 
 struct RefusalCase {
@@ -249,8 +257,9 @@ TEST(Writer, FailedTransfersLeaveTheFlagSetOnDisk) {
     const FileCall::Kind kind = clean.calls[call].kind;
     if (kind == FileCall::Read || kind == FileCall::Write) transfers.push_back(call);
   }
-  // Transfers of a save: three buffer writes, the read-back (one read: the file is longer), the rewrite.
-  ASSERT_EQ(transfers.size(), 5u);
+  // Transfers of a save: the first sector, three buffer writes, the read-back (one read: the file is
+  // longer), the rewrite.
+  ASSERT_EQ(transfers.size(), 6u);
   for (std::size_t failing = 0; failing < transfers.size(); ++failing) {
     CacheIndex index;
     LoadFrom(source, index);
@@ -266,9 +275,9 @@ TEST(Writer, FailedTransfersLeaveTheFlagSetOnDisk) {
   }
 }
 
-// The body is on the device before the commit rewrites the first sector, and the commit before the save
-// reports success: a failed flush before the commit leaves the flag set on disk, and either failure fails
-// the save.
+// The flagged first sector is on the device before the body, the body and the length before the commit
+// rewrites the first sector, and the commit before the save reports success: a failed flush before the
+// commit leaves the flag set on disk, and every failure fails the save at once.
 TEST(Writer, FailedFlushFailsTheSaveAndBeforeTheCommitKeepsTheFlagSet) {
   FaultyFile clean;
   {
@@ -279,16 +288,16 @@ TEST(Writer, FailedFlushFailsTheSaveAndBeforeTheCommitKeepsTheFlagSet) {
   for (std::size_t call = 0; call < clean.calls.size(); ++call) {
     if (clean.calls[call].kind == FileCall::Flush) flushes.push_back(call);
   }
-  ASSERT_EQ(flushes.size(), 2u);
+  ASSERT_EQ(flushes.size(), 3u);
   for (std::size_t i = 0; i < flushes.size(); ++i) {
     CacheIndex index;
     LoadFrom(SampleCache().Bytes(), index);
     FaultyFile output;
     output.Schedule(flushes[i], {testing::Fault::Fail});
     EXPECT_FALSE(index.Save(output)) << "flush " << i;
-    const bool beforeTheCommit = i == 0;
+    const bool beforeTheCommit = i + 1 < flushes.size();
     EXPECT_EQ(FlagsOnDisk(output.bytes) & FlagSaveInProgress, beforeTheCommit ? FlagSaveInProgress : 0u);
-    EXPECT_EQ(output.calls.size(), beforeTheCommit ? flushes[0] + 1 : clean.calls.size());
+    EXPECT_EQ(output.calls.size(), flushes[i] + 1);
   }
 }
 

@@ -54,17 +54,14 @@ class Extraction {
     if (!MayReplace(cacheFile, output->Identity(), files_.StandardStreamIdentities())) {
       return RefuseOutput(std::move(output), *outputPath);
     }
-    // Two files dropped onto the tool arrive as cache and output: a second cache is not overwritten.
-    if (!output->created()) {
-      ReadAheadFile outputReads(*output, output->IsRegular());
-      if (HoldsACache(outputReads)) return RefuseOutput(std::move(output), *outputPath);
-    }
+    if (!output->created() && !MayOverwrite(*output)) return RefuseOutput(std::move(output), *outputPath);
 
-    bool saved = index->PrepareSave();
-    if (saved && !output->Truncate()) return RefuseOutput(std::move(output), *outputPath);
-    if (saved) saved = index->WritePrepared(*output);
+    // The save writes over what the file held, in an order that leaves it recognisable at every point.
+    bool saved = index->PrepareSave() && index->WritePrepared(*output);
     // A close that reports lost data is a failed save as well.
     if (!output->Close()) saved = false;
+    // A new file is only there after a power cut once its folder's entry is on the device as well.
+    if (saved && !output->FlushCreation()) saved = false;
     if (!saved) console_.PrintMessage("Can not save file\n");
     console_.PrintMessage("done\n");
     return saved ? ExitWritten : ExitFailed;
@@ -74,6 +71,24 @@ class Extraction {
   int CannotOpen(const NativePath& path) {
     console_.PrintMessage("Can not open %ws\n", path);
     return ExitFailed;
+  }
+
+  // Whether the existing file opened as the output may be written over. Two files dropped onto the tool
+  // arrive as cache and output, so the second may be another cache, which is never overwritten, nor is a
+  // file that cannot be told apart from one. When a person dropped them (the console is the program's
+  // own), the second may be any document: only an earlier extraction is replaced then.
+  bool MayOverwrite(OpenFile& output) {
+    ReadAheadFile outputReads(output, output.IsRegular());
+    switch (ClassifyExistingOutput(outputReads)) {
+      case ExistingOutput::EarlierExtraction:
+        return true;
+      case ExistingOutput::OtherFile:
+        return !console_.IsThisProcessesOwn();
+      case ExistingOutput::Cache:
+      case ExistingOutput::Unknown:
+        return false;
+    }
+    return false;
   }
 
   // Refuses the output: it keeps every byte it had, and one that this run created is removed again.
@@ -91,8 +106,6 @@ class Extraction {
 
 }  // namespace
 
-int RunExtraction(const std::vector<NativePath>& arguments, Environment env) {
-  return Extraction(env).Run(arguments);
-}
+int RunExtraction(const std::vector<NativePath>& arguments, Environment env) { return Extraction(env).Run(arguments); }
 
 }  // namespace zentrel

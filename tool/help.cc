@@ -18,13 +18,17 @@ constexpr std::string_view HelpText =
     "  OUTPUT   the file to write the index to. Without it the index goes to \"zentrel.cache.hdr\"\n"
     "           in the program's own folder, replacing the one an earlier run left there.\n"
     "\n"
-    "When two files are dropped onto the program, the second is the OUTPUT. If that second file is a\n"
-    "zentrel cache, it is refused (\"Can not open\" it) rather than overwritten.\n"
-    "\n"
 #ifdef _WIN32
+    "When two files are dropped onto the program, the second is the OUTPUT, and it is replaced only\n"
+    "when it is an earlier extraction: a cache or any other file is refused (\"Can not open\" it).\n"
+    "Named on a command line, an OUTPUT is replaced unless it is a zentrel cache.\n"
+    "\n"
     "  --help, -h, /?   show this help\n"
     "  --version        show the version\n";
 #else
+    "When two files are dropped onto the program, the second is the OUTPUT. If that second file is a\n"
+    "zentrel cache, it is refused (\"Can not open\" it) rather than overwritten.\n"
+    "\n"
     "  --help, -h   show this help\n"
     "  --version    show the version\n";
 #endif

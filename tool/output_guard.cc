@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "index/cache_index.h"
 #include "index/format.h"
+#include "index/index_measure.h"
 
 namespace zentrel {
 
@@ -14,12 +14,21 @@ bool MayReplace(const CacheFile& cache, const std::optional<FileIdentity>& outpu
   return std::find(standardStreams.begin(), standardStreams.end(), *output) == standardStreams.end();
 }
 
-bool HoldsACache(File& file) {
+ExistingOutput ClassifyExistingOutput(File& file) {
   const std::optional<std::uint64_t> size = file.SizeHint();
-  if (!size) return false;
-  CacheIndex index;
-  if (!index.Load(file) || index.header.version() != IndexVersionCurrent) return false;
-  return *size > RoundUpToSector(index.StoredBytes());
+  if (!size) return ExistingOutput::Unknown;
+  // Only where the index ends decides, and its length, not its rows.
+  const StoredIndexLength index = MeasureStoredIndex(file);
+  switch (index.outcome) {
+    case StoredIndexLength::Measured:
+      return *size > RoundUpToSector(index.bytes) ? ExistingOutput::Cache : ExistingOutput::EarlierExtraction;
+    case StoredIndexLength::UnknownVersion:
+    case StoredIndexLength::EndsBeyondTheFile:
+      return ExistingOutput::OtherFile;
+    case StoredIndexLength::Unreadable:
+      break;
+  }
+  return ExistingOutput::Unknown;
 }
 
 }  // namespace zentrel

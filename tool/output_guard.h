@@ -21,10 +21,17 @@ struct CacheFile {
 bool MayReplace(const CacheFile& cache, const std::optional<FileIdentity>& output,
                 const std::vector<FileIdentity>& standardStreams);
 
-// Whether `file`, read from its start, is a zentrel cache: its index loads with a known version, and it
-// holds more than that index padded to a sector. An extracted index is exactly that long, so an earlier
-// extraction is no cache and may be replaced. The file's position afterwards is left wherever the load
-// stopped.
-bool HoldsACache(File& file);
+// What an existing file that was opened as the output holds.
+enum class ExistingOutput {
+  EarlierExtraction,  // a zentrel index and nothing more: exactly that index, padded to a sector or not
+  Cache,              // a zentrel cache: an index of a known version, and more than it padded to a sector
+  OtherFile,          // anything else: no index the store would load, or the header of an unknown version
+  Unknown,            // nothing can be told: a read failed or stopped before the file's length, or the
+                      // system does not tell that length (a device)
+};
+
+// Reads as much of `file`, from its start, as it takes to tell what it holds, in memory that does not
+// grow with the file. The position afterwards is wherever the reading stopped.
+ExistingOutput ClassifyExistingOutput(File& file);
 
 }  // namespace zentrel

@@ -33,8 +33,8 @@ struct Fault {
 };
 
 // An in-memory file whose calls meet the faults scheduled for them. Calls are numbered in the order they
-// are made, reads, writes, seeks and flushes together, from 0; the call log and the content are MemoryFile's, so
-// a test first runs an operation cleanly to learn its calls, then runs it again with a fault at each.
+// are made, reads, writes, seeks, flushes and lengths together, from 0; the call log and the content are MemoryFile's,
+// so a test first runs an operation cleanly to learn its calls, then runs it again with a fault at each.
 class FaultyFile : public MemoryFile {
  public:
   using MemoryFile::MemoryFile;
@@ -63,8 +63,14 @@ class FaultyFile : public MemoryFile {
     return false;
   }
 
+  bool SetLength(std::uint64_t length) override {
+    if (!FailsNow()) return MemoryFile::SetLength(length);
+    calls.push_back({FileCall::SetLength, length, 0});
+    return false;
+  }
+
  private:
-  // Seeks and flushes move no bytes: the only fault they can meet is a failure.
+  // Seeks, flushes and lengths move no bytes: the only fault they can meet is a failure.
   bool FailsNow() {
     const auto fault = faults_.find(callsMade_++);
     return fault != faults_.end() && fault->second.kind == Fault::Fail;

@@ -16,8 +16,8 @@ namespace zentrel::testing {
 
 // One system call as a File saw it.
 struct FileCall {
-  enum Kind { Read, Write, Seek, Flush } kind;
-  std::uint64_t count;  // bytes asked for, or the offset of a seek
+  enum Kind { Read, Write, Seek, Flush, SetLength } kind;
+  std::uint64_t count;  // bytes asked for, the offset of a seek, or the length set
   std::uint64_t moved;  // bytes transferred
   bool operator==(const FileCall&) const = default;
 };
@@ -82,6 +82,12 @@ class MemoryFile : public File {
 
   bool Flush() override {
     calls.push_back({FileCall::Flush, 0, 0});
+    return true;
+  }
+
+  bool SetLength(std::uint64_t length) override {
+    bytes.resize(length);
+    calls.push_back({FileCall::SetLength, length, 0});
     return true;
   }
 

@@ -18,9 +18,26 @@ struct FileFaults {
   bool opens = true;             // false: opening it fails
   bool identityUnknown = false;  // the system cannot tell which file it is
   bool isPipe = false;
-  bool truncateFails = false;
+  bool setLengthFails = false;
   bool closeFails = false;
+  bool flushCreationFails = false;
   std::optional<int> failingFlush;  // the flush with this number, counted from 0, fails
+  // Reads fail from this byte on, as at a bad sector: a read that reaches it delivers what lies before it.
+  std::optional<std::uint64_t> unreadableFrom;
+};
+
+// One change a program made to a file of a TestFileSystem, in the order made: what a crash-state test
+// replays to find every state a crash could leave.
+struct FileEvent {
+  enum Kind {
+    Created,          // opening it for output created it; its folder entry is not yet durable
+    Write,            // `bytes` at `offset`
+    SetLength,        // the file was made `offset` bytes long
+    Flush,            // everything before is durable
+    CreationFlushed,  // the folder entry is durable
+  } kind;
+  std::uint64_t offset = 0;
+  std::vector<std::uint8_t> bytes;
 };
 
 // A file system in memory for running a program's driver in-process: files are byte vectors by path, each
@@ -31,6 +48,7 @@ class TestFileSystem final : public FileSystem {
     std::vector<std::uint8_t> bytes;
     FileIdentity identity;
     FileFaults faults;
+    std::vector<FileEvent> events;
   };
 
   void Add(const NativePath& path, std::vector<std::uint8_t> bytes) {
@@ -43,6 +61,7 @@ class TestFileSystem final : public FileSystem {
   bool Exists(const NativePath& path) const { return files_.count(path.native()) != 0; }
   const std::vector<std::uint8_t>& Bytes(const NativePath& path) const { return files_.at(path.native())->bytes; }
   FileFaults& Faults(const NativePath& path) { return files_.at(path.native())->faults; }
+  const std::vector<FileEvent>& Events(const NativePath& path) const { return files_.at(path.native())->events; }
 
   std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) override {
     const auto found = files_.find(path.native());
@@ -54,6 +73,8 @@ class TestFileSystem final : public FileSystem {
     if (!Exists(path)) {
       if (!outputsCanBeCreated) return Failed();
       Add(path, {});
+      files_.at(path.native())->events.push_back({FileEvent::Created});
+      files_.at(path.native())->faults.flushCreationFails = !creationsCanBeMadeDurable;
       created = true;
     }
     const std::shared_ptr<Stored>& stored = files_.at(path.native());
@@ -66,6 +87,7 @@ class TestFileSystem final : public FileSystem {
   std::optional<NativePath> RunningExecutablePath() const override { return runningExecutable; }
 
   bool outputsCanBeCreated = true;
+  bool creationsCanBeMadeDurable = true;
   std::string openError = "Injected failure";
   std::vector<FileIdentity> standardStreams;
 #ifdef _WIN32
@@ -83,15 +105,25 @@ class TestFileSystem final : public FileSystem {
     TestFile(std::shared_ptr<Stored> stored, bool created)
         : stored_(std::move(stored)), created_(created), file_(stored_->bytes) {}
     bool Read(void* destination, std::uint32_t count, std::uint32_t& moved) override {
-      return file_.Read(destination, count, moved);
+      const std::optional<std::uint64_t> bad = stored_->faults.unreadableFrom;
+      if (!bad || file_.position + count <= *bad) return file_.Read(destination, count, moved);
+      file_.Read(destination, static_cast<std::uint32_t>(*bad > file_.position ? *bad - file_.position : 0), moved);
+      return false;
     }
     bool Write(const void* source, std::uint32_t count, std::uint32_t& moved) override {
+      const std::uint64_t offset = file_.position;
       const bool written = file_.Write(source, count, moved);
       stored_->bytes = file_.bytes;
+      const auto* from = static_cast<const std::uint8_t*>(source);
+      stored_->events.push_back({FileEvent::Write, offset, {from, from + moved}});
       return written;
     }
     bool Seek(std::uint64_t offset) override { return file_.Seek(offset); }
-    bool Flush() override { return stored_->faults.failingFlush != flushes_++ && file_.Flush(); }
+    bool Flush() override {
+      if (stored_->faults.failingFlush == flushes_++) return false;
+      stored_->events.push_back({FileEvent::Flush});
+      return file_.Flush();
+    }
     std::optional<std::uint64_t> SizeHint() override { return file_.SizeHint(); }
     std::optional<FileIdentity> Identity() const override {
       if (stored_->faults.identityUnknown) return std::nullopt;
@@ -99,13 +131,20 @@ class TestFileSystem final : public FileSystem {
     }
     bool IsRegular() const override { return !stored_->faults.isPipe; }
     bool IsPipe() const override { return stored_->faults.isPipe; }
-    bool Truncate() override {
-      if (stored_->faults.truncateFails) return false;
-      file_.bytes.clear();
-      stored_->bytes.clear();
-      return file_.Seek(0);
+    bool SetLength(std::uint64_t length) override {
+      if (stored_->faults.setLengthFails) return false;
+      const bool set = file_.SetLength(length);
+      stored_->bytes = file_.bytes;
+      stored_->events.push_back({FileEvent::SetLength, length, {}});
+      return set;
     }
     bool created() const override { return created_; }
+    bool FlushCreation() override {
+      if (!created_) return true;
+      if (stored_->faults.flushCreationFails) return false;
+      stored_->events.push_back({FileEvent::CreationFlushed});
+      return true;
+    }
     bool Close() override { return !stored_->faults.closeFails; }
 
    private:
@@ -137,10 +176,12 @@ class TestConsole final : public Console {
   void PrintText(std::string_view utf8) override { output += utf8; }
   void PrintErrorText(std::string_view utf8) override { errors += utf8; }
   bool FlushOutput() override { return !outputLost; }
+  bool IsThisProcessesOwn() const override { return ownedByThisProcess; }
 
   std::string output;
   std::string errors;
   bool outputLost = false;
+  bool ownedByThisProcess = false;  // as for a file dropped onto the program
 };
 
 }  // namespace zentrel::testing
