@@ -65,9 +65,10 @@ file(REMOVE ${docdir}/LICENSE)
 # What lintian may say of the package and why, beside these rules.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zentrel-hdr.lintian-overrides ${root}/share/lintian/overrides/zentrel-hdr COPYONLY)
 
-# The changelog. Each "## VERSION" section of CHANGELOG.md becomes an entry, its paragraphs and items
-# wrapped to 78 columns; a section is dated by its heading, "## VERSION (YYYY-MM-DD)", and the first one,
-# the release being made, may leave the date out and take the commit's (SOURCE_DATE_EPOCH).
+# The changelog. Each release's section of CHANGELOG.md, "## VERSION (YYYY-MM-DD)", becomes an entry, its
+# paragraphs and items wrapped to 78 columns. The newest release, the package's own version, may leave its
+# date out and take the commit's (SOURCE_DATE_EPOCH). A first section "## Unreleased" holds changes that no
+# release has yet: it stays in CHANGELOG.md alone.
 
 # The RFC 5322 date that a Debian changelog wants, for a count of seconds.
 function(changelog_date seconds out)
@@ -144,12 +145,26 @@ macro(end_entry)
   set(entry_text "")
 endmacro()
 
-file(STRINGS ${CPACK_ZENTREL_SOURCE_DIR}/CHANGELOG.md markdown)
+# Read whole and cut into lines here: the text's semicolons, which would separate list items, wait in
+# the place of a control character until the changelog is written.
+string(ASCII 1 semicolon)
+file(READ ${CPACK_ZENTREL_SOURCE_DIR}/CHANGELOG.md markdown)
+string(REPLACE ";" "${semicolon}" markdown "${markdown}")
+string(REPLACE "\n" ";" markdown "${markdown}")
+set(unreleased FALSE)
 foreach(line IN LISTS markdown)
-  if(line MATCHES "^## ([^ ]+)( \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\))?$")
+  if(line STREQUAL "## Unreleased" AND version STREQUAL "" AND NOT unreleased)
+    set(unreleased TRUE)
+  elseif(unreleased AND NOT line MATCHES "^## ")
+    # Not in any release.
+  elseif(line MATCHES "^## ([^ ]+)( \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\))?$")
     set(heading_version ${CMAKE_MATCH_1})
     set(heading_day "${CMAKE_MATCH_3};${CMAKE_MATCH_4};${CMAKE_MATCH_5}")
     end_entry()
+    set(unreleased FALSE)
+    if(changelog STREQUAL "" AND NOT heading_version STREQUAL CPACK_PACKAGE_VERSION)
+      message(FATAL_ERROR "CHANGELOG.md: the newest release is ${heading_version}, the package ${CPACK_PACKAGE_VERSION}")
+    endif()
     set(version ${heading_version})
     if(NOT heading_day STREQUAL ";;")
       day_start(${heading_day} seconds)
@@ -157,7 +172,7 @@ foreach(line IN LISTS markdown)
     elseif(changelog STREQUAL "")
       changelog_date($ENV{SOURCE_DATE_EPOCH} date)
     else()
-      message(FATAL_ERROR "CHANGELOG.md: \"${line}\" has no date; only the newest section may leave it out")
+      message(FATAL_ERROR "CHANGELOG.md: \"${line}\" has no date; only the newest release may leave it out")
     endif()
   elseif(line MATCHES "^## ")
     message(FATAL_ERROR "CHANGELOG.md: \"${line}\" is not \"## VERSION\" or \"## VERSION (YYYY-MM-DD)\"")
@@ -180,5 +195,6 @@ foreach(line IN LISTS markdown)
 endforeach()
 end_entry()
 string(REGEX REPLACE "\n+$" "\n" changelog "${changelog}")
+string(REPLACE "${semicolon}" ";" changelog "${changelog}")
 file(WRITE ${docdir}/changelog "${changelog}")
 compress(${docdir}/changelog)

@@ -20,6 +20,7 @@ class StreamFile final : public zentrel::File {
     return false;  // read only
   }
   bool Seek(std::uint64_t offset) override { return std::fseek(stream_, static_cast<long>(offset), SEEK_SET) == 0; }
+  bool SetLength(std::uint64_t) override { return false; }
   bool Flush() override { return false; }
 
  private:
