@@ -1,9 +1,11 @@
 # What Debian asks of a binary package beyond the installed tree, added by CPack to the .deb's staging
 # tree before it makes the package (CPACK_PRE_BUILD_SCRIPTS); the other packages keep the tree as
 # installed. lintian -E --pedantic accepts the result (.ci/check_packages):
+#   - the programs stripped of the compiler's notes, as dh_strip does;
 #   - the manual pages compressed with gzip -9n (the highest compression, no name or time in the header);
-#   - usr/share/doc/zentrel-hdr/copyright, the license in Debian's machine-readable format;
-#   - changelog.gz, CHANGELOG.md in the format of a Debian changelog.
+#   - usr/share/doc/zentrel-hdr/copyright, the license in Debian's machine-readable format, for LICENSE;
+#   - changelog.gz, CHANGELOG.md in the format of a Debian changelog;
+#   - lintian's overrides, zentrel-hdr.lintian-overrides beside this file, with their reasons.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -62,7 +64,6 @@ file(WRITE ${docdir}/copyright
   "License: Expat${license_text}\n")
 file(REMOVE ${docdir}/LICENSE)
 
-# What lintian may say of the package and why, beside these rules.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zentrel-hdr.lintian-overrides ${root}/share/lintian/overrides/zentrel-hdr COPYONLY)
 
 # The changelog. Each release's section of CHANGELOG.md, "## VERSION (YYYY-MM-DD)", becomes an entry, its

@@ -1,17 +1,18 @@
 # What `cmake --install` puts under its prefix, and nothing outside it: every destination is relative.
 #
 # On Linux and other POSIX systems the usual tree: the programs in bin/, the documents in
-# share/doc/zentrel-hdr/, a manual page per program in share/man/man1/, the shell completions where bash,
-# zsh and fish look for them. On Windows one flat folder, as the .zip unpacks: the programs side by side
+# share/doc/zentrel-hdr/, a manual page per program in share/man/man1/, the shell completions where bash
+# and fish look for them. On Windows one flat folder, as the .zip unpacks: the programs side by side
 # (zentrel-hdr writes its output beside itself), the documents as text files that Notepad opens on a double
 # click, and the PowerShell completions.
 include(GNUInstallDirs)
 
 set(zentrel_programs zentrel-hdr zentrel-inspect zentrel-unpack)
 
-# The documents, in one place. On Linux these files of the source tree, and whatever docs/ holds but the
-# manual pages' sources, go to the documentation folder. In the Windows folder each source file after it
-# is written as CR LF text under the name after the colon.
+# The documents, in one place: a new one is a word on one of these lines. On Linux these files of the
+# source tree, and whatever docs/ holds but the manual pages' sources, go to the documentation folder (the
+# .deb has its copyright file in the place of LICENSE: debian_package.cmake). In the Windows folder each
+# SOURCE:NAME is the source file as CR LF text under that name.
 set(zentrel_linux_documents README.md LICENSE CHANGELOG.md)
 set(zentrel_windows_documents README.md:README.txt LICENSE:LICENSE.txt)
 

@@ -4,7 +4,9 @@
 # every copy completes all three. Options are offered for a word that starts with -, files for any other,
 # and after "--" only files.
 
-# The options of a program, as its --help lists them (a test holds the two to each other).
+# The options of a program, as its --help lists them (tests/completion_check.sh holds the two to each
+# other, and fish's and PowerShell's lists as well). A new option is a word on its program's line here, and
+# on _zentrel_folder_options' too when its value is a folder.
 _zentrel_options() {
   case $1 in
     zentrel-hdr) echo "--help -h --version" ;;
