@@ -2,8 +2,25 @@
 
 namespace zentrel {
 
+bool IsConsoleOpenedForThisRun(const ConsoleState& state) { return state.attachedProcesses == 1 && state.hasWindow; }
+
 bool ShouldHoldConsoleWindow(const ConsoleState& state) {
-  return state.attachedProcesses == 1 && state.outputIsConsole && state.inputIsConsole;
+  return IsConsoleOpenedForThisRun(state) && state.outputIsConsole && state.inputIsConsole;
+}
+
+bool KeyClosesConsoleWindow(const KeyEvent& key) {
+  if (!key.pressed) return false;
+  switch (key.virtualKey) {
+    case virtual_key::Shift:
+    case virtual_key::Control:
+    case virtual_key::Alt:
+    case virtual_key::CapsLock:
+    case virtual_key::LeftWindows:
+    case virtual_key::RightWindows:
+      return false;
+    default:
+      return true;
+  }
 }
 
 }  // namespace zentrel

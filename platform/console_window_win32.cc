@@ -8,6 +8,10 @@
 namespace zentrel {
 namespace {
 
+static_assert(virtual_key::Shift == VK_SHIFT && virtual_key::Control == VK_CONTROL && virtual_key::Alt == VK_MENU &&
+              virtual_key::CapsLock == VK_CAPITAL && virtual_key::LeftWindows == VK_LWIN &&
+              virtual_key::RightWindows == VK_RWIN);
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
@@ -19,8 +23,13 @@ unsigned AttachedProcesses() {
   return static_cast<unsigned>(::GetConsoleProcessList(processes, 2));
 }
 
-// Waits for a key press; releases, mouse and window events do not count. Without line input and echo the
-// key shows nothing and needs no Enter.
+ConsoleState ThisProcessesConsole() {
+  return {AttachedProcesses(), ::GetConsoleWindow() != nullptr, IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE)),
+          IsConsole(::GetStdHandle(STD_INPUT_HANDLE))};
+}
+
+// Waits for a key that closes the window (KeyClosesConsoleWindow); mouse, focus and window events do not
+// count. Without line input and echo the key shows nothing and needs no Enter.
 void WaitForKey(HANDLE input) {
   DWORD mode = 0;
   ::GetConsoleMode(input, &mode);
@@ -29,22 +38,27 @@ void WaitForKey(HANDLE input) {
     INPUT_RECORD record{};
     DWORD read = 0;
     if (!::ReadConsoleInputW(input, &record, 1, &read)) break;
-    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    if (read == 1 && record.EventType == KEY_EVENT &&
+        KeyClosesConsoleWindow({record.Event.KeyEvent.bKeyDown != 0, record.Event.KeyEvent.wVirtualKeyCode})) {
+      break;
+    }
   }
   ::SetConsoleMode(input, mode);
 }
 
 }  // namespace
 
-bool ConsoleIsThisProcessesOwn() { return AttachedProcesses() == 1; }
+bool ConsoleIsThisProcessesOwn() { return IsConsoleOpenedForThisRun(ThisProcessesConsole()); }
 
 void HoldConsoleWindowIfOwnedByThisProcess() {
+  if (!ShouldHoldConsoleWindow(ThisProcessesConsole())) return;
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-  const ConsoleState state{AttachedProcesses(), IsConsole(output), IsConsole(input)};
-  if (!ShouldHoldConsoleWindow(state)) return;
   // The run's messages reach a console at once; anything the runtime still holds goes first.
   std::fflush(stdout);
+  // Keys pressed while the program worked were meant for something else, or were impatience: only one
+  // pressed once the prompt is there closes the window.
+  ::FlushConsoleInputBuffer(input);
   constexpr std::wstring_view Prompt = L"Press any key to close this window.";
   DWORD written = 0;
   ::WriteConsoleW(output, Prompt.data(), static_cast<DWORD>(Prompt.size()), &written, nullptr);

@@ -72,9 +72,10 @@ class Console {
   virtual void PrintText(std::string_view utf8) = 0;
   virtual void PrintErrorText(std::string_view utf8) = 0;
   virtual bool FlushOutput() = 0;
-  // Whether the console was opened for this process alone (a file dropped onto the program, a double
-  // click) rather than lent by a shell or a script: a person started it with the mouse, and nobody typed a
-  // command line. Never on systems whose terminals belong to the shell that started the program.
+  // Whether the console was opened for this process alone, in a window (a file dropped onto the program, a
+  // double click), rather than lent by a shell or a script or opened unseen by a program: a person started
+  // it with the mouse, and nobody typed a command line (console_window.h). Never on systems whose terminals
+  // belong to the shell that started the program.
   virtual bool IsThisProcessesOwn() const = 0;
 };
 

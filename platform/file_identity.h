@@ -19,4 +19,13 @@ struct FileIdentity {
   }
 };
 
+// A file's identity from Windows's numbers: the volume serial, and the file id's two halves (the 64-bit file
+// index in the lower half, 0 in the upper). An id of all ones, in either width, is FILE_INVALID_FILE_ID,
+// the system's own word that it does not know the file's number: it names no file, as an id of 0 does.
+inline FileIdentity WindowsFileIdentity(std::uint64_t volume, std::uint64_t lower, std::uint64_t upper) {
+  constexpr std::uint64_t AllOnes = ~std::uint64_t{0};
+  if (lower == AllOnes && (upper == 0 || upper == AllOnes)) return {volume, 0, 0};
+  return {volume, lower, upper};
+}
+
 }  // namespace zentrel

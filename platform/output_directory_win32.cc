@@ -29,8 +29,9 @@ std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
 }
 
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
-  return {information.dwVolumeSerialNumber,
-          static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+  return WindowsFileIdentity(information.dwVolumeSerialNumber,
+                             static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow,
+                             0);
 }
 
 // The folder at `path`, held open, or why there is none. `followLinks` only for the folder the user named.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/long_path.h"
+#include "platform/read_file_outcome.h"
 #include "platform/system_file.h"
 #include "platform/utf8.h"
 
@@ -20,9 +21,9 @@ std::optional<FileIdentity> KnownOnly(const FileIdentity& identity) {
 }
 
 // The 128-bit file id where the file system reports one (ReFS needs all of it), the older 64-bit file
-// index where it does not (FAT, some network file systems, systems before Windows 8). An id of 0 means the
-// system does not know the file's number. A file's two forms may differ (the 64-bit volume serial is not
-// the 32-bit one), but one volume answers every handle the same way.
+// index where it does not (FAT, some network file systems, systems before Windows 8). An id of 0 or of all
+// ones means the system does not know the file's number. A file's two forms may differ (the 64-bit volume
+// serial is not the 32-bit one), but one volume answers every handle the same way.
 std::optional<FileIdentity> IdentityOf(HANDLE handle) {
   // Only a file on a disk has a number that another open of it could share. Windows reports none for a
   // device or a pipe; Wine reports one for a host device such as /dev/full.
@@ -32,12 +33,13 @@ std::optional<FileIdentity> IdentityOf(HANDLE handle) {
     std::uint64_t halves[2];
     static_assert(sizeof halves == sizeof id.FileId.Identifier);
     std::memcpy(halves, id.FileId.Identifier, sizeof halves);
-    return KnownOnly({id.VolumeSerialNumber, halves[0], halves[1]});
+    return KnownOnly(WindowsFileIdentity(id.VolumeSerialNumber, halves[0], halves[1]));
   }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
-  return KnownOnly({information.dwVolumeSerialNumber,
-                    static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow});
+  return KnownOnly(
+      WindowsFileIdentity(information.dwVolumeSerialNumber,
+                          static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow, 0));
 }
 
 }  // namespace
@@ -47,6 +49,14 @@ std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, ShareWithReadersAndWriters, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!Opened(handle)) return nullptr;
+  // Only a disk file or a pipe delivers data that ends. A device (COM1, aux.txt, which Windows takes for AUX,
+  // a console, NUL) waits for input that may never come, or gives nothing at all; it is refused for what it
+  // is, not for anything the system reported.
+  if (const DWORD type = ::GetFileType(handle); type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+    ::CloseHandle(handle);
+    ::SetLastError(NO_ERROR);
+    return nullptr;
+  }
   return std::unique_ptr<SystemFile>(new SystemFile(handle));
 }
 
@@ -74,20 +84,22 @@ bool SystemFile::Close() {
   return ::CloseHandle(handle_) != 0;
 }
 
+static_assert(read_file_error::BrokenPipe == ERROR_BROKEN_PIPE &&
+              read_file_error::PipeNotConnected == ERROR_PIPE_NOT_CONNECTED);
+
 bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& transferred) {
   // A read may deliver less than asked anywhere: a pipe holds what its writer has put in so far, a network
-  // file system cuts a transfer short. Only a read that delivers nothing is the end, so a short transfer is
-  // continued until the request is met or the end is reached. A pipe whose writer closed it, or
-  // disconnected it from its server end, has reached its end as well.
+  // file system cuts a transfer short. A short transfer is continued until the request is met or the data
+  // ends, which on a pipe is not a transfer of nothing (OutcomeOf).
   auto* at = static_cast<std::uint8_t*>(destination);
   transferred = 0;
   while (transferred < count) {
     DWORD moved = 0;
-    if (!::ReadFile(handle_, at + transferred, count - transferred, &moved, nullptr)) {
-      const DWORD error = ::GetLastError();
-      return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
-    }
-    if (moved == 0) break;
+    const bool succeeded = ::ReadFile(handle_, at + transferred, count - transferred, &moved, nullptr) != 0;
+    const DWORD error = succeeded ? NO_ERROR : ::GetLastError();
+    const ReadFileOutcome outcome = OutcomeOf({succeeded, moved, error, succeeded && moved == 0 && IsPipe()});
+    if (outcome == ReadFileOutcome::Failed) return false;
+    if (outcome == ReadFileOutcome::Ended) break;
     transferred += moved;
   }
   return true;

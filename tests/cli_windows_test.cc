@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/cache_builder.h"
 #include "tests/support/run_program.h"
@@ -116,6 +118,72 @@ TEST(CliOnWindows, ArgumentsAreSplitButNotExpanded) {
   EXPECT_EQ(ReadBytes(dir / "out put.hdr"), testing::SavedSampleCache().Bytes());
 }
 
+// Started unseen (CREATE_NO_WINDOW, how a service, a scheduled task or .NET's Process.Start with
+// CreateNoWindow starts a console tool), a program has a console of its own that shows no window. Nobody
+// could press a key there, so no program waits for one, and zentrel-unpack takes the start for a command
+// line, not for a drop: it extracts into the current directory, not beside the cache.
+TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
+  TempDir dir;
+  fs::create_directory(dir / "caches");
+  fs::create_directory(dir / "work");
+  CacheBuilder cache;
+  cache.blockSize = 512;
+  cache.indexAreaBytes = 4096;
+  cache.withEntryData = true;
+  testing::BuilderEntry entry;
+  entry.name = testing::StoredName(u"readme.txt");
+  entry.firstBlock = 8;
+  entry.byteLength = 1000;
+  cache.entries = {entry};
+  WriteBytes(dir / "caches" / "files.zcache", cache.Bytes());
+
+  const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
+  const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
+  struct Case {
+    std::vector<fs::path> arguments;
+    int exitStatus;
+  };
+  for (const Case& c : {
+           Case{{Tool()}, 1},  // the usage, which waits where a window shows it
+           Case{{Tool(), dir / "caches" / "files.zcache", dir / "work" / "files.hdr"}, 0},
+           Case{{inspect, dir / "caches" / "files.zcache"}, 0},
+           Case{{unpack, dir / "caches" / "files.zcache"}, 0},
+       }) {
+    SCOPED_TRACE(c.arguments.back().string());
+    const ProgramResult result = testing::RunProgram({.executable = c.arguments.front(),
+                                                      .arguments = c.arguments,
+                                                      .workingDirectory = dir / "work",
+                                                      .withoutWindow = true});
+    EXPECT_EQ(result.exitStatus, c.exitStatus);  // -1: still waiting after half a minute
+  }
+  EXPECT_TRUE(fs::exists(dir / "work" / "files.hdr"));
+  EXPECT_TRUE(fs::exists(dir / "work" / "files" / "readme.txt"));
+  EXPECT_FALSE(fs::exists(dir / "caches" / "files"));
+}
+
+// A device named as the cache would wait for input that may never come (COM1, and aux.txt, which Windows
+// takes for AUX), or give nothing (NUL): only a disk file or a pipe is read. Under Wine COM1 is the host's
+// first serial port, where it has one.
+TEST(CliOnWindows, DeviceAsTheCacheIsRefused) {
+  TempDir dir;
+  const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
+  const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
+  for (const fs::path device : {L"COM1", L"aux.txt", L"NUL"}) {
+    SCOPED_TRACE(device.string());
+    const ProgramResult extracted = testing::RunProgram(
+        {.executable = Tool(), .arguments = {Tool(), device, dir / "out.hdr"}, .workingDirectory = dir.path()});
+    EXPECT_EQ(extracted.output, "Can not open " + device.string() + "\r\n");
+    EXPECT_EQ(extracted.exitStatus, 1);
+    for (const fs::path& program : {inspect, unpack}) {
+      const ProgramResult result =
+          testing::RunProgram({.executable = program, .arguments = {program, device}, .workingDirectory = dir.path()});
+      EXPECT_EQ(result.errors, program.stem().string() + ": " + device.string() + ": cannot open the file\r\n");
+      EXPECT_EQ(result.exitStatus, 1);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 // Windows does not require names to pair their surrogates. A unit that stands alone is still printed, as
 // the three bytes that encode it like a code point of its own, so that the bytes map back to the name.
 TEST(CliOnWindows, UnpairedSurrogatesArePrintedToo) {
@@ -161,10 +229,21 @@ TEST(CliOnWindows, PathsBeyond260CharactersOpen) {
   fs::remove_all(L"\\\\?\\" + dir.path().native(), ignored);  // beyond what TempDir's own removal reaches
 }
 
+// The programs whose resources are checked: the build's, or, when ZENTREL_PACKAGED_PROGRAMS names a folder
+// (.ci/check_packages names the unpacked .zip's), the copies there, which are what users get.
+std::vector<fs::path> ProgramFiles() {
+  std::vector<fs::path> programs = {Tool(), testing::BuiltFile(ZENTREL_INSPECT_EXE),
+                                    testing::BuiltFile(ZENTREL_UNPACK_EXE)};
+  if (const wchar_t* packaged = ::_wgetenv(L"ZENTREL_PACKAGED_PROGRAMS"); packaged && *packaged) {
+    for (fs::path& program : programs) program = fs::absolute(packaged).make_preferred() / program.filename();
+  }
+  return programs;
+}
+
 // What Explorer shows in a program's properties, and the manifest that the system reads before the program
-// starts: both resources of the built file itself.
+// starts: both resources of the program file itself.
 TEST(ProgramFile, CarriesItsVersionAndManifest) {
-  for (const fs::path& program : {Tool(), testing::BuiltFile(ZENTREL_INSPECT_EXE)}) {
+  for (const fs::path& program : ProgramFiles()) {
     SCOPED_TRACE(program.string());
     std::vector<std::uint8_t> information(::GetFileVersionInfoSizeW(program.c_str(), nullptr));
     ASSERT_FALSE(information.empty());

@@ -30,5 +30,29 @@ TEST(FileIdentity, SameFileOnlyForTheSameKnownNumber) {
   }
 }
 
+// Windows says that it does not know a file's number with an id of all ones (FILE_INVALID_FILE_ID) as
+// well as with 0; files with such ids are no more one file than files with 0 are.
+TEST(FileIdentity, WindowsIdOfAllOnesIsUnknown) {
+  constexpr std::uint64_t AllOnes = ~std::uint64_t{0};
+  struct Case {
+    const char* what;
+    std::uint64_t lower, upper;
+    bool known;
+  };
+  for (const Case& c : {
+           Case{"a 64-bit file index", 42, 0, true},
+           Case{"a 128-bit id", 42, 9, true},
+           Case{"0", 0, 0, false},
+           Case{"a 64-bit index of all ones", AllOnes, 0, false},
+           Case{"a 128-bit id of all ones", AllOnes, AllOnes, false},
+           Case{"all ones in the lower half of a 128-bit id", AllOnes, 9, true},
+           Case{"all ones in the upper half alone", 42, AllOnes, true},
+       }) {
+    const FileIdentity identity = WindowsFileIdentity(7, c.lower, c.upper);
+    EXPECT_EQ(identity.Known(), c.known) << c.what;
+    EXPECT_EQ(identity == WindowsFileIdentity(7, c.lower, c.upper), c.known) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zentrel

@@ -32,6 +32,7 @@ struct Row {
 
 struct PlanCase {
   const char* name;
+  friend void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
   std::uint32_t blockSize;
   std::uint32_t indexAreaBytes;
   std::vector<Row> entries;

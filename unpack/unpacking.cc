@@ -80,8 +80,8 @@ class Unpacking {
     }
     record.plans = PlanEntries(index, selection.rows, fileBytes, NamesIgnoreCase());
     record.outcomes.resize(record.plans.size());
-    // A cache dropped on the program (which then has a console of its own) is extracted beside itself: the
-    // current directory of such a start is nothing the user chose.
+    // A cache dropped on the program (which then has a console window of its own) is extracted beside
+    // itself: the current directory of such a start is nothing the user chose.
     const NativePath base = ConsoleIsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
     const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, base);
     if (request_.mode != UnpackMode::Test) record.directory = PathText(directory);

@@ -98,12 +98,43 @@ struct ChildPipe {
   }
 };
 
+// The exit status of a program that ends within `wait` milliseconds; -1 for one that does not, or that an
+// exception ended (it then reports its status code, an NTSTATUS error value).
+int ExitStatusWithin(HANDLE process, DWORD wait) {
+  DWORD exitCode = 0;
+  if (::WaitForSingleObject(process, wait) != WAIT_OBJECT_0 || !::GetExitCodeProcess(process, &exitCode)) return -1;
+  return exitCode >= 0xC0000000 ? -1 : static_cast<int>(exitCode);
+}
+
+// Gives the program half a minute: a program that waits for a key on a console nobody sees would wait for ever.
+ProgramResult RunWithoutWindow(const std::wstring& application, const ProgramLaunch& launch) {
+  ProgramResult result;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  std::wstring commandLine = CommandLine(launch.arguments);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(), &startup,
+                        &process)) {
+    return result;
+  }
+  result.exitStatus = ExitStatusWithin(process.hProcess, 30'000);
+  if (::WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process.hProcess, 1);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return result;
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const ProgramLaunch& launch) {
   ProgramResult result;
   const std::wstring application = ApplicationOf(launch);
   if (application.empty()) return result;
+  if (launch.withoutWindow) return RunWithoutWindow(application, launch);
 
   ChildPipe output;
   ChildPipe errors;
@@ -129,12 +160,7 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   std::thread errorReader([&errors, &result] { errors.ReadAll(result.errors); });
   output.ReadAll(result.output);
   errorReader.join();
-  DWORD exitCode = 0;
-  if (::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-      ::GetExitCodeProcess(process.hProcess, &exitCode)) {
-    // A program ended by an exception reports its status code, an NTSTATUS error value.
-    result.exitStatus = exitCode >= 0xC0000000 ? -1 : static_cast<int>(exitCode);
-  }
+  result.exitStatus = ExitStatusWithin(process.hProcess, INFINITE);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return result;
