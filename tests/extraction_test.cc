@@ -10,6 +10,7 @@
 #include "index/format.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/test_environment.h"
+#include "tool/help.h"
 
 namespace zentrel::hdr {
 namespace {
@@ -271,6 +272,25 @@ TEST(Extraction, DefaultOutputNeedsTheToolsDirectory) {
       EXPECT_FALSE(files.Exists("zentrel.cache.hdr"));
     }
   }
+}
+
+// A question is answered only when no file of that name exists, and through the environment's console: a
+// cache really called "--help" is extracted, and so is one the system can tell exists.
+TEST(Extraction, HelpIsAnsweredOnlyWhereNoFileHasItsName) {
+  for (const bool fileNamedSo : {false, true}) {
+    TestFileSystem files;
+    TestConsole console;
+    if (fileNamedSo) files.Add("--help", SampleCache().Bytes());
+    const std::optional<int> answered =
+        AnswerHelpOrVersion({"zentrel-hdr", "--help"}, {files, console, SystemPageMemory()});
+    EXPECT_EQ(answered.has_value(), !fileNamedSo);
+    EXPECT_EQ(console.output.starts_with("zentrel-hdr writes the index"), !fileNamedSo) << console.output;
+  }
+  TestFileSystem files;
+  TestConsole console;
+  EXPECT_EQ(AnswerHelpOrVersion({"zentrel-hdr", "--version"}, {files, console, SystemPageMemory()}), 0);
+  EXPECT_TRUE(console.output.starts_with("zentrel-hdr ")) << console.output;
+  EXPECT_EQ(AnswerHelpOrVersion({"zentrel-hdr", Cache}, {files, console, SystemPageMemory()}), std::nullopt);
 }
 
 }  // namespace

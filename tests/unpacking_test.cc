@@ -258,6 +258,25 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
        Lines({notesFailed + "a folder of that name exists"}),
        1,
        AllWrittenBut(2, After{Notes, After::Folder})},
+      {"a folder in the way is kept with -n",
+       [](TestFileSystem& fs) {
+         fs.AddFolder(Out);
+         fs.AddFolder(Notes);
+       },
+       {"-n"},
+       "",
+       0,
+       AllWrittenBut(2, After{Notes, After::Folder})},
+      {"a link in the way is kept with -n",
+       [](TestFileSystem& fs) {
+         fs.AddFolder(Out);
+         fs.Add(Elsewhere, Earlier);
+         fs.AddLink(Notes, Elsewhere);
+       },
+       {"-n"},
+       "",
+       0,
+       AllWrittenBut(2, After{Notes, After::Link})},
       {"a link in the way is left alone",
        [](TestFileSystem& fs) {
          fs.AddFolder(Out);
