@@ -1,0 +1,399 @@
+// zentrel-inspect --diff: pairs of indexes made with the fixture builder, each with what the comparison must
+// say of them; the plan of a save held against what zentrel-hdr's save writes, read back; the entries' data.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/cache_builder.h"
+#include "tests/support/inspect_under_test.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tool_under_test.h"
+
+namespace zentrel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::BuilderEntry;
+using testing::CacheBuilder;
+using testing::Printed;
+using testing::ProgramResult;
+using testing::RunInspect;
+using testing::Shown;
+using testing::StoredName;
+using testing::TempDir;
+using testing::WriteBytes;
+
+BuilderEntry Entry(std::uint32_t tag, std::u16string_view name, std::uint32_t firstBlock, std::uint32_t byteLength) {
+  return {.leadWord = 100 + tag,
+          .preserved = 0x1111111111111111ull * (tag + 1),
+          .trimmedWords = {0xAA00 + tag, 0xBB00 + tag},
+          .byteLength = byteLength,
+          .firstBlock = firstBlock,
+          .name = StoredName(name),
+          .trailWord = 200 + tag};
+}
+
+// Four entries and three extents, which each case changes on one side or both.
+CacheBuilder Base() {
+  CacheBuilder cache;
+  cache.saveCount = 41;
+  cache.usagePercent = 3;
+  cache.entries = {Entry(0, u"a.txt", 10, 4096), Entry(1, u"b.txt", 20, 8192), Entry(2, u"c.txt", 30, 100),
+                   Entry(3, u"d.txt", 40, 5000)};
+  cache.extents = {{5, 3}, {60, 2}, {70, 4}};
+  return cache;
+}
+
+// A row of the comparison as its JSON document gives it.
+struct Row {
+  std::string change;
+  std::optional<std::size_t> oldIndex;
+  std::optional<std::size_t> newIndex;
+  std::vector<std::string> changes;
+  bool operator==(const Row&) const = default;
+  friend std::ostream& operator<<(std::ostream& os, const Row& row) {
+    os << row.change << " " << (row.oldIndex ? std::to_string(*row.oldIndex) : "-") << " -> "
+       << (row.newIndex ? std::to_string(*row.newIndex) : "-");
+    for (const std::string& change : row.changes) os << " " << change;
+    return os;
+  }
+};
+
+std::vector<Row> RowsOf(const json& rows) {
+  std::vector<Row> out;
+  for (const json& row : rows) {
+    Row parsed{.change = row["change"]};
+    if (!row["old"].is_null()) parsed.oldIndex = row["old"]["index"].get<std::size_t>();
+    if (!row["new"].is_null()) parsed.newIndex = row["new"]["index"].get<std::size_t>();
+    for (const json& change : row["changes"]) parsed.changes.push_back(change);
+    out.push_back(parsed);
+  }
+  return out;
+}
+
+Row Removed(std::size_t old) { return {"removed", old, std::nullopt, {}}; }
+Row Added(std::size_t now) { return {"added", std::nullopt, now, {}}; }
+Row Changed(std::size_t old, std::size_t now, std::vector<std::string> changes) {
+  return {"changed", old, now, std::move(changes)};
+}
+
+struct DiffCase {
+  const char* name;
+  friend void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
+  void (*edit)(CacheBuilder& older, CacheBuilder& newer);
+  int exitStatus;
+  std::string summary;
+  std::vector<Row> entries;
+  std::vector<Row> extents;
+};
+
+class DiffTest : public ::testing::TestWithParam<DiffCase> {};
+
+TEST_P(DiffTest, SaysWhatDiffersAndNothingElse) {
+  const DiffCase& c = GetParam();
+  CacheBuilder older = Base();
+  CacheBuilder newer = Base();
+  c.edit(older, newer);
+  TempDir dir;
+  WriteBytes(dir / "old.zcache", older.Bytes());
+  WriteBytes(dir / "new.zcache", newer.Bytes());
+
+  const ProgramResult result = RunInspect({"--diff", "--json", dir / "old.zcache", dir / "new.zcache"});
+  ASSERT_EQ(result.exitStatus, c.exitStatus) << result.errors << result.output;
+  const json document = json::parse(result.output);
+  EXPECT_EQ(document["summary"], c.summary);
+  EXPECT_EQ(document["same"], c.exitStatus == 0);
+  EXPECT_EQ(document["old"], Shown(dir / "old.zcache"));
+  EXPECT_EQ(RowsOf(document["entries"]), c.entries);
+  EXPECT_EQ(RowsOf(document["extents"]), c.extents);
+
+  const ProgramResult text = RunInspect({"--diff", dir / "old.zcache", dir / "new.zcache"});
+  EXPECT_EQ(text.exitStatus, c.exitStatus);
+  EXPECT_EQ(text.output.substr(0, text.output.find('\n') + 1), Printed(c.summary + "\n")) << text.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Diff, DiffTest,
+    ::testing::Values(
+        DiffCase{"Identical", [](CacheBuilder&, CacheBuilder&) {}, 0, "no differences", {}, {}},
+        DiffCase{"EntryAdded",
+                 [](CacheBuilder&, CacheBuilder& newer) { newer.entries.push_back(Entry(4, u"e.txt", 50, 1)); },
+                 1,
+                 "1 entry added; header: entry count 4 \u2192 5",
+                 {Added(4)},
+                 {}},
+        DiffCase{"EntryRemoved",
+                 [](CacheBuilder&, CacheBuilder& newer) { newer.entries.pop_back(); },
+                 1,
+                 "1 entry removed; header: entry count 4 \u2192 3",
+                 {Removed(3)},
+                 {}},
+        // Every later row moves up one place, and none of them is changed.
+        DiffCase{"RemovalInTheMiddleShiftsNoLaterRow",
+                 [](CacheBuilder&, CacheBuilder& newer) { newer.entries.erase(newer.entries.begin() + 1); },
+                 1,
+                 "1 entry removed; header: entry count 4 \u2192 3",
+                 {Removed(1)},
+                 {}},
+        DiffCase{"Moved",
+                 [](CacheBuilder&, CacheBuilder& newer) { newer.entries[2].firstBlock = 35; },
+                 1,
+                 "1 entry moved",
+                 {Changed(2, 2, {"moved"})},
+                 {}},
+        DiffCase{"Resized",
+                 [](CacheBuilder&, CacheBuilder& newer) { newer.entries[1].byteLength = 9000; },
+                 1,
+                 "1 entry resized",
+                 {Changed(1, 1, {"resized"})},
+                 {}},
+        // Matched by its first block in the same place between the rows matched by name.
+        DiffCase{"Renamed",
+                 [](CacheBuilder&, CacheBuilder& newer) { newer.entries[2].name = StoredName(u"z.txt"); },
+                 1,
+                 "1 entry renamed",
+                 {Changed(2, 2, {"renamed"})},
+                 {}},
+        // Nothing is left to tell that it is the same entry.
+        DiffCase{"RenamedAndMovedIsRemovedAndAdded",
+                 [](CacheBuilder&, CacheBuilder& newer) {
+                   newer.entries[2].name = StoredName(u"z.txt");
+                   newer.entries[2].firstBlock = 99;
+                 },
+                 1,
+                 "1 entry added, 1 removed",
+                 {Removed(2), Added(2)},
+                 {}},
+        DiffCase{"NameThatLostItsTerminator",
+                 [](CacheBuilder&, CacheBuilder& newer) { newer.entries[1].name = u"b.txt"; },
+                 1,
+                 "1 entry renamed",
+                 {Changed(1, 1, {"renamed"})},
+                 {}},
+        // The same name twice and empty names: by name and first block, then by name in the same place.
+        DiffCase{"RepeatedAndEmptyNames",
+                 [](CacheBuilder& older, CacheBuilder& newer) {
+                   for (CacheBuilder* cache : {&older, &newer}) {
+                     cache->entries[0].name = StoredName(u"");
+                     cache->entries[1].name = StoredName(u"dup");
+                     cache->entries[2].name = StoredName(u"dup");
+                     cache->entries[3].name = u"";
+                   }
+                   newer.entries.erase(newer.entries.begin() + 1);
+                   newer.entries[2].firstBlock = 45;
+                 },
+                 1,
+                 "1 entry removed, 1 moved; header: entry count 4 \u2192 3",
+                 {Removed(1), Changed(3, 2, {"moved"})},
+                 {}},
+        // As a save treats nameless rows: one inside the area removed, the one across its end shortened to
+        // begin there. The shortened row keeps its end, so it is not taken for the removed one before it.
+        DiffCase{"NamelessRowsShortenedKeepTheirEnd",
+                 [](CacheBuilder& older, CacheBuilder& newer) {
+                   older.entries = {Entry(0, u"", 1, 4096), Entry(1, u"", 10, 8192), Entry(2, u"", 30, 100)};
+                   newer.entries = {Entry(1, u"", 11, 4096), Entry(2, u"", 30, 100)};
+                 },
+                 1,
+                 "1 entry removed, 1 moved, 1 resized; header: entry count 3 \u2192 2",
+                 {Removed(0), Changed(1, 0, {"moved", "resized"})},
+                 {}},
+        DiffCase{"TrimmedAndCarriedWords",
+                 [](CacheBuilder&, CacheBuilder& newer) {
+                   newer.entries[0].trimmedWords = {0, 0};
+                   newer.entries[2].preserved = 7;
+                   newer.entries[3].trailWord = 7;
+                 },
+                 1,
+                 "1 entry with trimmed words changed, 2 with carried words changed",
+                 {Changed(0, 0, {"trimmedWords"}), Changed(2, 2, {"carriedWords"}), Changed(3, 3, {"carriedWords"})},
+                 {}},
+        DiffCase{"Reordered",
+                 [](CacheBuilder&, CacheBuilder& newer) { std::swap(newer.entries[1], newer.entries[2]); },
+                 1,
+                 "entries in another order",
+                 {},
+                 {}},
+        DiffCase{"Extents",
+                 [](CacheBuilder&, CacheBuilder& newer) { newer.extents = {{5, 4}, {61, 1}, {80, 1}}; },
+                 1,
+                 "1 extent added, 1 removed, 1 moved, 2 resized",
+                 {},
+                 {Changed(0, 0, {"resized"}), Changed(1, 1, {"moved", "resized"}), Removed(2), Added(2)}},
+        // Fields in the order of their offsets, with the runs of unnamed bytes between them.
+        DiffCase{"HeaderOnly",
+                 [](CacheBuilder& older, CacheBuilder& newer) {
+                   older.flags = 2;
+                   newer.saveCount = 42;
+                   newer.usagePercent = 6;
+                   newer.patternedHeader = false;
+                 },
+                 1,
+                 "header: bytes 28-35, flags FlagSaveInProgress \u2192 none, bytes 40-43, save count 41 \u2192 42, "
+                 "usage 3% \u2192 6%, bytes 52-131",
+                 {},
+                 {}},
+        // A short header ends at byte 63: its bytes 64-131 are the tables' first bytes, not header bytes.
+        DiffCase{"ShortHeaderAgainstCurrent",
+                 [](CacheBuilder& older, CacheBuilder&) {
+                   older.version = 0x10016;
+                   older.shortHeader = true;
+                 },
+                 1,
+                 "header: version 0x10016 \u2192 0x10017",
+                 {},
+                 {}},
+        DiffCase{"UnknownVersionOnOneSide",
+                 [](CacheBuilder&, CacheBuilder& newer) { newer.version = 0x20000; },
+                 1,
+                 "tables not compared; header: version 0x10017 \u2192 0x20000",
+                 {},
+                 {}},
+        // Two headers alike, with tables that neither load read: nothing says whether the files differ.
+        DiffCase{"BothOfOneUnknownVersion",
+                 [](CacheBuilder& older, CacheBuilder& newer) { older.version = newer.version = 0x20000; },
+                 2,
+                 "tables not compared",
+                 {},
+                 {}}),
+    [](const auto& info) { return info.param.name; });
+
+// The report for people, on the sample and what a save would make of it.
+TEST(Diff, TextOfTheSampleAndItsSave) {
+  const ProgramResult result = RunInspect({"--diff", "--plan", testing::Sample()});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.output,
+            Printed("1 entry removed, 1 moved, 1 resized, 1 with trimmed words changed; 1 extent removed, 1 moved, "
+                    "1 resized; header: index area 2048 \u2192 413696 bytes, entry count 4 \u2192 3, extent count "
+                    "3 \u2192 2, save count 41 \u2192 42, usage 3% \u2192 6%\n"
+                    "  old            " +
+                    Shown(testing::Sample()) +
+                    "\n"
+                    "  new            what a save of the old index would write\n"
+                    "  header:\n"
+                    "    index area     2048 \u2192 413696 bytes\n"
+                    "    entry count    4 \u2192 3\n"
+                    "    extent count   3 \u2192 2\n"
+                    "    save count     41 \u2192 42\n"
+                    "    usage          3% \u2192 6%\n"
+                    "  entries:\n"
+                    "    entry 0 removed: \"readme.txt\", blocks 1-3, 10000 bytes\n"
+                    "    entry 1 \u2192 0 \"photos/cat.jpg\": moved: first block 100 \u2192 101; resized: 16384 "
+                    "\u2192 12288 bytes, 4 \u2192 3 blocks; trimmed words: 0xAAAA0002 0xBBBB0002 \u2192 0x00000000 "
+                    "0x00000000\n"
+                    "  extents:\n"
+                    "    extent 0 removed: blocks 5-7\n"
+                    "    extent 1 \u2192 0: moved: first block 99 \u2192 101; resized: 5 \u2192 3 blocks\n"));
+}
+
+// Every kind of row line, the header's flags and bytes, and the order.
+TEST(Diff, TextNamesEveryChange) {
+  CacheBuilder older = Base();
+  CacheBuilder newer = Base();
+  older.flags = 2;
+  newer.flags = 0x12;
+  newer.entries[0].name = u"a.txt";
+  newer.entries[0].leadWord = 0xFF;
+  newer.entries[0].preserved = 0;
+  std::swap(newer.entries[1], newer.entries[2]);
+  newer.entries[3].firstBlock = 44;
+  newer.entries.push_back(Entry(9, u"n\u00e9w\n", 80, 0));
+  newer.extents.erase(newer.extents.begin());
+  newer.extents.push_back({90, 1});
+  TempDir dir;
+  WriteBytes(dir / "old.zcache", older.Bytes());
+  WriteBytes(dir / "new.zcache", newer.Bytes());
+  const ProgramResult result = RunInspect({"--diff", dir / "old.zcache", dir / "new.zcache"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string lines[] = {
+      "1 entry added, 1 moved, 1 renamed, 1 with carried words changed, in another order; 1 extent added, 1 "
+      "removed; header: entry count 4 \u2192 5, flags FlagSaveInProgress \u2192 FlagSaveInProgress, other bits "
+      "0x00000010",
+      "  new            " + Shown(dir / "new.zcache"),
+      "    flags          0x00000002 (FlagSaveInProgress) \u2192 0x00000012 (FlagSaveInProgress, other bits "
+      "0x00000010)",
+      "    entry 0 \u2192 0 \"a.txt\": renamed: \"a.txt\" \u2192 \"a.txt\" (no terminating NUL); carried words: lead "
+      "word 0x00000064 \u2192 0x000000FF, record bytes 0-7 1111111111111111 \u2192 0000000000000000",
+      "    entry 3 \u2192 3 \"d.txt\": moved: first block 40 \u2192 44",
+      "    entry 4 added: \"n\u00e9w\\x0A\", no blocks, at block 80, 0 bytes",
+      "    in another order: entry 2 \u2192 1 now stands before entry 1 \u2192 2",
+      "    extent 0 removed: blocks 5-7",
+      "    extent 2 added: block 90",
+  };
+  for (const std::string& line : lines) {
+    EXPECT_NE((Printed("\n") + result.output).find(Printed("\n" + line + "\n")), std::string::npos) << line << "\nin\n"
+                                                                                                    << result.output;
+  }
+}
+
+// The document without what names the files, which differ between a plan and a saved file by design.
+json WithoutFiles(json document) {
+  for (const char* member : {"old", "new", "plan"}) document.erase(member);
+  return document;
+}
+
+// Rows without names, many of them alike, at blocks on both sides of where a save's grown area ends.
+CacheBuilder ManyNamelessRows(std::uint32_t count) {
+  CacheBuilder cache = testing::SampleCache();
+  cache.entries.clear();
+  for (std::uint32_t i = 0; i < count; ++i) cache.entries.push_back(Entry(i, u"", 90 + i % 40, 4096 * (1 + i % 3)));
+  return cache;
+}
+
+// --diff --plan takes the index a save would write; zentrel-hdr writes it, and the two comparisons agree.
+// Both tell the rows that the save removes and shortens, as --plan counts them.
+TEST(Diff, PlanIsWhatZentrelHdrWritesReadBack) {
+  struct Case {
+    const char* what;
+    CacheBuilder cache;
+  };
+  CacheBuilder names = testing::SampleCache();
+  names.entries[0].name = u"";
+  names.entries[2].name = u"no terminator";
+  names.entries[3].name = std::u16string(u"inner\0nul\0", 10);
+  names.flags = 2 | 0x40;
+  CacheBuilder shortHeader = testing::SampleCache();
+  shortHeader.version = 0x10016;
+  shortHeader.shortHeader = true;
+  CacheBuilder roomy = testing::SampleCache();
+  roomy.indexAreaBytes = 1 << 20;
+  CacheBuilder unknown = testing::SampleCache();
+  unknown.version = 0x30000;
+  CacheBuilder nameless = ManyNamelessRows(300);
+  for (const Case& c : {Case{"the sample", testing::SampleCache()}, Case{"names that a save rewrites", names},
+                        Case{"a short header", shortHeader}, Case{"an area that needs no growth", roomy},
+                        Case{"an unknown version", unknown}, Case{"nameless rows", nameless}}) {
+    TempDir dir;
+    WriteBytes(dir / "cache.zcache", c.cache.Bytes());
+    const ProgramResult planned = RunInspect({"--diff", "--plan", "--json", dir / "cache.zcache"});
+    ASSERT_EQ(testing::RunTool({dir / "cache.zcache", dir / "saved.hdr"}).output, Printed("done\n")) << c.what;
+    const ProgramResult saved = RunInspect({"--diff", "--json", dir / "cache.zcache", dir / "saved.hdr"});
+    EXPECT_EQ(planned.exitStatus, 1) << c.what << planned.errors;
+    EXPECT_EQ(saved.exitStatus, 1) << c.what << saved.errors;
+    const json plan = json::parse(planned.output);
+    EXPECT_EQ(plan["plan"], true);
+    EXPECT_TRUE(plan["new"].is_null());
+    EXPECT_EQ(WithoutFiles(plan), WithoutFiles(json::parse(saved.output))) << c.what;
+    if (plan["tables"]["compared"]) {
+      const json trims = json::parse(RunInspect({"--plan", "--json", dir / "cache.zcache"}).output)["plan"];
+      const json& counts = plan["counts"];
+      EXPECT_EQ(counts["entries"]["removed"], trims["entriesRemoved"]) << c.what;
+      EXPECT_EQ(counts["entries"]["moved"], trims["entriesShortened"]) << c.what;
+      EXPECT_EQ(counts["extents"]["removed"], trims["extentsRemoved"]) << c.what;
+      EXPECT_EQ(counts["extents"]["moved"], trims["extentsShortened"]) << c.what;
+    }
+    const auto summary = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+    EXPECT_EQ(summary(RunInspect({"--diff", "--plan", dir / "cache.zcache"}).output),
+              summary(RunInspect({"--diff", dir / "cache.zcache", dir / "saved.hdr"}).output))
+        << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zentrel
