@@ -395,5 +395,135 @@ TEST(Diff, PlanIsWhatZentrelHdrWritesReadBack) {
   }
 }
 
+// With --data, each matched entry's bytes, read a piece at a time from both caches: where they begin to
+// differ, or where one side's data ends.
+TEST(Diff, DataOfMatchedEntriesIsComparedAsStreams) {
+  CacheBuilder older = Base();
+  older.withEntryData = true;
+  older.entries[3].byteLength = 600000;  // several pieces of reading
+  CacheBuilder newer = older;
+  newer.entries[2].byteLength = 50;
+  const std::vector<std::uint8_t> oldBytes = older.Bytes();
+  std::vector<std::uint8_t> newBytes = newer.Bytes();
+  newBytes[20 * 4096 + 5000] ^= 0xFF;
+  newBytes[40 * 4096 + 530000] ^= 1;
+  CacheBuilder cut = older;
+  cut.truncateTo = 40 * 4096 + 1000;
+  TempDir dir;
+  WriteBytes(dir / "old.zcache", oldBytes);
+  WriteBytes(dir / "new.zcache", newBytes);
+  WriteBytes(dir / "cut.zcache", cut.Bytes());
+  WriteBytes(dir / "copy.zcache", oldBytes);
+
+  const ProgramResult result = RunInspect({"--diff", "--data", "--json", dir / "old.zcache", dir / "new.zcache"});
+  ASSERT_EQ(result.exitStatus, 1) << result.errors;
+  const json document = json::parse(result.output);
+  EXPECT_EQ(document["summary"], "1 entry resized, 3 with other data");
+  EXPECT_EQ(RowsOf(document["entries"]),
+            (std::vector<Row>{Changed(1, 1, {"data"}), Changed(2, 2, {"resized", "data"}), Changed(3, 3, {"data"})}));
+  const json& rows = document["entries"];
+  EXPECT_EQ(rows[0]["data"], json::parse(R"({"offset":5000,"ending":"bytesDiffer","oldCut":false,"newCut":false})"));
+  EXPECT_EQ(rows[1]["data"], json::parse(R"({"offset":50,"ending":"newEnds","oldCut":false,"newCut":false})"));
+  EXPECT_EQ(rows[2]["data"], json::parse(R"({"offset":530000,"ending":"bytesDiffer","oldCut":false,"newCut":false})"));
+  EXPECT_EQ(document["data"],
+            json::parse(R"({"compared":true,"reason":null,"entriesCompared":4,"entriesDiffering":3})"));
+
+  const ProgramResult text = RunInspect({"--diff", "--data", dir / "old.zcache", dir / "cut.zcache"});
+  EXPECT_EQ(text.exitStatus, 1);
+  for (const std::string line :
+       {"1 entry with other data",
+        "    entry 3 \u2192 3 \"d.txt\": data: the new data ends at byte 1000, the old goes on (the new file ends "
+        "inside the entry's data)",
+        "  data: 4 matched entries compared: 1 differs"}) {
+    EXPECT_NE((Printed("\n") + text.output).find(Printed("\n" + line + "\n")), std::string::npos) << line << "\nin\n"
+                                                                                                  << text.output;
+  }
+
+  const ProgramResult same = RunInspect({"--diff", "--data", dir / "old.zcache", dir / "copy.zcache"});
+  EXPECT_EQ(same.exitStatus, 0);
+  EXPECT_EQ(same.output.substr(0, same.output.find('\n') + 1), Printed("no differences\n"));
+  EXPECT_NE(same.output.find(Printed("  data: 4 matched entries compared: all the same\n")), std::string::npos);
+  // Without --data the data is not looked at.
+  EXPECT_EQ(RunInspect({"--diff", dir / "old.zcache", dir / "new.zcache"}).output.substr(0, 16),
+            Printed("1 entry resized\n"));
+}
+
+// An extracted index file holds no data: there is nothing to compare, and the report says so.
+TEST(Diff, DataOfAnExtractedIndexIsNotCompared) {
+  TempDir dir;
+  CacheBuilder cache = testing::SampleCache();
+  cache.indexAreaBytes = 1 << 20;
+  WriteBytes(dir / "cache.zcache", cache.Bytes());
+  ASSERT_EQ(testing::RunTool({dir / "cache.zcache", dir / "saved.hdr"}).output, Printed("done\n"));
+  const ProgramResult result = RunInspect({"--diff", "--data", "--json", dir / "cache.zcache", dir / "saved.hdr"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const json document = json::parse(result.output);
+  EXPECT_EQ(document["summary"], "header: save count 41 \u2192 42, usage 3% \u2192 7%; data not compared");
+  EXPECT_EQ(document["data"]["compared"], false);
+  EXPECT_EQ(document["data"]["reason"],
+            Shown(dir / "saved.hdr") +
+                ": the file holds its index alone (an extracted index file), so the entries' data is not in it and "
+                "was not checked");
+}
+
+// Exit status 2, the reason on standard error, and with --json a document that gives it.
+TEST(Diff, TroubleIsStatusTwoWithTheReason) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", Base().Bytes());
+  CacheBuilder cut = Base();
+  cut.truncateTo = 200;
+  WriteBytes(dir / "cut.zcache", cut.Bytes());
+  CacheBuilder refused = Base();
+  refused.blockSize = 0;
+  WriteBytes(dir / "refused.zcache", refused.Bytes());
+  CacheBuilder unknown = Base();
+  unknown.version = 0x20000;
+  WriteBytes(dir / "unknown.zcache", unknown.Bytes());
+  struct Case {
+    std::vector<fs::path> files;
+    std::string problem;
+    bool document;  // whether the JSON is the failure's document
+  };
+  for (const Case& c : {
+           Case{{dir / "cache.zcache", dir / "missing.zcache"},
+                Shown(dir / "missing.zcache") + ": " + testing::CannotOpenTheFile(dir / "missing.zcache"),
+                true},
+           Case{{dir / "cut.zcache", dir / "cache.zcache"},
+                Shown(dir / "cut.zcache") +
+                    ": cannot load the index: the file ends after 200 bytes, but its header (4 entries, 3 extents) "
+                    "makes the index at least 292 bytes long",
+                true},
+           Case{{"--plan", dir / "refused.zcache"},
+                Shown(dir / "refused.zcache") +
+                    ": a save would be refused, writing nothing: the block size is 0, so no figure can be counted in "
+                    "blocks",
+                true},
+           Case{{dir / "unknown.zcache", dir / "unknown.zcache"},
+                "the tables were not compared: both indexes have the unknown version 0x20000, so their tables were "
+                "not read",
+                false},
+       }) {
+    std::vector<fs::path> arguments = {"--diff"};
+    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
+    const ProgramResult text = RunInspect(arguments);
+    EXPECT_EQ(text.exitStatus, 2) << c.problem;
+    EXPECT_EQ(text.errors, Printed("zentrel-inspect: " + c.problem + "\n"));
+    if (c.document) {
+      EXPECT_EQ(text.output, "");
+    }
+    arguments.push_back("--json");
+    const ProgramResult json = RunInspect(arguments);
+    EXPECT_EQ(json.exitStatus, 2) << c.problem;
+    const nlohmann::json document = nlohmann::json::parse(json.output);
+    if (c.document) {
+      EXPECT_EQ(document["error"], c.problem);
+      EXPECT_EQ(document["old"], Shown(c.files[c.files[0] == "--plan" ? 1 : 0]));
+    } else {
+      EXPECT_EQ(document["tables"]["compared"], false);
+      EXPECT_EQ(document["same"], false);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zentrel
