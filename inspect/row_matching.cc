@@ -48,19 +48,26 @@ std::uint64_t HashUnits(std::u16string_view units, std::uint64_t seed) {
   return hash;
 }
 
-// What one pass matches rows by; the members a pass does not use stay empty.
+// What one pass matches rows by; the members a pass does not use stay empty. The name is held as stored
+// and compared without its terminating NUL, last: a key is built for every row that a probe meets, and
+// most differ in a number before their names need to be read.
 struct RowKey {
-  std::u16string_view name;
   std::uint64_t block = 0;
   std::uint64_t other = 0;               // a length, a block count, or a place
   std::array<std::uint32_t, 6> words{};  // an entry's words that the store carries through or clears
-  bool operator==(const RowKey&) const = default;
+  std::u16string_view storedName;
+
+  bool operator==(const RowKey& key) const {
+    return block == key.block && other == key.other && words == key.words &&
+           NameUnits(storedName) == NameUnits(key.storedName);
+  }
 };
 
 std::uint64_t HashKey(const RowKey& key, std::uint64_t seed) {
-  std::uint64_t hash = Mix(Mix(HashUnits(key.name, seed) ^ key.block) ^ key.other);
-  for (std::size_t i = 0; i < key.words.size(); i += 2)
+  std::uint64_t hash = Mix(Mix(HashUnits(NameUnits(key.storedName), seed) ^ key.block) ^ key.other);
+  for (std::size_t i = 0; i < key.words.size(); i += 2) {
     hash = Mix(hash ^ key.words[i] ^ std::uint64_t{key.words[i + 1]} << 32);
+  }
   return hash;
 }
 
@@ -133,19 +140,21 @@ void MatchUniqueNames(const NameTable& older, const NameTable& newer, RowMatch& 
 // whose key is nothing take no part.
 template <typename KeyOf>
 void PairByKey(RowMatch& match, KeyOf keyOf, std::uint64_t seed) {
-  std::vector<std::uint32_t> waiting;  // the unmatched new rows, in order
-  std::vector<std::uint32_t> places;
+  struct Waiting {
+    std::uint32_t row;
+    std::uint32_t place;
+  };
+  std::vector<Waiting> waiting;  // the unmatched new rows, in order
   std::uint32_t place = 0;
   for (std::uint32_t row = 0; row < match.newMatched.size(); ++row) {
     if (match.newMatched[row]) {
       place = row + 1;
       continue;
     }
-    waiting.push_back(row);
-    places.push_back(place);
+    waiting.push_back({row, place});
   }
   if (waiting.empty()) return;
-  const auto waitingKey = [&](std::uint32_t at) { return keyOf(Side::New, waiting[at], places[at]); };
+  const auto waitingKey = [&](std::uint32_t at) { return keyOf(Side::New, waiting[at].row, waiting[at].place); };
 
   // Each key's waiting rows as a queue: its slot names the first that is not yet matched, `next` the one
   // after each. Filled from the last row back, so that every queue is in row order.
@@ -171,9 +180,9 @@ void PairByKey(RowMatch& match, KeyOf keyOf, std::uint64_t seed) {
     std::uint32_t& slot =
         firstOfKey.Find(HashKey(*key, seed), [&](std::uint32_t other) { return waitingKey(other) == key; });
     // A queue whose last row is taken keeps its slot, so that the keys stored after it are still found.
-    if (slot == 0 || match.newMatched[waiting[slot - 1]]) continue;
+    if (slot == 0 || match.newMatched[waiting[slot - 1].row]) continue;
     const std::uint32_t at = slot - 1;
-    Pair(match, row, waiting[at]);
+    Pair(match, row, waiting[at].row);
     if (next[at] != None) slot = next[at] + 1;
   }
 }
@@ -201,7 +210,7 @@ RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
   MatchUniqueNames(older.names, newer.names, match, seed);
 
   const auto of = [&](Side side) -> const CacheIndex& { return side == Side::Old ? older : newer; };
-  const auto name = [&](Side side, std::uint32_t row) { return NameUnits(of(side).names[row]); };
+  const auto name = [&](Side side, std::uint32_t row) { return of(side).names[row]; };
   const auto first = [&](Side side, std::uint32_t row) { return of(side).entries[row].firstBlock; };
   PairByKey(
       match,
@@ -211,14 +220,14 @@ RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
         std::array<std::uint32_t, 6> words = {entry.trimmedWords[0], entry.trimmedWords[1], index.leadWords[row],
                                               index.trailWords[row]};
         std::memcpy(&words[4], entry.preserved.data(), entry.preserved.size());
-        return std::optional<RowKey>(
-            RowKey{.name = name(side, row), .block = entry.firstBlock, .other = entry.byteLength, .words = words});
+        return std::optional<RowKey>(RowKey{
+            .block = entry.firstBlock, .other = entry.byteLength, .words = words, .storedName = name(side, row)});
       },
       seed);
   PairByKey(
       match,
       [&](Side side, std::uint32_t row, std::uint32_t) {
-        return std::optional<RowKey>(RowKey{.name = name(side, row), .block = first(side, row)});
+        return std::optional<RowKey>(RowKey{.block = first(side, row), .storedName = name(side, row)});
       },
       seed);
   PairByKey(
@@ -226,7 +235,7 @@ RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
       [&](Side side, std::uint32_t row, std::uint32_t) -> std::optional<RowKey> {
         const std::optional<std::uint64_t> end = EntryEnd(of(side), row);
         if (!end) return std::nullopt;
-        return RowKey{.name = name(side, row), .block = *end};
+        return RowKey{.block = *end, .storedName = name(side, row)};
       },
       seed);
   PairByKey(
@@ -238,7 +247,7 @@ RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
   PairByKey(
       match,
       [&](Side side, std::uint32_t row, std::uint32_t place) {
-        return std::optional<RowKey>(RowKey{.name = name(side, row), .other = place});
+        return std::optional<RowKey>(RowKey{.other = place, .storedName = name(side, row)});
       },
       seed);
   return match;
