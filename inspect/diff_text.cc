@@ -172,38 +172,37 @@ class DiffText {
   }
 
   void WriteEntries() {
-    bool any = false;
-    ForEachRowDifference(
-        report_.diff.entries,
+    WriteRows(
+        "entries", "entry", report_.diff.entries, report_.diff.entryCounts,
         [&](std::uint32_t oldRow, std::uint32_t newRow) { return EntryChanges(older_, oldRow, newer_, newRow); },
-        report_.data ? &report_.data->differences : nullptr,
-        [&](const RowDifference& row) {
-          if (!any) out_ << "  entries:\n";
-          any = true;
-          out_ << "    " << EntryLine(row) << '\n';
-          return !out_.lost();
-        });
-    if (const std::optional<RowInversion>& inversion = report_.diff.entryCounts.inversion) {
-      if (!any) out_ << "  entries:\n";
-      out_ << "    in another order: " << InversionText("entry", *inversion) << '\n';
-    }
+        report_.data ? &report_.data->differences : nullptr, [&](const RowDifference& row) { return EntryLine(row); });
   }
 
   void WriteExtents() {
-    bool any = false;
-    ForEachRowDifference(
-        report_.diff.extents,
+    WriteRows(
+        "extents", "extent", report_.diff.extents, report_.diff.extentCounts,
         [&](std::uint32_t oldRow, std::uint32_t newRow) { return ExtentChanges(older_, oldRow, newer_, newRow); },
-        nullptr,
-        [&](const RowDifference& row) {
-          if (!any) out_ << "  extents:\n";
-          any = true;
-          out_ << "    " << ExtentLine(row) << '\n';
-          return !out_.lost();
-        });
-    if (const std::optional<RowInversion>& inversion = report_.diff.extentCounts.inversion) {
-      if (!any) out_ << "  extents:\n";
-      out_ << "    in another order: " << InversionText("extent", *inversion) << '\n';
+        nullptr, [&](const RowDifference& row) { return ExtentLine(row); });
+  }
+
+  // A table's rows that differ, a line each, and whether the matched ones stand in another order; nothing
+  // when nothing differs.
+  template <typename ChangesOf, typename LineOf>
+  void WriteRows(std::string_view table, std::string_view what, const RowMatch& match, const RowCounts& counts,
+                 ChangesOf changesOf, const std::vector<DataDifference>* differences, LineOf lineOf) {
+    bool any = false;
+    const auto heading = [&] {
+      if (!any) out_ << "  " << table << ":\n";
+      any = true;
+    };
+    ForEachRowDifference(match, changesOf, differences, [&](const RowDifference& row) {
+      heading();
+      out_ << "    " << lineOf(row) << '\n';
+      return !out_.lost();
+    });
+    if (counts.inversion) {
+      heading();
+      out_ << "    in another order: " << InversionText(what, *counts.inversion) << '\n';
     }
   }
 
