@@ -444,8 +444,8 @@ TEST(Diff, DataOfMatchedEntriesIsComparedAsStreams) {
   EXPECT_EQ(same.output.substr(0, same.output.find('\n') + 1), Printed("no differences\n"));
   EXPECT_NE(same.output.find(Printed("  data: 4 matched entries compared: all the same\n")), std::string::npos);
   // Without --data the data is not looked at.
-  EXPECT_EQ(RunInspect({"--diff", dir / "old.zcache", dir / "new.zcache"}).output.substr(0, 16),
-            Printed("1 entry resized\n"));
+  const std::string without = RunInspect({"--diff", dir / "old.zcache", dir / "new.zcache"}).output;
+  EXPECT_EQ(without.substr(0, without.find('\n') + 1), Printed("1 entry resized\n"));
 }
 
 // An extracted index file holds no data: there is nothing to compare, and the report says so.
