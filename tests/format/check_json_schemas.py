@@ -3,14 +3,20 @@
 generated caches, on the hostile files of the fuzz corpus and on what zentrel-hdr extracts from them, and
 validates every JSON output against the schema that describes it.
 
-  check_json_schemas.py SOURCE_DIR BUILD_DIR WORK_DIR
+  check_json_schemas.py SOURCE_DIR BUILD_DIR WORK_DIR [--programs DIR --suffix .exe --emulator COMMAND]
 
-BUILD_DIR holds a Linux build (zentrel-hdr, zentrel-inspect, zentrel-unpack, make-synthetic-cache);
-WORK_DIR receives the generated caches and their extractions. Needs Debian's python3-jsonschema.
+BUILD_DIR holds a Linux build (zentrel-hdr, zentrel-inspect, zentrel-unpack, make-synthetic-cache), which
+makes the files; WORK_DIR receives the generated caches and their extractions. The programs checked are
+BUILD_DIR's, or with --programs those of another build (the Windows one), run through --emulator (Wine).
+Needs Debian's python3-jsonschema.
 """
+import argparse
 import json
+import os
+import shlex
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import jsonschema
@@ -79,42 +85,58 @@ def documents(output, form):
     return [json.loads(text)]
 
 
-def main(source, build, work):
-    source, build, work = Path(source), Path(build), Path(work)
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("source", type=Path)
+    parser.add_argument("build", type=Path)
+    parser.add_argument("work", type=Path)
+    parser.add_argument("--programs", type=Path, help="the build whose programs are checked (BUILD_DIR's)")
+    parser.add_argument("--suffix", default="", help="the programs' file name suffix (.exe)")
+    parser.add_argument("--emulator", default="", help="the command that runs them (wine)")
+    options = parser.parse_args()
+    source, build, work = options.source.resolve(), options.build.resolve(), options.work.resolve()
+    programs = (options.programs or build).resolve()
     work.mkdir(parents=True, exist_ok=True)
     files = Files(source, build, work)
-    passed, failures = 0, []
+
+    runs = []  # (the schema's file, how the output is read, the command, the command as shown)
     for schema_name, program, form, runs_of in OUTPUTS:
-        schema = json.loads((source / "docs/schemas" / schema_name).read_text())
-        jsonschema.Draft202012Validator.check_schema(schema)
-        validator = jsonschema.Draft202012Validator(schema)
         for arguments in runs_of(files):
-            command = [str(build / program)] + [str(a) for a in arguments]
-            shown = " ".join([program] + [str(a) for a in arguments])
-            result = subprocess.run(command, capture_output=True)
-            # Every status the programs document is at most 2; a crash or a signal is a failure of its own.
-            if not 0 <= result.returncode <= 2:
-                failures.append(f"{shown}: exit status {result.returncode}")
-                continue
-            try:
-                found = documents(result.stdout, form)
-            except (UnicodeDecodeError, json.JSONDecodeError) as error:
-                failures.append(f"{shown}: not JSON: {error}")
-                continue
-            for document in found:
-                errors = sorted(validator.iter_errors(document), key=lambda e: list(e.absolute_path))
-                if errors:
-                    failures.append(f"{shown}: {schema_name}: " + "; ".join(
-                        f"{'/'.join(map(str, e.absolute_path))}: {e.message}" for e in errors[:3]))
-                else:
-                    passed += 1
+            command = shlex.split(options.emulator) + [str(programs / (program + options.suffix))]
+            command += [str(a) for a in arguments]
+            runs.append((schema_name, form, command, " ".join([program] + [str(a) for a in arguments])))
+    # The runs go side by side: under an emulator each start takes a while.
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        results = list(pool.map(lambda run: subprocess.run(run[2], capture_output=True), runs))
+
+    validators = {}
+    passed, failures = 0, []
+    for (schema_name, form, _, shown), result in zip(runs, results):
+        if schema_name not in validators:
+            schema = json.loads((source / "docs/schemas" / schema_name).read_text())
+            jsonschema.Draft202012Validator.check_schema(schema)
+            validators[schema_name] = jsonschema.Draft202012Validator(schema)
+        # Every status the programs document is at most 2; a crash or a signal is a failure of its own.
+        if not 0 <= result.returncode <= 2:
+            failures.append(f"{shown}: exit status {result.returncode}")
+            continue
+        try:
+            found = documents(result.stdout, form)
+        except (UnicodeDecodeError, json.JSONDecodeError) as error:
+            failures.append(f"{shown}: not JSON: {error}")
+            continue
+        for document in found:
+            errors = sorted(validators[schema_name].iter_errors(document), key=lambda e: list(e.absolute_path))
+            if errors:
+                failures.append(f"{shown}: {schema_name}: " + "; ".join(
+                    f"{'/'.join(map(str, e.absolute_path))}: {e.message}" for e in errors[:3]))
+            else:
+                passed += 1
     for failure in failures:
         print("FAILED " + failure)
-    print(f"JSON schemas: {passed} documents valid, {len(failures)} failed")
+    print(f"JSON schemas ({programs.name}): {passed} documents valid, {len(failures)} failed")
     return 0 if not failures else 1
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    sys.exit(main(*sys.argv[1:]))
+    sys.exit(main())
