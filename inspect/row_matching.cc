@@ -99,39 +99,59 @@ void Pair(RowMatch& match, std::uint32_t oldRow, std::uint32_t newRow) {
   match.newMatched[newRow] = true;
 }
 
+// Which rows' names occur in the other index at all; empty names count as occurring everywhere. A row whose
+// name the other index lacks can be matched by no key that holds its name.
+struct SharedNames {
+  std::vector<bool> old;  // per old row
+  std::vector<bool> now;  // per new row
+};
+
 // Pass 1: a name that occurs once in each index names the same entry.
-void MatchUniqueNames(const NameTable& older, const NameTable& newer, RowMatch& match, std::uint64_t seed) {
+SharedNames MatchUniqueNames(const NameTable& older, const NameTable& newer, RowMatch& match, std::uint64_t seed) {
   RowSlots byName(older.size());
+  const auto find = [&](std::u16string_view name) -> std::uint32_t& {
+    return byName.Find(HashUnits(name, seed), [&](std::uint32_t other) { return NameUnits(older[other]) == name; });
+  };
   std::vector<bool> repeatedInOld(older.size());
   for (std::uint32_t row = 0; row < older.size(); ++row) {
     const std::u16string_view name = NameUnits(older[row]);
     if (name.empty()) continue;
-    std::uint32_t& slot =
-        byName.Find(HashUnits(name, seed), [&](std::uint32_t other) { return NameUnits(older[other]) == name; });
+    std::uint32_t& slot = find(name);
     if (slot == 0) {
       slot = row + 1;
     } else {
       repeatedInOld[slot - 1] = true;
     }
   }
+  // Kept at the first old row of each name.
   std::vector<bool> repeatedInNew(older.size());
+  std::vector<bool> inNew(older.size());
+  SharedNames shared{.old = std::vector<bool>(older.size(), true), .now = std::vector<bool>(newer.size(), true)};
   for (std::uint32_t row = 0; row < newer.size(); ++row) {
     const std::u16string_view name = NameUnits(newer[row]);
     if (name.empty()) continue;
-    const std::uint32_t slot =
-        byName.Find(HashUnits(name, seed), [&](std::uint32_t other) { return NameUnits(older[other]) == name; });
-    if (slot == 0 || repeatedInOld[slot - 1]) continue;
-    std::uint32_t& partner = match.newOfOld[slot - 1];
+    const std::uint32_t slot = find(name);
+    shared.now[row] = slot != 0;
+    if (slot == 0) continue;
+    const std::uint32_t first = slot - 1;
+    inNew[first] = true;
+    if (repeatedInOld[first]) continue;
+    std::uint32_t& partner = match.newOfOld[first];
     if (partner == None) {
       partner = row;
     } else {
-      repeatedInNew[slot - 1] = true;
+      repeatedInNew[first] = true;
     }
   }
   for (std::uint32_t row = 0; row < older.size(); ++row) {
     if (repeatedInNew[row]) match.newOfOld[row] = None;
-    if (match.newOfOld[row] != None) match.newMatched[match.newOfOld[row]] = true;
+    if (match.newOfOld[row] != None) {
+      match.newMatched[match.newOfOld[row]] = true;
+    } else if (const std::u16string_view name = NameUnits(older[row]); !name.empty()) {
+      shared.old[row] = inNew[find(name) - 1];
+    }
   }
+  return shared;
 }
 
 // Pairs the rows that no pass has matched yet by `keyOf(side, row, place)`: the first such old row of a key
@@ -144,14 +164,14 @@ void PairByKey(RowMatch& match, KeyOf keyOf, std::uint64_t seed) {
     std::uint32_t row;
     std::uint32_t place;
   };
-  std::vector<Waiting> waiting;  // the unmatched new rows, in order
+  std::vector<Waiting> waiting;  // the unmatched new rows that have a key, in order
   std::uint32_t place = 0;
   for (std::uint32_t row = 0; row < match.newMatched.size(); ++row) {
     if (match.newMatched[row]) {
       place = row + 1;
       continue;
     }
-    waiting.push_back({row, place});
+    if (keyOf(Side::New, row, place)) waiting.push_back({row, place});
   }
   if (waiting.empty()) return;
   const auto waitingKey = [&](std::uint32_t at) { return keyOf(Side::New, waiting[at].row, waiting[at].place); };
@@ -162,7 +182,6 @@ void PairByKey(RowMatch& match, KeyOf keyOf, std::uint64_t seed) {
   std::vector<std::uint32_t> next(waiting.size(), None);
   for (std::uint32_t at = static_cast<std::uint32_t>(waiting.size()); at-- > 0;) {
     const std::optional<RowKey> key = waitingKey(at);
-    if (!key) continue;
     std::uint32_t& slot =
         firstOfKey.Find(HashKey(*key, seed), [&](std::uint32_t other) { return waitingKey(other) == key; });
     if (slot != 0) next[at] = slot - 1;
@@ -207,34 +226,40 @@ std::optional<std::uint64_t> EntryEnd(const CacheIndex& index, std::size_t row) 
 RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
   RowMatch match = Unmatched(older.entries.size(), newer.entries.size());
   const std::uint64_t seed = RunSeed();
-  MatchUniqueNames(older.names, newer.names, match, seed);
+  const SharedNames shared = MatchUniqueNames(older.names, newer.names, match, seed);
 
   const auto of = [&](Side side) -> const CacheIndex& { return side == Side::Old ? older : newer; };
   const auto name = [&](Side side, std::uint32_t row) { return of(side).names[row]; };
+  // Whether a key that holds the row's name can meet the same key on the other side.
+  const auto nameShared = [&](Side side, std::uint32_t row) {
+    return side == Side::Old ? shared.old[row] : shared.now[row];
+  };
   const auto first = [&](Side side, std::uint32_t row) { return of(side).entries[row].firstBlock; };
   PairByKey(
       match,
-      [&](Side side, std::uint32_t row, std::uint32_t) {
+      [&](Side side, std::uint32_t row, std::uint32_t) -> std::optional<RowKey> {
+        if (!nameShared(side, row)) return std::nullopt;
         const CacheIndex& index = of(side);
         const EntryRecord& entry = index.entries[row];
         std::array<std::uint32_t, 6> words = {entry.trimmedWords[0], entry.trimmedWords[1], index.leadWords[row],
                                               index.trailWords[row]};
         std::memcpy(&words[4], entry.preserved.data(), entry.preserved.size());
-        return std::optional<RowKey>(RowKey{
-            .block = entry.firstBlock, .other = entry.byteLength, .words = words, .storedName = name(side, row)});
+        return RowKey{
+            .block = entry.firstBlock, .other = entry.byteLength, .words = words, .storedName = name(side, row)};
       },
       seed);
   PairByKey(
       match,
-      [&](Side side, std::uint32_t row, std::uint32_t) {
-        return std::optional<RowKey>(RowKey{.block = first(side, row), .storedName = name(side, row)});
+      [&](Side side, std::uint32_t row, std::uint32_t) -> std::optional<RowKey> {
+        if (!nameShared(side, row)) return std::nullopt;
+        return RowKey{.block = first(side, row), .storedName = name(side, row)};
       },
       seed);
   PairByKey(
       match,
       [&](Side side, std::uint32_t row, std::uint32_t) -> std::optional<RowKey> {
         const std::optional<std::uint64_t> end = EntryEnd(of(side), row);
-        if (!end) return std::nullopt;
+        if (!end || !nameShared(side, row)) return std::nullopt;
         return RowKey{.block = *end, .storedName = name(side, row)};
       },
       seed);
@@ -246,8 +271,9 @@ RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
       seed);
   PairByKey(
       match,
-      [&](Side side, std::uint32_t row, std::uint32_t place) {
-        return std::optional<RowKey>(RowKey{.other = place, .storedName = name(side, row)});
+      [&](Side side, std::uint32_t row, std::uint32_t place) -> std::optional<RowKey> {
+        if (!nameShared(side, row)) return std::nullopt;
+        return RowKey{.other = place, .storedName = name(side, row)};
       },
       seed);
   return match;
