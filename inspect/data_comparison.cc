@@ -49,16 +49,14 @@ class DataComparer {
         oldPiece_(new std::uint8_t[PieceBytes]),
         newPiece_(new std::uint8_t[PieceBytes]) {}
 
-  // Compares one matched pair; false when a read failed.
+  // Compares one matched pair; false, with the failure in `result`, when a seek or a read failed.
   bool Compare(std::uint32_t oldRow, std::uint32_t newRow, DataComparison& result) {
     const DataPlace oldPlace = PlaceOf(older_, oldRow);
     const DataPlace newPlace = PlaceOf(newer_, newRow);
     std::uint64_t oldHeld = oldPlace.held;
     std::uint64_t newHeld = newPlace.held;
-    if ((oldHeld != 0 && !older_.file->Seek(oldPlace.offset)) ||
-        (newHeld != 0 && !newer_.file->Seek(newPlace.offset))) {
-      return false;
-    }
+    if (oldHeld != 0 && !older_.file->Seek(oldPlace.offset)) return Failed(older_, result);
+    if (newHeld != 0 && !newer_.file->Seek(newPlace.offset)) return Failed(newer_, result);
     ++result.entriesCompared;
     DataDifference difference{.oldRow = oldRow, .newRow = newRow};
     for (std::uint64_t done = 0;;) {
@@ -72,10 +70,8 @@ class DataComparer {
       const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(PieceBytes, both - done));
       std::uint32_t oldGot = 0;
       std::uint32_t newGot = 0;
-      if (!ReadPiece(*older_.file, oldPiece_.get(), count, oldGot) ||
-          !ReadPiece(*newer_.file, newPiece_.get(), count, newGot)) {
-        return false;
-      }
+      if (!ReadPiece(*older_.file, oldPiece_.get(), count, oldGot)) return Failed(older_, result);
+      if (!ReadPiece(*newer_.file, newPiece_.get(), count, newGot)) return Failed(newer_, result);
       // A file that has become shorter since its index was loaded ends its data where it ends now.
       if (oldGot < count) oldHeld = done + oldGot;
       if (newGot < count) newHeld = done + newGot;
@@ -94,6 +90,11 @@ class DataComparer {
   }
 
  private:
+  static bool Failed(const DataSide& data, DataComparison& result) {
+    result.failure = std::string(data.shownPath) + ": a read of the entries' data failed";
+    return false;
+  }
+
   const DataSide& older_;
   const DataSide& newer_;
   std::unique_ptr<std::uint8_t[]> oldPiece_;
@@ -122,10 +123,7 @@ DataComparison CompareEntryData(const DataSide& older, const DataSide& newer, co
   DataComparer comparer(older, newer);
   for (std::uint32_t row = 0; row < entries.newOfOld.size(); ++row) {
     if (!entries.Matched(row)) continue;
-    if (!comparer.Compare(row, entries.newOfOld[row], result)) {
-      result.failure = "a read of the entries' data failed";
-      return result;
-    }
+    if (!comparer.Compare(row, entries.newOfOld[row], result)) return result;
   }
   return result;
 }

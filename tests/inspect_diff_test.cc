@@ -525,5 +525,30 @@ TEST(Diff, TroubleIsStatusTwoWithTheReason) {
   }
 }
 
+#ifndef _WIN32
+// A read of the data that fails answers nothing about it: status 2, naming the file
+// (support/unreadable_sector_preload.cc puts a bad sector under it).
+TEST(Diff, DataThatCannotBeReadIsTrouble) {
+  CacheBuilder cache = Base();
+  cache.withEntryData = true;
+  TempDir dir;
+  WriteBytes(dir / "old.zcache", cache.Bytes());
+  WriteBytes(dir / "new.zcache", cache.Bytes());
+  const std::string setting = "ZENTREL_UNREADABLE_FILE='" + fs::canonical(dir / "new.zcache").string() +
+                              "' ZENTREL_UNREADABLE_AT=" + std::to_string(20 * 4096) + " LD_PRELOAD='" +
+                              ZENTREL_UNREADABLE_SECTOR_PRELOAD + "'";
+  // Under AddressSanitizer the preloaded library comes before the sanitizer's own runtime, which it allows.
+  const std::string sanitizer = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+  const ProgramResult result = testing::RunProgram(
+      {.executable = "/bin/sh",
+       .arguments = {"sh", "-c", setting + " " + sanitizer + " exec \"$@\"", "sh", testing::Inspect(), "--diff",
+                     "--data", dir / "old.zcache", dir / "new.zcache"}});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.errors,
+            "zentrel-inspect: " + (dir / "new.zcache").string() + ": a read of the entries' data failed\n");
+  EXPECT_EQ(result.output, "");
+}
+#endif
+
 }  // namespace
 }  // namespace zentrel
