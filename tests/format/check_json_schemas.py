@@ -54,6 +54,11 @@ class Files:
     def caches(self):
         return [self.sample] + self.generated + self.hostile
 
+    @property
+    def every(self):
+        """Every file: the caches, their extractions, and one that does not exist."""
+        return self.caches + list(self.extracted.values()) + [self.missing]
+
     def diff_runs(self):
         """zentrel-inspect --diff: every file against the sample both ways, each cache against its
         extraction (with its data, too), each generated cache against itself and another with their data,
@@ -72,7 +77,8 @@ class Files:
 
 # Each JSON output of the programs and the schema in docs/schemas/ that describes it: the schema's file, the
 # program, how its output is read ("document": standard output is one JSON document; "lines": one a line),
-# and the runs, each a list of arguments.
+# and the runs, each a list of arguments, made from the files. A listing of every file, for instance:
+#   ("zentrel-inspect-ndjson.schema.json", "inspect/zentrel-inspect", "lines", lambda f: [["--ndjson", *f.every]]),
 OUTPUTS = [
     ("zentrel-inspect-diff.schema.json", "inspect/zentrel-inspect", "document", Files.diff_runs),
 ]
