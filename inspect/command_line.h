@@ -18,6 +18,10 @@ struct InspectRequest {
   bool check = false;
   bool header = false;
   bool plan = false;
+  // Two indexes compared (or, with `plan`, one with what a save of it would write), with their entries'
+  // data when `data` is set too.
+  bool diff = false;
+  bool data = false;
   // Listings of the tables alone, for other tools; each excludes every other report.
   bool csv = false;
   bool ndjson = false;
@@ -29,10 +33,12 @@ struct InspectRequest {
 // Reads the arguments after argument 0. Options may stand before, between or after the files, and "--"
 // makes every later argument a file, so that any file name can be given. Nothing, with `problem` saying
 // why, for an unknown option, a listing (--csv, --ndjson) asked for with any other report, or when no file
-// is named (unless help or the version is asked for).
+// is named (unless help or the version is asked for). --diff takes --json, --data or --plan besides, and
+// two files (one with --plan).
 std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem);
 
-// "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n" and the listings' form
+// "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n" and the forms of the
+// listings and of --diff
 std::string_view UsageLine();
 
 // The whole text of --help.

@@ -7,16 +7,17 @@
 #include "index/cache_index.h"
 #include "index/problem_text.h"
 #include "inspect/command_line.h"
+#include "inspect/diff_run.h"
 #include "inspect/header_report.h"
 #include "inspect/index_check.h"
 #include "inspect/index_figures.h"
 #include "inspect/json_report.h"
 #include "inspect/listing.h"
+#include "inspect/loaded_index.h"
 #include "inspect/plan_report.h"
 #include "inspect/save_plan.h"
 #include "inspect/text_report.h"
 #include "platform/path_text.h"
-#include "platform/read_ahead_file.h"
 #include "text/number_text.h"
 #include "text/text_output.h"
 #include "zentrel/version.h"
@@ -30,32 +31,6 @@ constexpr int ExitBadUsage = 2;
 
 void PrintError(Console& console, std::string_view text) {
   console.PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n");
-}
-
-// A file's index as the loader reads it, or why it could not be read.
-struct LoadedIndex {
-  std::unique_ptr<CacheIndex> index;
-  std::optional<std::uint64_t> fileBytes;
-  std::string problem;  // empty when the index loaded
-};
-
-LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path) {
-  LoadedIndex loaded;
-  const std::unique_ptr<OpenFile> file = files.OpenForReading(path);
-  if (!file) {
-    loaded.problem = "cannot open the file";
-    if (const std::string reason = files.LastOpenError(); !reason.empty()) loaded.problem += ": " + reason;
-    return loaded;
-  }
-  loaded.fileBytes = file->SizeHint();
-  loaded.index = std::make_unique<CacheIndex>();
-  LoadProblem problem;
-  ReadAheadFile reads(*file, file->IsRegular());
-  if (loaded.index->Load(reads, problem, pages)) return loaded;
-  loaded.problem =
-      "cannot load the index: " + LoadProblemText(problem, loaded.index->header, loaded.fileBytes, file->LastError());
-  loaded.index.reset();
-  return loaded;
 }
 
 class Inspection {
@@ -163,6 +138,7 @@ int RunInspection(const std::vector<NativePath>& arguments, Environment env) {
     env.console.PrintText(request->help ? HelpText() : "zentrel-inspect " ZENTREL_VERSION "\n");
     return env.console.FlushOutput() ? ExitFine : ExitFoundOrFailed;
   }
+  if (request->diff) return RunDiff(*request, env);
   return Inspection(*request, env).Run();
 }
 

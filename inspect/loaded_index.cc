@@ -1,0 +1,34 @@
+#include "inspect/loaded_index.h"
+
+#include "index/problem_text.h"
+#include "platform/read_ahead_file.h"
+
+namespace zentrel::inspect {
+
+LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path, bool keepOpen) {
+  LoadedIndex loaded;
+  std::unique_ptr<OpenFile> file = files.OpenForReading(path);
+  if (!file) {
+    loaded.problem = "cannot open the file";
+    if (const std::string reason = files.LastOpenError(); !reason.empty()) loaded.problem += ": " + reason;
+    return loaded;
+  }
+  loaded.fileBytes = file->SizeHint();
+  loaded.index = std::make_unique<CacheIndex>();
+  LoadProblem problem;
+  bool read = false;
+  {
+    ReadAheadFile reads(*file, file->IsRegular());
+    read = loaded.index->Load(reads, problem, pages);
+  }
+  if (read) {
+    if (keepOpen) loaded.file = std::move(file);
+    return loaded;
+  }
+  loaded.problem =
+      "cannot load the index: " + LoadProblemText(problem, loaded.index->header, loaded.fileBytes, file->LastError());
+  loaded.index.reset();
+  return loaded;
+}
+
+}  // namespace zentrel::inspect
