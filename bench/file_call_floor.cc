@@ -117,11 +117,11 @@ int main(int count, char** arguments) {
     // Recorded below the read-ahead, as the system sees them.
     RecordingFile recordedCache(*cache, loadCalls);
     zentrel::ReadAheadFile cacheReads(recordedCache, cache->IsRegular());
-    if (!index.Load(cacheReads)) return 1;
+    if (!index.Load(cacheReads, zentrel::SystemPageMemory())) return 1;
     const auto output = SystemFile::OpenForOutput(outputPath);
     if (!output) return 1;
     RecordingFile recordedOutput(*output, saveCalls);
-    if (!index.Save(recordedOutput) || !output->Close()) return 1;
+    if (!index.Save(recordedOutput, zentrel::SystemPageMemory()) || !output->Close()) return 1;
   }
   std::filesystem::remove(outputPath);
 

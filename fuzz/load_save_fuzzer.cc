@@ -13,6 +13,7 @@
 // writes exactly the clean save's bytes or fails, and never leaves the save-in-progress flag clear over
 // anything else.
 // Any mismatch aborts, which libFuzzer reports with the input that caused it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +39,8 @@ void Check(bool holds, const char* what) {
 }
 
 bool SameIndex(const CacheIndex& store, const reference::Index& model) {
-  if (store.header.bytes != model.header || store.leadWords != model.leadWords ||
-      store.trailWords != model.trailWords || store.entries.size() != model.entries.size() ||
+  if (store.header.bytes != model.header || !std::ranges::equal(store.leadWords, model.leadWords) ||
+      !std::ranges::equal(store.trailWords, model.trailWords) || store.entries.size() != model.entries.size() ||
       store.extents.size() != model.extents.size() || store.names.size() != model.names.size()) {
     return false;
   }

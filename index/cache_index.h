@@ -65,7 +65,7 @@ static_assert(sizeof(EntryRecord) == EntryRecordBytes && offsetof(EntryRecord, t
 static_assert(sizeof(BlockExtent) == ExtentRecordBytes && offsetof(BlockExtent, blockCount) == 4);
 
 // Told of every row that ReserveIndexArea removes or shortens, in the order of the rows, each by its row
-// number before the trim.
+// number before the trim: what a save would take out of the tables, for a plan of it.
 class TrimObserver {
  public:
   virtual ~TrimObserver() = default;
@@ -73,6 +73,19 @@ class TrimObserver {
   virtual void EntryShortened(std::size_t row, const EntryRecord& before, const EntryRecord& after) = 0;
   virtual void ExtentRemoved(std::size_t row, const BlockExtent& extent) = 0;
   virtual void ExtentShortened(std::size_t row, const BlockExtent& before, const BlockExtent& after) = 0;
+};
+
+// Why PrepareSave refused an index, in the order its checks are made (problem_text.h has the words).
+struct SaveProblem {
+  enum Kind {
+    None,
+    InconsistentTables,  // the four per-entry tables differ in length
+    TooManyRows,         // a table has more rows than its 32-bit count field can state
+    NoBlockSize,         // blockSize is 0
+    NoCapacity,          // capacityBytes is 0
+    AreaTooLarge,        // the grown index area would not fit its 32-bit field
+    UsageTooLarge,       // the usage figure would not fit its 32-bit field
+  } kind = None;
 };
 
 // Why a load failed.
@@ -102,14 +115,14 @@ class CacheIndex {
   CacheIndex& operator=(CacheIndex&&) = default;
 
   // A copy of the header and every row, on which an operation can be tried without touching this index.
-  // The copy has no trim observer.
   CacheIndex Clone() const;
 
   // Reads the index from the file's current position. False when a read fails or the file ends before the
   // last byte of the index: every byte of the header and of the five tables must come from the file, and
   // only the padding after them may be missing. An index of an unknown version loads its header alone.
-  bool Load(File& file, PageMemory& pages = SystemPageMemory());
-  bool Load(File& file, LoadProblem& problem, PageMemory& pages = SystemPageMemory());
+  // Its transfer buffer comes from `pages`, as does the writer's.
+  bool Load(File& file, PageMemory& pages);
+  bool Load(File& file, LoadProblem& problem, PageMemory& pages);
 
   // The bytes the index took in the file it was loaded from: its header (64 bytes for a short header) and
   // its tables as they stand now, without padding.
@@ -120,8 +133,10 @@ class CacheIndex {
   // and the usage figure fit their header fields. Grows the area and trims the tables when the index
   // outgrew it, sets FlagSaveInProgress, counts the save, refreshes the usage figure and the counts.
   // Nothing is written. A refusal leaves the index as it was, but for a usage figure that does not fit,
-  // which only the trimmed tables can tell.
+  // which only the trimmed tables can tell. `problem` says why it refused; `observer`, when given, is told
+  // of every row the trim takes out.
   bool PrepareSave();
+  bool PrepareSave(SaveProblem& problem, TrimObserver* observer = nullptr);
 
   // Writes a prepared index from offset 0 of `file`, which must allow reading as well, over whatever the
   // file held, so that every state a crash can leave is the earlier file, a file flagged as a save in
@@ -129,10 +144,10 @@ class CacheIndex {
   // device; then the whole index, the file's length set to it padded to a sector, and a flush; then the
   // first sector rewritten with the flag clear, and a flush. False when a transfer, the length or a flush
   // fails, leaving the flag set on disk unless the last flush alone failed.
-  bool WritePrepared(File& file, PageMemory& pages = SystemPageMemory());
+  bool WritePrepared(File& file, PageMemory& pages);
 
   // PrepareSave, then WritePrepared.
-  bool Save(File& file, PageMemory& pages = SystemPageMemory());
+  bool Save(File& file, PageMemory& pages);
 
   // The four per-entry tables have one row per entry each.
   bool HasConsistentTables() const;
@@ -147,12 +162,13 @@ class CacheIndex {
   // Makes the index area `newAreaBytes` long: entries and extents that lie wholly inside it are removed
   // (with their rows of all four per-entry tables, the order of the rest kept), and those that reach past
   // its end are shortened to begin where it ends. Requires consistent tables and a non-zero blockSize.
-  void ReserveIndexArea(std::uint64_t newAreaBytes);
+  // `observer`, when given, is told of each row removed or shortened.
+  void ReserveIndexArea(std::uint64_t newAreaBytes, TrimObserver* observer = nullptr);
 
   // When the index no longer fits its area, grows the area to the estimate plus 100 blocks and trims the
   // tables to it; the area never shrinks. False, changing nothing, when the grown area would not fit its
-  // 32-bit header field or the geometry is unusable.
-  bool EnsureIndexArea();
+  // 32-bit header field or the geometry is unusable. `observer` as for ReserveIndexArea.
+  bool EnsureIndexArea(TrimObserver* observer = nullptr);
 
   // The share of capacityBytes that the entries' blocks occupy, in percent (extents do not count).
   // Nothing when the figure does not fit its 32-bit header field or the geometry is unusable.
@@ -167,9 +183,6 @@ class CacheIndex {
   Table<BlockExtent> extents;
   NameTable names;
   Table<std::uint32_t> trailWords;
-
-  // Not part of the index: when set, told of each row that a trim removes or shortens.
-  TrimObserver* trimObserver = nullptr;
 };
 
 }  // namespace zentrel

@@ -20,7 +20,7 @@ std::uint64_t CacheIndex::EstimateIndexSize() const {
   return blockSize == 0 ? size : BlocksFor(size, blockSize) * blockSize;
 }
 
-void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
+void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes, TrimObserver* observer) {
   const std::uint64_t blockSize = header.blockSize();
   if (blockSize == 0 || !HasConsistentTables()) return;
   const std::uint64_t boundary = BlocksFor(newAreaBytes, blockSize);  // the first block after the area
@@ -36,14 +36,14 @@ void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
     if (entry.firstBlock < boundary) {
       const std::uint64_t end = entry.firstBlock + BlocksFor(entry.byteLength, blockSize);
       if (end <= boundary) {  // wholly inside the area
-        if (trimObserver) trimObserver->EntryRemoved(row, entry);
+        if (observer) observer->EntryRemoved(row, entry);
         continue;
       }
       // Less than the old length, since the entry began before the boundary.
       entry.byteLength = static_cast<std::uint32_t>((end - boundary) * blockSize);
       entry.firstBlock = static_cast<std::uint32_t>(boundary);
       entry.trimmedWords = {0, 0};
-      if (trimObserver) trimObserver->EntryShortened(row, entries[row], entry);
+      if (observer) observer->EntryShortened(row, entries[row], entry);
     }
     entries[kept] = entry;
     leadWords[kept] = leadWords[row];
@@ -64,25 +64,25 @@ void CacheIndex::ReserveIndexArea(std::uint64_t newAreaBytes) {
     if (extent.firstBlock < boundary) {
       const std::uint64_t end = static_cast<std::uint64_t>(extent.firstBlock) + extent.blockCount;
       if (end <= boundary) {
-        if (trimObserver) trimObserver->ExtentRemoved(extentRow, extent);
+        if (observer) observer->ExtentRemoved(extentRow, extent);
         continue;
       }
       extent.blockCount = static_cast<std::uint32_t>(end - boundary);
       extent.firstBlock = static_cast<std::uint32_t>(boundary);
-      if (trimObserver) trimObserver->ExtentShortened(extentRow, extents[extentRow], extent);
+      if (observer) observer->ExtentShortened(extentRow, extents[extentRow], extent);
     }
     extents[keptExtents++] = extent;
   }
   extents.resize(keptExtents);
 }
 
-bool CacheIndex::EnsureIndexArea() {
+bool CacheIndex::EnsureIndexArea(TrimObserver* observer) {
   if (!HasUsableGeometry()) return false;
   std::uint64_t need = EstimateIndexSize();
   if (header.indexAreaBytes() >= need) return true;
   need += GrowthBlocks * header.blockSize();
   if (need > Max32) return false;
-  ReserveIndexArea(need);
+  ReserveIndexArea(need, observer);
   header.setIndexAreaBytes(static_cast<std::uint32_t>(need));
   return true;
 }

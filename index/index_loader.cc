@@ -106,24 +106,21 @@ class TableReader {
   std::uint64_t fileSize_ = 0;
 };
 
-// The file ended after what it delivered to `buffer`, before `indexEnd`.
-LoadProblem EndOfFileBefore(std::uint64_t indexEnd, const TransferBuffer& buffer) {
-  return {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivered(), .indexEnd = indexEnd};
+// What the buffer's account says of a load that has read, or failed to read (`readFailed`), as far as
+// `indexEnd`, the end of the index it knows of: a read the system reported failed; the file's end before
+// `indexEnd`, when a read met it or a byte handed out is one the file never delivered (a file that ends
+// inside the last sector of a refill still completes it, and the bytes it lacks would otherwise stand in
+// the index as whatever the buffer held there before); or nothing wrong.
+LoadProblem ProblemOf(const TransferBuffer& buffer, std::uint64_t indexEnd, bool readFailed) {
+  if (readFailed && !buffer.delivery().endMet) return {.kind = LoadProblem::ReadFailed};
+  if (!readFailed && !buffer.HandedOutUndelivered()) return {};
+  return {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivery().bytes, .indexEnd = indexEnd};
 }
 
-// Why a read through `buffer` failed.
-LoadProblem ReadProblem(const TransferBuffer& buffer, std::uint64_t indexEnd) {
-  if (!buffer.refillMetTheEnd()) return {.kind = LoadProblem::ReadFailed};
-  return EndOfFileBefore(indexEnd, buffer);
-}
-
-// Every byte handed out up to `indexEnd`, the end of the index, must be one the file delivered. A file that
-// ends inside the last sector of a refill still completes it, and the bytes it lacks would otherwise stand
-// in the index as whatever the buffer held there before.
-bool IndexWasDelivered(const TransferBuffer& buffer, std::uint64_t indexEnd, LoadProblem& problem) {
-  if (!buffer.HandedOutUndelivered()) return true;
-  problem = EndOfFileBefore(indexEnd, buffer);
-  return false;
+// Ends a load: true when `problem`, set here from the account, is none.
+bool Settled(LoadProblem& problem, const LoadProblem& found) {
+  problem = found;
+  return problem.kind == LoadProblem::None;
 }
 
 }  // namespace
@@ -141,8 +138,7 @@ bool CacheIndex::Load(File& file, LoadProblem& problem, PageMemory& pages) {
     return false;
   }
   if (!ReadBuffered(file, header.bytes.data(), HeaderBytes, buffer)) {
-    problem = ReadProblem(buffer, HeaderBytes);
-    return false;
+    return Settled(problem, ProblemOf(buffer, HeaderBytes, /*readFailed=*/true));
   }
 
   std::uint64_t position = HeaderBytes;
@@ -158,10 +154,10 @@ bool CacheIndex::Load(File& file, LoadProblem& problem, PageMemory& pages) {
       loadedShortHeader = true;
       break;
     default:
-      return IndexWasDelivered(buffer, HeaderBytes, problem);
+      return Settled(problem, ProblemOf(buffer, HeaderBytes, /*readFailed=*/false));
   }
   // The counts that say how long the tables are must themselves have come from the file.
-  if (!IndexWasDelivered(buffer, position, problem)) return false;
+  if (!Settled(problem, ProblemOf(buffer, position, /*readFailed=*/false))) return false;
 
   const std::uint64_t entryRows = header.entryCount();
   const std::uint64_t extentRows = header.extentCount();
@@ -170,16 +166,13 @@ bool CacheIndex::Load(File& file, LoadProblem& problem, PageMemory& pages) {
     const bool read = (entryRows == 0 || (reader.Read(leadWords, entryRows) && reader.Read(entries, entryRows))) &&
                       (extentRows == 0 || reader.Read(extents, extentRows)) && reader.ReadNames(names, entryRows) &&
                       (entryRows == 0 || reader.Read(trailWords, entryRows));
-    if (!read) {
-      problem = ReadProblem(buffer, reader.reach());
-      return false;
-    }
+    if (!read) return Settled(problem, ProblemOf(buffer, reader.reach(), /*readFailed=*/true));
   } catch (const std::bad_alloc&) {
     // Rows the system cannot hold fail the load like rows the file cannot hold.
     problem.kind = LoadProblem::OutOfMemory;
     return false;
   }
-  return IndexWasDelivered(buffer, reader.position(), problem);
+  return Settled(problem, ProblemOf(buffer, reader.position(), /*readFailed=*/false));
 }
 
 }  // namespace zentrel

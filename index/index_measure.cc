@@ -27,7 +27,7 @@ class IndexScan {
 
   // After the header was read with ReadBuffered, which asked for one sector: where that left the file.
   void StartAfterHeader(std::uint64_t position) {
-    fileAt_ = buffer_.delivered();
+    fileAt_ = buffer_.delivery().bytes;
     if (fileAt_ < SectorSize) end_ = fileAt_;
     position_ = position;
   }
@@ -124,10 +124,10 @@ class IndexScan {
     const std::uint64_t asked =
         sizeKnown_ ? std::max<std::uint64_t>(size_ > fileAt_ ? size_ - fileAt_ : 0, wanted) : wanted;
     const std::uint64_t chunk = std::min<std::uint64_t>(RoundUpToSector(asked), TransferBufferBytes);
-    const std::uint64_t before = buffer_.delivered();
+    const std::uint64_t before = buffer_.delivery().bytes;
     const bool read = buffer_.Refill(file_, asked);
-    const std::uint64_t arrived = buffer_.delivered() - before;
-    if (!read && !buffer_.refillMetTheEnd()) failed_ = true;
+    const std::uint64_t arrived = buffer_.delivery().bytes - before;
+    if (!read && !buffer_.delivery().endMet) failed_ = true;
     if (!read || arrived < chunk) end_ = fileAt_ + arrived;
     fileAt_ += arrived;
     return read;
@@ -154,7 +154,7 @@ StoredIndexLength MeasureStoredIndex(File& file, PageMemory& pages) {
   IndexScan scan(file, buffer);
   IndexHeader header;
   const bool headerRead = ReadBuffered(file, header.bytes.data(), HeaderBytes, buffer);
-  if (!headerRead && !buffer.refillMetTheEnd()) return {};
+  if (!headerRead && !buffer.delivery().endMet) return {};
   scan.StartAfterHeader(HeaderBytes);
   if (!headerRead) return scan.Answer(HeaderBytes, StoredIndexLength::Measured);
 

@@ -25,6 +25,6 @@ struct StoredIndexLength {
 // the index: the answer Load would give, as far as where the index ends. Only what decides that is read:
 // the header and the names' unit counts. The fixed-size tables are skipped with a seek, and the last one
 // not read at all, where the file reports a length that holds them.
-StoredIndexLength MeasureStoredIndex(File& file, PageMemory& pages = SystemPageMemory());
+StoredIndexLength MeasureStoredIndex(File& file, PageMemory& pages);
 
 }  // namespace zentrel

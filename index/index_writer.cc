@@ -114,11 +114,24 @@ bool FitsCountField(std::size_t rows) { return rows <= std::numeric_limits<std::
 }  // namespace
 
 bool CacheIndex::PrepareSave() {
+  SaveProblem problem;
+  return PrepareSave(problem);
+}
+
+bool CacheIndex::PrepareSave(SaveProblem& problem, TrimObserver* observer) {
+  const auto refuse = [&problem](SaveProblem::Kind kind) {
+    problem.kind = kind;
+    return false;
+  };
+  problem.kind = SaveProblem::None;
   // Every refusal that the tables as they stand can decide comes before anything changes.
-  if (!HasConsistentTables() || !FitsCountField(entries.size()) || !FitsCountField(extents.size())) return false;
-  if (!HasUsableGeometry() || !EnsureIndexArea()) return false;
+  if (!HasConsistentTables()) return refuse(SaveProblem::InconsistentTables);
+  if (!FitsCountField(entries.size()) || !FitsCountField(extents.size())) return refuse(SaveProblem::TooManyRows);
+  if (header.blockSize() == 0) return refuse(SaveProblem::NoBlockSize);
+  if (header.capacityBytes() == 0) return refuse(SaveProblem::NoCapacity);
+  if (!EnsureIndexArea(observer)) return refuse(SaveProblem::AreaTooLarge);
   const std::optional<std::uint32_t> usage = ComputeUsagePercent();
-  if (!usage) return false;
+  if (!usage) return refuse(SaveProblem::UsageTooLarge);
   header.setFlags(header.flags() | FlagSaveInProgress);
   header.setSaveCount(header.saveCount() + 1);
   header.setUsagePercent(*usage);

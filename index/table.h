@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <new>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace zentrel {
 
-// A growable table of fixed-width rows with the interface of std::vector, for the index's tables of
-// millions of rows. It differs where a vector would touch the memory twice:
+// A growable table of fixed-width rows, for the index's tables of millions of rows, with the part of
+// std::vector's interface that the index uses. It differs where a vector would touch the memory twice:
 //
 // - ResizeForOverwrite adds rows without zeroing them, for a caller that fills them at once (the loader
 //   reads them straight from the file);
@@ -39,10 +37,7 @@ class Table {
   using const_iterator = const Row*;
 
   Table() = default;
-  explicit Table(size_type rows) { resize(rows); }
-  Table(size_type rows, const Row& value) { assign(rows, value); }
   Table(std::initializer_list<Row> rows) { assign(rows.begin(), rows.end()); }
-  Table(const std::vector<Row>& rows) { assign(rows.begin(), rows.end()); }  // NOLINT: as a vector converts
   Table(const Table& other) { assign(other.begin(), other.end()); }
   Table(Table&& other) noexcept
       : rows_(std::exchange(other.rows_, nullptr)),
@@ -61,14 +56,7 @@ class Table {
     }
     return *this;
   }
-  Table& operator=(std::initializer_list<Row> rows) {
-    assign(rows.begin(), rows.end());
-    return *this;
-  }
   ~Table() { std::free(rows_); }
-
-  // A copy as a vector, for code that wants one.
-  operator std::vector<Row>() const { return std::vector<Row>(begin(), end()); }  // NOLINT
 
   size_type size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -79,8 +67,6 @@ class Table {
   const Row* data() const { return rows_; }
   Row& operator[](size_type row) { return rows_[row]; }
   const Row& operator[](size_type row) const { return rows_[row]; }
-  Row& front() { return rows_[0]; }
-  const Row& front() const { return rows_[0]; }
   Row& back() { return rows_[size_ - 1]; }
   const Row& back() const { return rows_[size_ - 1]; }
 
@@ -88,16 +74,10 @@ class Table {
   iterator end() { return rows_ + size_; }
   const_iterator begin() const { return rows_; }
   const_iterator end() const { return rows_ + size_; }
-  const_iterator cbegin() const { return rows_; }
-  const_iterator cend() const { return rows_ + size_; }
 
   // Makes room for `rows` rows in all, exactly that many when it grows.
   void reserve(size_type rows) {
     if (rows > capacity_) Reallocate(rows);
-  }
-
-  void shrink_to_fit() {
-    if (capacity_ > size_) Reallocate(size_);
   }
 
   // New rows are value-initialised (zero), as a vector's are.
@@ -125,7 +105,6 @@ class Table {
     clear();
     for (; first != last; ++first) push_back(*first);
   }
-  void assign(std::initializer_list<Row> rows) { assign(rows.begin(), rows.end()); }
 
   void push_back(const Row& row) {
     if (size_ == capacity_) {
@@ -136,33 +115,9 @@ class Table {
     }
     rows_[size_++] = row;
   }
-  template <typename... Arguments>
-  Row& emplace_back(Arguments&&... arguments) {
-    push_back(Row{std::forward<Arguments>(arguments)...});
-    return back();
-  }
   void pop_back() { --size_; }
 
-  iterator erase(const_iterator first, const_iterator last) {
-    auto* at = const_cast<Row*>(first);
-    const auto removed = static_cast<size_type>(last - first);
-    std::memmove(at, last, static_cast<size_type>(end() - last) * sizeof(Row));
-    size_ -= removed;
-    return at;
-  }
-  iterator erase(const_iterator row) { return erase(row, row + 1); }
-
-  iterator insert(const_iterator at, const Row& row) {
-    const auto index = static_cast<size_type>(at - rows_);
-    push_back(row);
-    std::rotate(rows_ + index, rows_ + size_ - 1, rows_ + size_);
-    return rows_ + index;
-  }
-
   friend bool operator==(const Table& a, const Table& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
-  friend bool operator==(const Table& a, const std::vector<Row>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
 
  private:
   size_type Grown() const { return std::max<size_type>(2 * capacity_, size_ + 1); }

@@ -43,23 +43,22 @@ bool TransferBuffer::WriteOutPadded(File& file) {
 
 bool TransferBuffer::ReadBackFirstSector(File& file) {
   fill_ = 0;
-  bool reachedEnd = false;
-  std::uint32_t readBack = 0;
-  if (!ReadSectors(file, memory_, TransferBufferBytes, &reachedEnd, &readBack) && !reachedEnd) return false;
-  return readBack >= SectorSize;
+  const SectorsRead readBack = ReadSectorsTelling(file, memory_, TransferBufferBytes);
+  if (!readBack.read && !readBack.endMet) return false;
+  return readBack.delivered >= SectorSize;
 }
 
 bool TransferBuffer::Refill(File& file, std::uint64_t wanted) {
   // Everything buffered has been handed out, whatever the file did not deliver of it too.
-  if (undelivered_ != 0) handedOutUndeliveredEarlier_ = true;
-  undelivered_ = 0;
+  if (delivery_.missing != 0) delivery_.missingHandedOut = true;
+  delivery_.missing = 0;
   const auto chunk = static_cast<std::int32_t>(std::min<std::uint64_t>(RoundUpToSector(wanted), TransferBufferBytes));
-  std::uint32_t arrived = 0;
-  const bool read = ReadSectors(file, memory_ + (TransferBufferBytes - chunk), static_cast<std::uint32_t>(chunk),
-                                &refillMetTheEnd_, &arrived);
-  delivered_ += arrived;
-  if (!read) return false;
-  undelivered_ = chunk - static_cast<std::int32_t>(arrived);
+  const SectorsRead refill =
+      ReadSectorsTelling(file, memory_ + (TransferBufferBytes - chunk), static_cast<std::uint32_t>(chunk));
+  delivery_.endMet = refill.endMet;
+  delivery_.bytes += refill.delivered;
+  if (!refill.read) return false;
+  delivery_.missing = chunk - static_cast<std::int32_t>(refill.delivered);
   fill_ = chunk;
   return true;
 }
@@ -91,24 +90,28 @@ bool TransferBuffer::WritePiece(File& file, const std::uint8_t* source, std::int
   return true;
 }
 
-bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reachedEnd, std::uint32_t* delivered) {
-  if (reachedEnd != nullptr) *reachedEnd = false;
-  if (delivered != nullptr) *delivered = 0;
-  if (destination == nullptr) return false;
+bool ReadSectors(File& file, void* destination, std::uint32_t count) {
+  return ReadSectorsTelling(file, destination, count).read;
+}
+
+SectorsRead ReadSectorsTelling(File& file, void* destination, std::uint32_t count) {
+  SectorsRead result;
+  if (destination == nullptr) return result;
   auto* at = static_cast<std::uint8_t*>(destination);
   while (count != 0) {
     std::uint32_t moved = 0;
-    if (!file.Read(at, count, moved)) return false;
+    if (!file.Read(at, count, moved)) return result;
     if (moved == 0) {
-      if (reachedEnd != nullptr) *reachedEnd = true;
-      return false;
+      result.endMet = true;
+      return result;
     }
     moved = std::min(moved, count);
-    if (delivered != nullptr) *delivered += moved;
+    result.delivered += moved;
     at += moved;
     count = WholeSectorsOf(count - moved);
   }
-  return true;
+  result.read = true;
+  return result;
 }
 
 bool WriteSectors(File& file, const void* source, std::uint32_t count) {

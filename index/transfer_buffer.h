@@ -13,9 +13,8 @@ namespace zentrel {
 // direction at a time; its operations keep its fill count right for that direction.
 //
 // Reading: the buffered bytes not yet handed out are the last `fill` bytes of the buffer, so bytes handed
-// out stay where they were, and a reader can step back over them. A refill that the file cannot deliver in
-// full still succeeds when less than a sector is missing (that is how the end of a file is read); the
-// missing bytes hold what the buffer held there before, and the buffer keeps count of them.
+// out stay where they were, and a reader can step back over them. What the file delivered is kept in one
+// account (Delivery).
 //
 // Writing: `fill` bytes have accumulated from the start of the buffer.
 class TransferBuffer {
@@ -38,17 +37,26 @@ class TransferBuffer {
   // (ReadBuffered then refills). Exactly what ReadBuffered would hand out, without a copy.
   const std::uint8_t* TakeBuffered(std::int32_t count);
 
+  // Reading: what the file delivered to the refills. The rule: a refill asks for whole sectors, and one
+  // that the file cannot deliver in full still succeeds when less than a sector is missing, since that is
+  // how the end of a file is read. The missing bytes are the last ones of the buffer and hold whatever it
+  // held there before: they are counted here, so that a reader can tell whether a byte it took is one the
+  // file never delivered (HandedOutUndelivered), and a file that ended from a read that failed.
+  struct Delivery {
+    std::uint64_t bytes = 0;        // what the file delivered, all refills together
+    bool endMet = false;            // the last refill that failed met the file's end, not a system failure
+    std::int32_t missing = 0;       // the bytes at the end of the buffer that the last refill did not receive
+    bool missingHandedOut = false;  // bytes that an earlier refill did not receive have been handed out
+  };
+  const Delivery& delivery() const { return delivery_; }
+
   // Reading: whether any byte handed out so far, or still to be handed out after stepping back, is one the
   // file did not deliver.
-  bool HandedOutUndelivered() const { return handedOutUndeliveredEarlier_ || fill_ < undelivered_; }
-  // Reading: the bytes the file has delivered, and whether the last failed refill met the file's end
-  // rather than a failure the system reported.
-  std::uint64_t delivered() const { return delivered_; }
-  bool refillMetTheEnd() const { return refillMetTheEnd_; }
+  bool HandedOutUndelivered() const { return delivery_.missingHandedOut || fill_ < delivery_.missing; }
 
   // Reading, with every buffered byte handed out: fills the buffer afresh as a request that still needs
   // `wanted` bytes would (ReadBuffered), rounded up to a sector and at most a whole buffer. False on a
-  // failed read, or when the file delivers nothing (refillMetTheEnd tells the two apart).
+  // failed read, or when the file delivers nothing (delivery().endMet tells the two apart).
   bool Refill(File& file, std::uint64_t wanted);
 
   // Writing: when `count` more bytes fit without writing the buffer out, takes them in and returns where
@@ -73,19 +81,22 @@ class TransferBuffer {
   PageMemory& pages_;
   std::uint8_t* memory_;
   std::int32_t fill_ = 0;
-  // Reading: how many bytes at the end of the buffer the last refill asked for and did not receive.
-  std::int32_t undelivered_ = 0;
-  bool handedOutUndeliveredEarlier_ = false;
-  std::uint64_t delivered_ = 0;
-  bool refillMetTheEnd_ = false;
+  Delivery delivery_;
 };
 
 // Reads whole sectors to `destination` with as many system reads as it takes. After each read the bytes
 // still owed are rounded down to whole sectors, so a file that ends inside the last sector completes the
-// request. Fails on a system failure or a read that delivers nothing; `reachedEnd`, when given, tells the
-// second kind of ending apart from the first, and `delivered` counts the bytes that arrived either way.
-bool ReadSectors(File& file, void* destination, std::uint32_t count, bool* reachedEnd = nullptr,
-                 std::uint32_t* delivered = nullptr);
+// request. Fails on a system failure or a read that delivers nothing.
+bool ReadSectors(File& file, void* destination, std::uint32_t count);
+
+// What ReadSectors did, for the buffer's account: whether it succeeded, whether a failure was the file's
+// end (a read that delivered nothing) rather than one the system reported, and the bytes that arrived.
+struct SectorsRead {
+  bool read = false;
+  bool endMet = false;
+  std::uint32_t delivered = 0;
+};
+SectorsRead ReadSectorsTelling(File& file, void* destination, std::uint32_t count);
 
 // Writes `count` bytes (whole sectors) from `source`, continuing after short writes until every byte is
 // written. Fails on a system failure, and on a write that reports success without taking any byte (it

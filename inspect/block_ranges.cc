@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // The rows of the ranges that hold at least one block, by first block (ties by row). Empty ranges take
@@ -74,4 +74,4 @@ std::vector<Overlap> OverlapsBetween(const std::vector<BlockRange>& probes, cons
   return overlaps;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

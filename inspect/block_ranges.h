@@ -7,7 +7,7 @@
 
 #include "index/cache_index.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // A run of blocks, [first, first + count). Its end can pass 2^32 (a run that starts near the top of the
 // block numbers), so it is kept in 64 bits.
@@ -40,4 +40,4 @@ std::vector<Overlap> OverlapsWithin(const std::vector<BlockRange>& ranges);
 // one such range. In the order of `row`.
 std::vector<Overlap> OverlapsBetween(const std::vector<BlockRange>& probes, const std::vector<BlockRange>& targets);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

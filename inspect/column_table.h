@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // Columns of numbers aligned to the right under their headings, with a last column of free text.
 template <std::size_t Columns>
@@ -42,4 +42,4 @@ class ColumnTable {
   std::array<std::size_t, Columns> widths_{};
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

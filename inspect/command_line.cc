@@ -1,9 +1,9 @@
 #include "inspect/command_line.h"
 
-#include "platform/console.h"
 #include "platform/option_arguments.h"
+#include "platform/path_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // A comparison has one shape: two files, or one and what a save of it would write; its report stands alone.
@@ -137,4 +137,4 @@ std::string_view HelpText() {
          "something does, 2 for bad usage or trouble (a file that does not open or load, with the reason).\n";
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -7,7 +7,7 @@
 
 #include "platform/native_path.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 inline constexpr std::string_view ProgramName = "zentrel-inspect";
 
@@ -44,4 +44,4 @@ std::string_view UsageLine();
 // The whole text of --help.
 std::string_view HelpText();
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -2,10 +2,9 @@
 
 #include "inspect/block_ranges.h"
 #include "inspect/listing.h"
-#include "inspect/name_text.h"
-#include "platform/console.h"
+#include "text/name_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // One table for entries and extents alike, so that the listing stays one RFC 4180 table with one heading
@@ -26,7 +25,7 @@ std::string WithNulsShown(std::string text) {
 class CsvListing : public Listing {
  public:
   void WriteStart(TextOutput& out) override {
-    KeepLineFeedsAsGiven();
+    out.KeepLineFeedsAsGiven();
     out << Heading << RecordEnd;
   }
 
@@ -77,4 +76,4 @@ std::string CsvField(std::string text) {
 
 std::unique_ptr<Listing> MakeCsvListing() { return std::make_unique<CsvListing>(); }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -6,7 +6,7 @@
 
 #include "inspect/index_check.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // Each side reads this much at a time.
@@ -137,4 +137,4 @@ void CountDataChanges(const DataComparison& data, const DiffSide& older, const D
   }
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

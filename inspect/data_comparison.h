@@ -12,7 +12,7 @@
 #include "inspect/row_matching.h"
 #include "platform/file.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // One side of a comparison of the entries' data: the cache file, open, with the index loaded from it.
 struct DataSide {
@@ -52,4 +52,4 @@ DataComparison CompareEntryData(const DataSide& older, const DataSide& newer, co
 // Counts the entries whose data differs among the changed ones.
 void CountDataChanges(const DataComparison& data, const DiffSide& older, const DiffSide& newer, RowCounts& counts);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -5,10 +5,10 @@
 #include "inspect/diff_rows.h"
 #include "inspect/header_layout.h"
 #include "inspect/json_document.h"
-#include "inspect/json_row.h"
+#include "inspect/json_members.h"
 #include "platform/hex.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 Json FlagNamesJson(std::uint64_t flags) {
@@ -198,4 +198,4 @@ void WriteDiffJsonFailure(TextOutput& out, std::string_view oldPath, std::string
   document.Member("error", problem);
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

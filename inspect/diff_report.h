@@ -5,9 +5,9 @@
 
 #include "inspect/data_comparison.h"
 #include "inspect/index_diff.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // Everything that a report of a comparison tells.
 struct DiffReport {
@@ -38,4 +38,4 @@ void WriteDiffJsonFailure(TextOutput& out, std::string_view oldPath, std::string
 // that have no name; "none" for 0.
 std::string FlagNames(std::uint32_t flags);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

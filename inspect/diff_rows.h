@@ -6,7 +6,7 @@
 #include "inspect/index_diff.h"
 #include "inspect/row_matching.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // One row of a table that differs between the two indexes.
 struct RowDifference {
@@ -42,4 +42,4 @@ void ForEachRowDifference(const RowMatch& match, ChangesOf changesOf, const std:
   }
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

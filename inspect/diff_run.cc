@@ -10,10 +10,10 @@
 #include "inspect/index_figures.h"
 #include "inspect/loaded_index.h"
 #include "inspect/saved_index.h"
-#include "inspect/text_output.h"
-#include "platform/console.h"
+#include "platform/path_text.h"
+#include "text/text_output.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 constexpr int ExitSame = 0;
@@ -29,6 +29,7 @@ class Comparison {
       : request_(request),
         files_(env.files),
         console_(env.console),
+        pages_(env.pages),
         out_(env.console),
         oldPath_(PathText(request.files[0])),
         newPath_(request.plan ? std::string(PlannedIndex) : PathText(request.files[1])) {}
@@ -42,15 +43,15 @@ class Comparison {
 
  private:
   int Compare() {
-    LoadedIndex older = LoadIndex(files_, request_.files[0], request_.data);
+    LoadedIndex older = LoadIndex(files_, pages_, request_.files[0], request_.data);
     if (!older.index) return Trouble(oldPath_ + ": " + older.problem);
     LoadedIndex newer;
     if (request_.plan) {
       std::string problem;
-      newer.index = IndexAsSaved(*older.index, problem);
+      newer.index = IndexAsSaved(*older.index, pages_, problem);
       if (!newer.index) return Trouble(oldPath_ + ": " + problem);
     } else {
-      newer = LoadIndex(files_, request_.files[1], request_.data);
+      newer = LoadIndex(files_, pages_, request_.files[1], request_.data);
       if (!newer.index) return Trouble(newPath_ + ": " + newer.problem);
     }
     const IndexFigures oldFigures = MeasureIndex(*older.index, older.fileBytes);
@@ -104,6 +105,7 @@ class Comparison {
   const InspectRequest& request_;
   FileSystem& files_;
   Console& console_;
+  PageMemory& pages_;
   TextOutput out_;
   std::string oldPath_;
   std::string newPath_;
@@ -113,4 +115,4 @@ class Comparison {
 
 int RunDiff(const InspectRequest& request, Environment env) { return Comparison(request, env).Run(); }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -3,7 +3,7 @@
 #include "inspect/command_line.h"
 #include "platform/environment.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // zentrel-inspect --diff: compares two indexes, or with --plan an index with what a save of it would write,
 // and reports what differs. Returns the exit status as diff(1) and cmp(1) give it: 0 when nothing differs,
@@ -11,4 +11,4 @@ namespace zentrel {
 // cannot be written, or nothing can be said (two indexes of an unknown version, whose tables are unread).
 int RunDiff(const InspectRequest& request, Environment env);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

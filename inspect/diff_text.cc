@@ -7,11 +7,11 @@
 #include "inspect/diff_report.h"
 #include "inspect/diff_rows.h"
 #include "inspect/header_layout.h"
-#include "inspect/name_text.h"
-#include "inspect/number_text.h"
 #include "platform/hex.h"
+#include "text/name_text.h"
+#include "text/number_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 constexpr std::string_view Arrow = " \u2192 ";
@@ -387,4 +387,4 @@ std::string DiffSummary(const DiffReport& report) {
 
 void WriteDiffText(TextOutput& out, const DiffReport& report) { DiffText(out, report).Write(); }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -4,7 +4,7 @@
 
 #include "index/coding.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 struct NamedField {
@@ -77,4 +77,4 @@ std::vector<TableSpan> TableSpans(const CacheIndex& index, const IndexFigures& f
   return spans;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

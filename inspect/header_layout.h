@@ -10,7 +10,7 @@
 #include "index/cache_index.h"
 #include "inspect/index_figures.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // One run of header bytes: a field the store interprets, or bytes it carries through without a name.
 struct HeaderSpan {
@@ -43,4 +43,4 @@ struct TableSpan {
 // read (an unknown version).
 std::vector<TableSpan> TableSpans(const CacheIndex& index, const IndexFigures& figures);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -4,10 +4,10 @@
 
 #include "inspect/column_table.h"
 #include "inspect/header_layout.h"
-#include "inspect/number_text.h"
 #include "platform/hex.h"
+#include "text/number_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // "a0 a1 a2", the bytes in file order.
@@ -88,4 +88,4 @@ nlohmann::ordered_json HeaderBytesJson(const CacheIndex& index, const IndexFigur
   return {{"header", std::move(header)}, {"tables", std::move(tables)}};
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

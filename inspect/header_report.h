@@ -4,9 +4,9 @@
 
 #include "index/cache_index.h"
 #include "inspect/index_figures.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // Every header byte, field by field, the unnamed bytes in hex, then where the header and each table lie
 // in the file: for readers who need to account for each byte.
@@ -15,4 +15,4 @@ void WriteHeaderBytesText(TextOutput& out, const CacheIndex& index, const IndexF
 // The same as the JSON member "layout": {"header": [spans], "tables": [spans]}.
 nlohmann::ordered_json HeaderBytesJson(const CacheIndex& index, const IndexFigures& figures);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

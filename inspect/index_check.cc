@@ -2,9 +2,9 @@
 
 #include "index/format.h"
 #include "inspect/block_ranges.h"
-#include "inspect/number_text.h"
+#include "text/number_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // "entry 3 (blocks 10-12)", a row named for a finding's message.
@@ -67,37 +67,39 @@ class Checker {
     for (const BlockExtent& extent : index_.extents) extents.push_back(ExtentBlocks(extent));
 
     const std::uint64_t areaBlocks = *figures_.indexAreaBlocks;
-    for (std::size_t row = 0; row < entries.size(); ++row) {
-      if (entries[row].first < areaBlocks) Add(FindingKind::EntryInIndexArea).entry = Row(row);
-    }
-    for (std::size_t row = 0; row < extents.size(); ++row) {
-      if (extents[row].first < areaBlocks) Add(FindingKind::ExtentInIndexArea).extent = Row(row);
-    }
+    const auto inArea = [areaBlocks](const BlockRange& range) { return range.first < areaBlocks; };
+    AddForRows(entries, FindingKind::EntryInIndexArea, &Finding::entry, inArea);
+    AddForRows(extents, FindingKind::ExtentInIndexArea, &Finding::extent, inArea);
 
-    for (const Overlap& overlap : OverlapsWithin(entries)) {
-      Finding& finding = Add(FindingKind::EntriesOverlap);
-      finding.entry = Row(overlap.row);
-      finding.otherEntry = Row(overlap.other);
-    }
-    for (const Overlap& overlap : OverlapsBetween(extents, entries)) {
-      Finding& finding = Add(FindingKind::ExtentOverlapsEntry);
-      finding.extent = Row(overlap.row);
-      finding.entry = Row(overlap.other);
-    }
-    for (const Overlap& overlap : OverlapsWithin(extents)) {
-      Finding& finding = Add(FindingKind::ExtentsOverlap);
-      finding.extent = Row(overlap.row);
-      finding.otherExtent = Row(overlap.other);
-    }
+    AddOverlaps(OverlapsWithin(entries), FindingKind::EntriesOverlap, &Finding::entry, &Finding::otherEntry);
+    AddOverlaps(OverlapsBetween(extents, entries), FindingKind::ExtentOverlapsEntry, &Finding::extent, &Finding::entry);
+    AddOverlaps(OverlapsWithin(extents), FindingKind::ExtentsOverlap, &Finding::extent, &Finding::otherExtent);
 
     // A zero capacity has its own finding; every row would otherwise repeat it.
     if (index_.header.capacityBytes() == 0) return;
     const std::uint64_t capacityBlocks = *figures_.capacityBlocks;
-    for (std::size_t row = 0; row < entries.size(); ++row) {
-      if (entries[row].end() > capacityBlocks) Add(FindingKind::EntryBeyondCapacity).entry = Row(row);
+    const auto beyond = [capacityBlocks](const BlockRange& range) { return range.end() > capacityBlocks; };
+    AddForRows(entries, FindingKind::EntryBeyondCapacity, &Finding::entry, beyond);
+    AddForRows(extents, FindingKind::ExtentBeyondCapacity, &Finding::extent, beyond);
+  }
+
+  // A finding of `kind` for each row of `ranges` that `applies` picks, naming it as `row` (an entry or an
+  // extent).
+  template <typename Test>
+  void AddForRows(const std::vector<BlockRange>& ranges, FindingKind kind, std::uint32_t Finding::*row,
+                  const Test& applies) {
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      if (applies(ranges[i])) Add(kind).*row = Row(i);
     }
-    for (std::size_t row = 0; row < extents.size(); ++row) {
-      if (extents[row].end() > capacityBlocks) Add(FindingKind::ExtentBeyondCapacity).extent = Row(row);
+  }
+
+  // A finding of `kind` for each overlap, naming its two rows as `row` and `other`.
+  void AddOverlaps(const std::vector<Overlap>& overlaps, FindingKind kind, std::uint32_t Finding::*row,
+                   std::uint32_t Finding::*other) {
+    for (const Overlap& overlap : overlaps) {
+      Finding& finding = Add(kind);
+      finding.*row = Row(overlap.row);
+      finding.*other = Row(overlap.other);
     }
   }
 
@@ -258,4 +260,4 @@ CheckedIndex CheckIndex(const CacheIndex& index, const IndexFigures& figures, co
   return {index, figures, plan, Checker(index, figures, plan).Run()};
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -11,7 +11,7 @@
 #include "inspect/index_figures.h"
 #include "inspect/save_plan.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 enum class FindingKind : std::uint8_t {
   UnknownVersion,
@@ -76,4 +76,4 @@ struct CheckedIndex {
 // first, then those about rows. No findings when the index is sound.
 CheckedIndex CheckIndex(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -6,9 +6,9 @@
 
 #include "index/coding.h"
 #include "inspect/header_layout.h"
-#include "inspect/number_text.h"
+#include "text/number_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 std::vector<HeaderDifference> CompareHeaders(const DiffSide& older, const DiffSide& newer) {
@@ -150,4 +150,4 @@ IndexDiff CompareIndexes(const DiffSide& older, const DiffSide& newer) {
   return diff;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -11,7 +11,7 @@
 #include "inspect/index_figures.h"
 #include "inspect/row_matching.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // One index of a comparison, as loaded.
 struct DiffSide {
@@ -84,4 +84,4 @@ IndexDiff CompareIndexes(const DiffSide& older, const DiffSide& newer);
 unsigned EntryChanges(const CacheIndex& older, std::size_t oldRow, const CacheIndex& newer, std::size_t newRow);
 unsigned ExtentChanges(const CacheIndex& older, std::size_t oldRow, const CacheIndex& newer, std::size_t newRow);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -2,7 +2,7 @@
 
 #include "inspect/block_ranges.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 IndexFigures MeasureIndex(const CacheIndex& index, std::optional<std::uint64_t> fileBytes) {
   const IndexHeader& header = index.header;
@@ -32,4 +32,4 @@ IndexFigures MeasureIndex(const CacheIndex& index, std::optional<std::uint64_t> 
   return figures;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

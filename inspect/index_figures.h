@@ -6,7 +6,7 @@
 #include "index/cache_index.h"
 #include "index/coding.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // What the summary tells about a loaded index beyond its header fields. Figures counted in blocks are
 // missing when the block size is 0, since nothing then says how many blocks a byte length takes.
@@ -32,4 +32,4 @@ struct IndexFigures {
 
 IndexFigures MeasureIndex(const CacheIndex& index, std::optional<std::uint64_t> fileBytes);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "index/cache_index.h"
+#include "index/problem_text.h"
 #include "inspect/command_line.h"
 #include "inspect/diff_run.h"
 #include "inspect/header_report.h"
@@ -13,15 +14,15 @@
 #include "inspect/json_report.h"
 #include "inspect/listing.h"
 #include "inspect/loaded_index.h"
-#include "inspect/number_text.h"
 #include "inspect/plan_report.h"
 #include "inspect/save_plan.h"
-#include "inspect/text_output.h"
 #include "inspect/text_report.h"
-#include "platform/console.h"
+#include "platform/path_text.h"
+#include "text/number_text.h"
+#include "text/text_output.h"
 #include "zentrel/version.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 constexpr int ExitFine = 0;
@@ -35,7 +36,7 @@ void PrintError(Console& console, std::string_view text) {
 class Inspection {
  public:
   Inspection(const InspectRequest& request, Environment env)
-      : request_(request), files_(env.files), console_(env.console), out_(env.console) {
+      : request_(request), files_(env.files), console_(env.console), pages_(env.pages), out_(env.console) {
     if (request.csv) listing_ = MakeCsvListing();
     if (request.ndjson) listing_ = MakeNdjsonListing();
   }
@@ -60,7 +61,7 @@ class Inspection {
  private:
   void Report(const NativePath& path) {
     const std::string shownPath = PathText(path);
-    const LoadedIndex loaded = LoadIndex(files_, path);
+    const LoadedIndex loaded = LoadIndex(files_, pages_, path);
     if (!loaded.index) {
       failed_ = true;
       PrintError(console_, shownPath + ": " + loaded.problem);
@@ -116,6 +117,7 @@ class Inspection {
   const InspectRequest& request_;
   FileSystem& files_;
   Console& console_;
+  PageMemory& pages_;
   std::unique_ptr<Listing> listing_;  // for --csv and --ndjson
   TextOutput out_;
   bool failed_ = false;
@@ -140,4 +142,4 @@ int RunInspection(const std::vector<NativePath>& arguments, Environment env) {
   return Inspection(*request, env).Run();
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

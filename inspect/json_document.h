@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "inspect/json_row.h"
-#include "inspect/text_output.h"
+#include "text/json_row.h"
+#include "text/text_output.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // The members of one object, one a line, and arrays of rows, one row a line.
 class DocumentWriter {
@@ -68,4 +68,4 @@ class DocumentWriter {
   bool first_ = true;
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

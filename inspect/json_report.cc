@@ -8,10 +8,10 @@
 
 #include "inspect/header_report.h"
 #include "inspect/json_document.h"
-#include "inspect/json_row.h"
+#include "inspect/json_members.h"
 #include "inspect/plan_report.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 template <typename Number>
@@ -116,4 +116,4 @@ void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_v
   document.Member("error", problem);
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

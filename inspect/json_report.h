@@ -7,9 +7,9 @@
 #include "inspect/index_check.h"
 #include "inspect/index_figures.h"
 #include "inspect/save_plan.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // What a JSON document holds besides the file, the header and the figures.
 struct JsonSections {
@@ -29,4 +29,4 @@ void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheInd
 // The document of a file that could not be opened or loaded: {"file": ..., "error": ...}.
 void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_view problem);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "index/cache_index.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // The tables of an index as a listing for other programs: every entry, then every extent, each row
 // naming the file it comes from, so that the listings of several files make one stream.
@@ -36,4 +36,4 @@ std::string SpreadsheetSafe(std::string text);
 // A CSV field: in double quotes, each quote doubled, when it holds a comma, a quote, CR or LF.
 std::string CsvField(std::string text);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

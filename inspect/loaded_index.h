@@ -9,7 +9,7 @@
 #include "platform/environment.h"
 #include "platform/native_path.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // A file's index as the loader reads it, or why it could not be read.
 struct LoadedIndex {
@@ -20,8 +20,8 @@ struct LoadedIndex {
   std::unique_ptr<OpenFile> file;
 };
 
-// Opens `path` and loads its index through the store's loader. The file is closed again unless `keepOpen`
-// asks for it.
-LoadedIndex LoadIndex(FileSystem& files, const NativePath& path, bool keepOpen = false);
+// Opens `path` and loads its index through the store's loader, its transfer buffer from `pages`. The file
+// is closed again unless `keepOpen` asks for it.
+LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path, bool keepOpen = false);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -1,13 +1,14 @@
 #include "inspect/inspection.h"
-#include "platform/console_window.h"
+#include "platform/environment.h"
 #include "platform/program_entry.h"
 
 namespace {
 
 int Run(const std::vector<zentrel::NativePath>& arguments) {
-  const int status = zentrel::RunInspection(arguments);
+  const zentrel::Environment system = zentrel::SystemEnvironment();
+  const int status = zentrel::inspect::RunInspection(arguments, system);
   // Started from Explorer, the window would otherwise close before its report could be read.
-  zentrel::HoldConsoleWindowIfOwnedByThisProcess();
+  system.console.HoldWindowIfOwnedByThisProcess();
   return status;
 }
 

@@ -1,7 +1,7 @@
-#include "inspect/json_row.h"
+#include "inspect/json_members.h"
 #include "inspect/listing.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 class NdjsonListing : public Listing {
@@ -42,4 +42,4 @@ class NdjsonListing : public Listing {
 
 std::unique_ptr<Listing> MakeNdjsonListing() { return std::make_unique<NdjsonListing>(); }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

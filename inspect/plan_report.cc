@@ -3,11 +3,11 @@
 #include <string>
 
 #include "inspect/block_ranges.h"
-#include "inspect/json_row.h"
-#include "inspect/name_text.h"
-#include "inspect/number_text.h"
+#include "text/json_row.h"
+#include "text/name_text.h"
+#include "text/number_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 void Line(TextOutput& out, std::string_view label, std::string_view value) {
@@ -126,4 +126,4 @@ void WriteSavePlanJson(TextOutput& out, const SavePlan& plan, const CacheIndex& 
   out << "}";
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

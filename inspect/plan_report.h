@@ -3,9 +3,9 @@
 #include "index/cache_index.h"
 #include "inspect/index_figures.h"
 #include "inspect/save_plan.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // What a save would do, for people: the figures before and after, then each row removed or shortened.
 void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& index, const IndexFigures& figures);
@@ -14,4 +14,4 @@ void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& 
 // of the rows removed or shortened, one row a line.
 void WriteSavePlanJson(TextOutput& out, const SavePlan& plan, const CacheIndex& index);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "index/coding.h"
-#include "inspect/name_text.h"
+#include "text/name_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 constexpr std::uint32_t None = RowMatch::None;
@@ -308,4 +308,4 @@ RowMatch MatchExtents(const CacheIndex& older, const CacheIndex& newer) {
   return match;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

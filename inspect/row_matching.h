@@ -5,7 +5,7 @@
 
 #include "index/cache_index.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // Which row of the newer index each row of the older one is. A row matched to none was removed (old) or
 // added (new); a matched pair may differ in every value, and its row numbers alone are no change.
@@ -34,4 +34,4 @@ RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer);
 // where they end (shortened from the front).
 RowMatch MatchExtents(const CacheIndex& older, const CacheIndex& newer);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -1,6 +1,8 @@
 #include "inspect/save_plan.h"
 
-namespace zentrel {
+#include "index/problem_text.h"
+
+namespace zentrel::inspect {
 namespace {
 
 // Collects the rows that a trim removes or shortens.
@@ -29,18 +31,6 @@ class TrimRecorder : public TrimObserver {
   SavePlan& plan_;
 };
 
-// Why the store refuses to save `index`: its own checks, taken one by one in the order a save takes them,
-// on a copy of their own.
-std::string RefusalOf(const CacheIndex& index) {
-  CacheIndex probe = index.Clone();
-  if (!probe.HasConsistentTables()) return "the four per-entry tables differ in length";
-  if (probe.header.blockSize() == 0) return "the block size is 0, so no figure can be counted in blocks";
-  if (probe.header.capacityBytes() == 0) return "the capacity is 0, so there is no usage figure";
-  if (!probe.EnsureIndexArea()) return "the grown index area would not fit the header's 32-bit field";
-  if (!probe.ComputeUsagePercent()) return "the usage figure would not fit the header's 32-bit field";
-  return "the store refuses to save it";
-}
-
 }  // namespace
 
 SavePlan PlanSave(const CacheIndex& index) {
@@ -52,10 +42,10 @@ SavePlan PlanSave(const CacheIndex& index) {
 
   CacheIndex copy = index.Clone();
   TrimRecorder recorder(plan);
-  copy.trimObserver = &recorder;
-  if (!copy.PrepareSave()) {
+  SaveProblem problem;
+  if (!copy.PrepareSave(problem, &recorder)) {
     plan = SavePlan{.refused = true,
-                    .refusal = RefusalOf(index),
+                    .refusal = std::string(SaveProblemText(problem)),
                     .estimateBytes = plan.estimateBytes,
                     .areaBytesBefore = plan.areaBytesBefore,
                     .areaBytesAfter = plan.areaBytesBefore,
@@ -73,4 +63,4 @@ SavePlan PlanSave(const CacheIndex& index) {
   return plan;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -8,7 +8,7 @@
 
 #include "index/cache_index.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // A row that a save would remove, or shorten to `after`.
 struct EntryChange {
@@ -57,4 +57,4 @@ struct SavePlan {
 // Tries the save's every step on a copy of `index`, which stays as it is.
 SavePlan PlanSave(const CacheIndex& index);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

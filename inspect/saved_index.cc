@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "inspect/save_plan.h"
+#include "index/problem_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 // A file in memory for one save and one load.
@@ -61,17 +61,18 @@ class MemoryFile final : public File {
 
 }  // namespace
 
-std::unique_ptr<CacheIndex> IndexAsSaved(const CacheIndex& index, std::string& problem) {
+std::unique_ptr<CacheIndex> IndexAsSaved(const CacheIndex& index, PageMemory& pages, std::string& problem) {
   std::unique_ptr<MemoryFile> file;
   {
     CacheIndex copy = index.Clone();
-    if (!copy.PrepareSave()) {
-      problem = "a save would be refused, writing nothing: " + PlanSave(index).refusal;
+    SaveProblem refusal;
+    if (!copy.PrepareSave(refusal)) {
+      problem = "a save would be refused, writing nothing: " + std::string(SaveProblemText(refusal));
       return nullptr;
     }
     // A save writes each name up to its first NUL and adds one to a name without: at most one unit more.
     file = std::make_unique<MemoryFile>(RoundUpToSector(copy.StoredBytes() + 2 * copy.names.size()));
-    if (!copy.WritePrepared(*file)) {
+    if (!copy.WritePrepared(*file, pages)) {
       problem = "the saved index does not fit in memory";
       return nullptr;
     }
@@ -79,11 +80,11 @@ std::unique_ptr<CacheIndex> IndexAsSaved(const CacheIndex& index, std::string& p
   auto saved = std::make_unique<CacheIndex>();
   file->Seek(0);
   LoadProblem loadProblem;
-  if (!saved->Load(*file, loadProblem)) {
+  if (!saved->Load(*file, loadProblem, pages)) {
     problem = "the saved index could not be read back";
     return nullptr;
   }
   return saved;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -6,10 +6,10 @@
 
 #include "inspect/block_ranges.h"
 #include "inspect/column_table.h"
-#include "inspect/name_text.h"
-#include "inspect/number_text.h"
+#include "text/name_text.h"
+#include "text/number_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 void Line(TextOutput& out, std::string_view label, std::string_view value) {
@@ -140,4 +140,4 @@ void WriteFindingsText(TextOutput& out, const CheckedIndex& check) {
   }
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -6,9 +6,9 @@
 #include "index/cache_index.h"
 #include "inspect/index_check.h"
 #include "inspect/index_figures.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 // The readable report of one file: its path, then the summary of its header and figures.
 void WriteSummaryText(TextOutput& out, std::string_view shownPath, const CacheIndex& index,
@@ -23,4 +23,4 @@ void WriteDataScopeText(TextOutput& out, const DataCheckScope& scope);
 // The findings of a check, or that there are none.
 void WriteFindingsText(TextOutput& out, const CheckedIndex& check);
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/hex.h"
 #include "platform/path_placeholder.h"
+#include "platform/path_text.h"
 #include "platform/utf8_sequence.h"
 
 namespace zentrel {

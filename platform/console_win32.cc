@@ -6,12 +6,19 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/console_handle.h"
 #include "platform/hex.h"
 #include "platform/path_placeholder.h"
+#include "platform/path_text.h"
 #include "platform/utf16.h"
 #include "platform/utf8.h"
 
 namespace zentrel {
+
+bool IsConsoleHandle(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
 namespace {
 
 // Set once a write to a console standard output fails, for FlushOutput: such output never passes
@@ -24,8 +31,7 @@ bool lineFeedsAsGiven = false;
 // The standard handle when it is a console, null otherwise (a file, a pipe, a device such as NUL).
 HANDLE ConsoleOf(DWORD standardHandle) {
   HANDLE handle = ::GetStdHandle(standardHandle);
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
+  return IsConsoleHandle(handle) ? handle : nullptr;
 }
 
 HANDLE ConsoleOutput() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/console_handle.h"
 #include "platform/console_window.h"
 
 namespace zentrel {
@@ -12,11 +13,6 @@ static_assert(virtual_key::Shift == VK_SHIFT && virtual_key::Control == VK_CONTR
               virtual_key::CapsLock == VK_CAPITAL && virtual_key::LeftWindows == VK_LWIN &&
               virtual_key::RightWindows == VK_RWIN);
 
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
-}
-
 // Only whether the count is 1 matters, so a list of two is enough: a larger count is still reported.
 unsigned AttachedProcesses() {
   DWORD processes[2];
@@ -24,8 +20,8 @@ unsigned AttachedProcesses() {
 }
 
 ConsoleState ThisProcessesConsole() {
-  return {AttachedProcesses(), ::GetConsoleWindow() != nullptr, IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE)),
-          IsConsole(::GetStdHandle(STD_INPUT_HANDLE))};
+  return {AttachedProcesses(), ::GetConsoleWindow() != nullptr, IsConsoleHandle(::GetStdHandle(STD_OUTPUT_HANDLE)),
+          IsConsoleHandle(::GetStdHandle(STD_INPUT_HANDLE))};
 }
 
 // Waits for a key that closes the window (KeyClosesConsoleWindow); mouse, focus and window events do not

@@ -9,6 +9,8 @@
 #include "platform/file.h"
 #include "platform/file_identity.h"
 #include "platform/native_path.h"
+#include "platform/output_folder.h"
+#include "platform/page_memory.h"
 
 namespace zentrel {
 
@@ -16,7 +18,9 @@ namespace zentrel {
 // of the file around that.
 class OpenFile : public File {
  public:
-  // Which file this is; nothing when the system cannot tell.
+  // Which file this is; nothing when the system cannot tell. On POSIX every open file has one, a device
+  // too (its device and inode); on Windows only a file on a disk has one, a device (NUL, COM1, a console)
+  // or a pipe none, so such a file cannot be told apart from another and is treated as possibly any.
   virtual std::optional<FileIdentity> Identity() const = 0;
   // A regular file (a disk file on Windows): reading it again at a position gives the same bytes, so its
   // reads may be served from blocks read ahead (ReadAheadFile). Pipes, terminals and devices are not.
@@ -55,6 +59,16 @@ class FileSystem {
   // Removes the file at `path`; for an output that was created and then refused.
   virtual bool RemoveFile(const NativePath& path) = 0;
 
+  // The folder at `path`, created first when it does not exist (its parent must; `created` tells), for
+  // files to be created in without following a link (OutputFolder). The path is the user's own choice, so
+  // links on the way to it are followed like any path the user names. Nothing when it cannot be had:
+  // NotAFolder when something else stands there, Failed otherwise.
+  virtual std::unique_ptr<OutputFolder> OpenOutputFolder(const NativePath& path, bool& created,
+                                                         PlaceProblem& problem) = 0;
+
+  // Whether anything stands at `path`, a link followed. False, too, when the system cannot look.
+  virtual bool Exists(const NativePath& path) const = 0;
+
   // The identities of the files that standard output and standard error write to, where the system can
   // tell: a file named as the output must not be one of them.
   virtual std::vector<FileIdentity> StandardStreamIdentities() const = 0;
@@ -63,7 +77,10 @@ class FileSystem {
   virtual std::optional<NativePath> RunningExecutablePath() const = 0;
 };
 
-// Standard output and standard error as the programs write to them (platform/console.h says how).
+// Standard output and standard error as the programs write to them: standard output is written at once on
+// a console or terminal and otherwise collected and written in large pieces, the last at FlushOutput; a
+// "%ws" in a message's format stands for its path, rendered faithfully whatever its characters; free text
+// is UTF-8, which a console shows as characters and anything else receives as the bytes given.
 class Console {
  public:
   virtual ~Console() = default;
@@ -71,21 +88,35 @@ class Console {
   virtual void PrintMessage(std::string_view format, const NativePath& path) = 0;
   virtual void PrintText(std::string_view utf8) = 0;
   virtual void PrintErrorText(std::string_view utf8) = 0;
+  // Writes out what standard output still buffers. False when anything printed to it was lost (a full
+  // disk, a closed pipe), so that a run whose output is its result does not end as if it had succeeded.
   virtual bool FlushOutput() = 0;
+  // From here on, standard output takes line feeds as they are given, for output that ends its lines
+  // itself: a CSV table ends its records in CR LF, and a field of it can hold a line feed of its own, which
+  // must not become CR LF. Windows otherwise writes each line feed as CR LF; POSIX always takes them as given.
+  virtual void KeepLineFeedsAsGiven() = 0;
+  // Whether standard error is shown to a person (a terminal or console) rather than kept in a file or
+  // pipe, where a line redrawn in place would only leave clutter.
+  virtual bool ErrorIsTerminal() const = 0;
   // Whether the console was opened for this process alone, in a window (a file dropped onto the program, a
   // double click), rather than lent by a shell or a script or opened unseen by a program: a person started
   // it with the mouse, and nobody typed a command line (console_window.h). Never on systems whose terminals
   // belong to the shell that started the program.
   virtual bool IsThisProcessesOwn() const = 0;
+  // At the end of a run in a console window of the program's own: waits for a key, so that the window
+  // does not close before its last message could be read. Nothing anywhere else.
+  virtual void HoldWindowIfOwnedByThisProcess() = 0;
 };
 
-// Everything a program reaches of the system beyond its arguments.
+// Everything a program reaches of the system beyond its arguments. Only a program's entry point (its
+// main.cc) takes the system's own; everything below it is handed this.
 struct Environment {
   FileSystem& files;
   Console& console;
+  PageMemory& pages;  // for the store's transfer buffers
 };
 
-// The operating system's files and console.
+// The operating system's files, console and page memory.
 Environment SystemEnvironment();
 
 }  // namespace zentrel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace zentrel {
 
@@ -33,6 +34,10 @@ class File {
   // in the system's cache, so that what a later write depends on is there first even across a power cut.
   // False when the system reports that it could not store the data.
   virtual bool Flush() = 0;
+
+  // Why the last call that failed failed, in the system's words, for a message that says what went wrong;
+  // empty when the file cannot tell. The store never asks: its failures are the driver's to explain.
+  virtual std::string LastError() const { return {}; }
 
   // The file's length when the system can tell it. Used only to size allocations: what a read delivers is
   // decided by the reads themselves.

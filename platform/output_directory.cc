@@ -6,10 +6,10 @@
 
 namespace zentrel {
 
-NativeString OutputDirectory::PathOf(const NativeString& name) const {
-  std::vector<const OutputDirectory*> folders;
+NativeString SystemOutputFolder::PathOf(const NativeString& name) const {
+  std::vector<const SystemOutputFolder*> folders;
   std::size_t length = name.size();
-  for (const OutputDirectory* folder = this; folder; folder = folder->parent_) {
+  for (const SystemOutputFolder* folder = this; folder; folder = folder->parent_) {
     folders.push_back(folder);
     length += folder->name_.size() + 1;
   }

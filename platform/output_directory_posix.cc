@@ -5,13 +5,10 @@
 #include <cerrno>
 
 #include "platform/output_directory.h"
+#include "platform/system_file.h"
 
 namespace zentrel {
 namespace {
-
-FileIdentity IdentityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
 
 // What stands at `name` inside the folder `directory`, the name itself and not what a link points to.
 PlaceProblem ProblemAt(int directory, const char* name) {
@@ -32,45 +29,68 @@ StoreProblem ProblemOfErrno() { return errno == EFBIG ? StoreProblem::TooLarge :
 
 }  // namespace
 
-ExistingFile::~ExistingFile() = default;
+SystemExistingFile::~SystemExistingFile() = default;
 
-CreatedFile::CreatedFile(Handle handle, const OutputDirectory& folder, NativeString name,
-                         std::unique_ptr<ExistingFile> replaced)
+SystemCreatedFile::SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name,
+                                     std::unique_ptr<SystemExistingFile> replaced)
     : handle_(handle), folder_(folder), name_(std::move(name)), replaced_(std::move(replaced)) {}
 
-CreatedFile::~CreatedFile() {
+void SystemCreatedFile::Fail(StoreProblem problem) {
+  problem_ = problem;
+  error_ = LastSystemErrorText();
+}
+
+SystemCreatedFile::~SystemCreatedFile() {
   if (!settled_) Discard();
 }
 
-bool CreatedFile::WriteAll(const void* source, std::size_t count) {
+bool SystemCreatedFile::Write(const void* source, std::uint32_t count, std::uint32_t& transferred) {
+  transferred = 0;
   const auto* at = static_cast<const std::uint8_t*>(source);
   while (count > 0) {
     const ssize_t moved = ::write(handle_, at, count);
     if (moved < 0 && errno == EINTR) continue;
     if (moved <= 0) {
-      problem_ = moved < 0 ? ProblemOfErrno() : StoreProblem::Failed;
+      Fail(moved < 0 ? ProblemOfErrno() : StoreProblem::Failed);
       return false;
     }
     at += moved;
-    count -= static_cast<std::size_t>(moved);
+    count -= static_cast<std::uint32_t>(moved);
+    transferred += static_cast<std::uint32_t>(moved);
   }
   return true;
 }
 
-std::optional<FileIdentity> CreatedFile::Identity() const {
-  struct stat status {};
-  if (!open_ || ::fstat(handle_, &status) != 0) return std::nullopt;
-  return IdentityOf(status);
+bool SystemCreatedFile::Seek(std::uint64_t offset) {
+  return ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
-bool CreatedFile::Close() {
+bool SystemCreatedFile::SetLength(std::uint64_t length) {
+  if (::ftruncate(handle_, static_cast<off_t>(length)) == 0) return true;
+  Fail(ProblemOfErrno());
+  return false;
+}
+
+bool SystemCreatedFile::Flush() {
+  if (::fsync(handle_) == 0) return true;
+  Fail(ProblemOfErrno());
+  return false;
+}
+
+std::optional<FileIdentity> SystemCreatedFile::Identity() const {
+  struct stat status {};
+  if (!open_ || ::fstat(handle_, &status) != 0) return std::nullopt;
+  return IdentityOfStatus(status);
+}
+
+bool SystemCreatedFile::Close() {
   if (settled_) return problem_ == StoreProblem::None;
   // A replacement's data reaches the disk before the old file's name is given to it: a crash in between
   // leaves the old file, never a new one that lacks its data.
-  if (replaced_ && ::fsync(handle_) != 0) problem_ = ProblemOfErrno();
+  if (replaced_ && ::fsync(handle_) != 0) Fail(ProblemOfErrno());
   open_ = false;
-  if (::close(handle_) != 0 && problem_ == StoreProblem::None) problem_ = StoreProblem::Failed;
-  if (problem_ == StoreProblem::None && replaced_ && !PutInPlace()) problem_ = StoreProblem::NotPlaced;
+  if (::close(handle_) != 0 && problem_ == StoreProblem::None) Fail(StoreProblem::Failed);
+  if (problem_ == StoreProblem::None && replaced_ && !PutInPlace()) Fail(StoreProblem::NotPlaced);
   if (problem_ != StoreProblem::None) {
     Discard();
     return false;
@@ -80,13 +100,13 @@ bool CreatedFile::Close() {
 }
 
 // rename replaces the name itself: a link there is replaced as a link, what it points to is untouched.
-bool CreatedFile::PutInPlace() {
+bool SystemCreatedFile::PutInPlace() {
   if (::renameat(folder_.handle_, name_.c_str(), folder_.handle_, replaced_->name_.c_str()) != 0) return false;
   name_ = replaced_->name_;
   return true;
 }
 
-void CreatedFile::Discard() {
+void SystemCreatedFile::Discard() {
   if (settled_) return;
   if (open_) ::close(handle_);
   open_ = false;
@@ -94,8 +114,8 @@ void CreatedFile::Discard() {
   ::unlinkat(folder_.handle_, name_.c_str(), 0);
 }
 
-std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreate(const NativePath& path, bool& created,
-                                                               PlaceProblem& problem) {
+std::unique_ptr<SystemOutputFolder> SystemOutputFolder::OpenOrCreate(const NativePath& path, bool& created,
+                                                                     PlaceProblem& problem) {
   created = ::mkdir(path.c_str(), 0777) == 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -103,12 +123,12 @@ std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreate(const NativePath&
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd, nullptr, path.native()));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(fd, nullptr, path.native()));
 }
 
-OutputDirectory::~OutputDirectory() { ::close(handle_); }
+SystemOutputFolder::~SystemOutputFolder() { ::close(handle_); }
 
-std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) {
+std::unique_ptr<OutputFolder> SystemOutputFolder::OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) {
   if (::mkdirat(handle_, name.c_str(), 0777) != 0 && errno != EEXIST) {
     problem = PlaceProblem::Failed;
     return nullptr;
@@ -120,20 +140,24 @@ std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const Nativ
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd, this, name));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(fd, this, name));
 }
 
-std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& name, PlaceProblem& problem) {
+std::unique_ptr<CreatedFile> SystemOutputFolder::CreateNewFile(const NativeString& name, PlaceProblem& problem) {
+  return CreateNew(name, problem);
+}
+
+std::unique_ptr<SystemCreatedFile> SystemOutputFolder::CreateNew(const NativeString& name, PlaceProblem& problem) {
   const int fd = CreateExclusively(handle_, name.c_str());
   if (fd < 0) {
     problem = errno == EEXIST ? PlaceProblem::Exists : PlaceProblem::Failed;
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<CreatedFile>(new CreatedFile(fd, *this, name));
+  return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(fd, *this, name));
 }
 
-std::unique_ptr<ExistingFile> OutputDirectory::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {
+std::unique_ptr<ExistingFile> SystemOutputFolder::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {
   // Names resolve relative to the folder's descriptor, so what is looked at here is what renameat replaces.
   struct stat itself {};
   if (::fstatat(handle_, name.c_str(), &itself, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -144,22 +168,23 @@ std::unique_ptr<ExistingFile> OutputDirectory::OpenExistingFile(const NativeStri
     problem = PlaceProblem::AFolder;
     return nullptr;
   }
-  std::unique_ptr<ExistingFile> existing(new ExistingFile(-1, name, /*removable=*/true));
-  existing->identity_ = IdentityOf(itself);
+  std::unique_ptr<SystemExistingFile> existing(new SystemExistingFile(-1, name, /*removable=*/true));
+  existing->identity_ = IdentityOfStatus(itself);
   struct stat reached {};
-  if (::fstatat(handle_, name.c_str(), &reached, 0) == 0) existing->reached_ = IdentityOf(reached);
+  if (::fstatat(handle_, name.c_str(), &reached, 0) == 0) existing->reached_ = IdentityOfStatus(reached);
   problem = PlaceProblem::None;
   return existing;
 }
 
-std::unique_ptr<CreatedFile> OutputDirectory::CreateReplacement(std::unique_ptr<ExistingFile> old,
-                                                                PlaceProblem& problem) {
+std::unique_ptr<CreatedFile> SystemOutputFolder::CreateReplacement(std::unique_ptr<ExistingFile> old,
+                                                                   PlaceProblem& problem) {
+  std::unique_ptr<SystemExistingFile> replaced(static_cast<SystemExistingFile*>(old.release()));
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const NativeString temporary = TemporaryFileName(attempt);
     const int fd = CreateExclusively(handle_, temporary.c_str());
     if (fd >= 0) {
       problem = PlaceProblem::None;
-      return std::unique_ptr<CreatedFile>(new CreatedFile(fd, *this, temporary, std::move(old)));
+      return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(fd, *this, temporary, std::move(replaced)));
     }
     if (errno != EEXIST) break;
   }

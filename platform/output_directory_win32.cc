@@ -124,49 +124,75 @@ StoreProblem ProblemOfLastError() {
 
 }  // namespace
 
-ExistingFile::~ExistingFile() { ::CloseHandle(handle_); }
+SystemExistingFile::~SystemExistingFile() { ::CloseHandle(handle_); }
 
-CreatedFile::CreatedFile(Handle handle, const OutputDirectory& folder, NativeString name,
-                         std::unique_ptr<ExistingFile> replaced)
+SystemCreatedFile::SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name,
+                                     std::unique_ptr<SystemExistingFile> replaced)
     : handle_(handle), folder_(folder), name_(std::move(name)), replaced_(std::move(replaced)) {}
 
-CreatedFile::~CreatedFile() {
+void SystemCreatedFile::Fail(StoreProblem problem) {
+  problem_ = problem;
+  error_ = LastSystemErrorText();
+}
+
+SystemCreatedFile::~SystemCreatedFile() {
   if (!settled_) Discard();
 }
 
-bool CreatedFile::WriteAll(const void* source, std::size_t count) {
+bool SystemCreatedFile::Write(const void* source, std::uint32_t count, std::uint32_t& transferred) {
+  transferred = 0;
   const auto* at = static_cast<const std::uint8_t*>(source);
   while (count > 0) {
-    const DWORD piece = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
     DWORD moved = 0;
-    if (!::WriteFile(handle_, at, piece, &moved, nullptr)) {
-      problem_ = ProblemOfLastError();
+    if (!::WriteFile(handle_, at, count, &moved, nullptr)) {
+      Fail(ProblemOfLastError());
       return false;
     }
     if (moved == 0) {
-      problem_ = StoreProblem::Failed;
+      Fail(StoreProblem::Failed);
       return false;
     }
     at += moved;
     count -= moved;
+    transferred += moved;
   }
   return true;
 }
 
-std::optional<FileIdentity> CreatedFile::Identity() const {
+bool SystemCreatedFile::Seek(std::uint64_t offset) {
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) != 0;
+}
+
+bool SystemCreatedFile::SetLength(std::uint64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  if (::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end)) return true;
+  Fail(ProblemOfLastError());
+  return false;
+}
+
+bool SystemCreatedFile::Flush() {
+  if (::FlushFileBuffers(handle_)) return true;
+  Fail(ProblemOfLastError());
+  return false;
+}
+
+std::optional<FileIdentity> SystemCreatedFile::Identity() const {
   if (!open_) return std::nullopt;
   return IdentityOfHandle(handle_);
 }
 
-bool CreatedFile::Close() {
+bool SystemCreatedFile::Close() {
   if (settled_) return problem_ == StoreProblem::None;
   if (replaced_) {
     // The data reaches the disk before the old file's name is given to it: a crash in between leaves the
     // old file, never a new one that lacks its data.
     if (!::FlushFileBuffers(handle_)) {
-      problem_ = ProblemOfLastError();
+      Fail(ProblemOfLastError());
     } else if (!PutInPlace()) {
-      problem_ = StoreProblem::NotPlaced;
+      Fail(StoreProblem::NotPlaced);
     }
     if (problem_ != StoreProblem::None) {
       Discard();
@@ -178,7 +204,7 @@ bool CreatedFile::Close() {
   // Closing the old file's handle removes it, as PutInPlace marked it to be.
   replaced_.reset();
   if (!::CloseHandle(handle_)) {
-    problem_ = StoreProblem::Failed;  // the handle is gone: nothing is left to remove the file through
+    Fail(StoreProblem::Failed);  // the handle is gone: nothing is left to remove the file through
     return false;
   }
   return true;
@@ -187,7 +213,7 @@ bool CreatedFile::Close() {
 // The old file is moved aside under a temporary name, marked to be removed, and the new one takes its name;
 // each step through the handles, so that no step can reach a file that a path leads to meanwhile. A step
 // that fails undoes the ones before it: the old file keeps its name and its data.
-bool CreatedFile::PutInPlace() {
+bool SystemCreatedFile::PutInPlace() {
   HANDLE old = replaced_->handle_;
   const NativeString oldPath = folder_.PathOf(replaced_->name_);
   bool movedAside = false;
@@ -209,7 +235,7 @@ bool CreatedFile::PutInPlace() {
   return true;
 }
 
-void CreatedFile::Discard() {
+void SystemCreatedFile::Discard() {
   if (settled_) return;
   settled_ = true;
   if (!open_) return;
@@ -218,18 +244,18 @@ void CreatedFile::Discard() {
   ::CloseHandle(handle_);
 }
 
-std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreate(const NativePath& path, bool& created,
-                                                               PlaceProblem& problem) {
+std::unique_ptr<SystemOutputFolder> SystemOutputFolder::OpenOrCreate(const NativePath& path, bool& created,
+                                                                     PlaceProblem& problem) {
   NativeString systemPath = SystemPathOf(path);
   created = ::CreateDirectoryW(systemPath.c_str(), nullptr) != 0;
   HANDLE handle = OpenFolder(systemPath, /*followLinks=*/true, nullptr, {}, problem);
   if (!handle) return nullptr;
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(handle, nullptr, std::move(systemPath)));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, nullptr, std::move(systemPath)));
 }
 
-OutputDirectory::~OutputDirectory() { ::CloseHandle(handle_); }
+SystemOutputFolder::~SystemOutputFolder() { ::CloseHandle(handle_); }
 
-std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) {
+std::unique_ptr<OutputFolder> SystemOutputFolder::OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) {
   const NativeString path = PathOf(name);
   if (path.empty() || (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
     problem = PlaceProblem::Failed;
@@ -237,10 +263,14 @@ std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const Nativ
   }
   HANDLE handle = OpenFolder(path, /*followLinks=*/false, handle_, name, problem);
   if (!handle) return nullptr;
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(handle, this, name));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, this, name));
 }
 
-std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& name, PlaceProblem& problem) {
+std::unique_ptr<CreatedFile> SystemOutputFolder::CreateNewFile(const NativeString& name, PlaceProblem& problem) {
+  return CreateNew(name, problem);
+}
+
+std::unique_ptr<SystemCreatedFile> SystemOutputFolder::CreateNew(const NativeString& name, PlaceProblem& problem) {
   // CREATE_NEW fails for any name that exists, a link included: nothing is opened through a link, and no
   // existing file is written into. DELETE access lets a file that could not be written whole be removed
   // through its own handle.
@@ -257,10 +287,10 @@ std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& 
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<CreatedFile>(new CreatedFile(handle, *this, name));
+  return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(handle, *this, name));
 }
 
-std::unique_ptr<ExistingFile> OutputDirectory::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {
+std::unique_ptr<ExistingFile> SystemOutputFolder::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {
   const NativeString path = PathOf(name);
   if (path.empty()) {
     problem = PlaceProblem::Failed;
@@ -277,7 +307,7 @@ std::unique_ptr<ExistingFile> OutputDirectory::OpenExistingFile(const NativeStri
     problem = PlaceProblem::Failed;
     return nullptr;
   }
-  std::unique_ptr<ExistingFile> existing(new ExistingFile(handle, name, removable));
+  std::unique_ptr<SystemExistingFile> existing(new SystemExistingFile(handle, name, removable));
   const std::optional<DWORD> attributes = AttributesOf(handle);
   problem = !attributes                              ? PlaceProblem::Failed
             : *attributes & FILE_ATTRIBUTE_DIRECTORY ? PlaceProblem::AFolder
@@ -295,15 +325,16 @@ std::unique_ptr<ExistingFile> OutputDirectory::OpenExistingFile(const NativeStri
   return existing;
 }
 
-std::unique_ptr<CreatedFile> OutputDirectory::CreateReplacement(std::unique_ptr<ExistingFile> old,
-                                                                PlaceProblem& problem) {
+std::unique_ptr<CreatedFile> SystemOutputFolder::CreateReplacement(std::unique_ptr<ExistingFile> existing,
+                                                                   PlaceProblem& problem) {
+  std::unique_ptr<SystemExistingFile> old(static_cast<SystemExistingFile*>(existing.release()));
   if (!old->removable_) {
     problem = PlaceProblem::InUse;
     return nullptr;
   }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const NativeString temporary = TemporaryFileName(attempt);
-    std::unique_ptr<CreatedFile> file = CreateNewFile(temporary, problem);
+    std::unique_ptr<SystemCreatedFile> file = CreateNew(temporary, problem);
     if (file) {
       file->replaced_ = std::move(old);
       return file;

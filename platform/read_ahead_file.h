@@ -32,6 +32,7 @@ class ReadAheadFile final : public File {
   bool SetLength(std::uint64_t length) override;
   bool Flush() override { return inner_.Flush(); }
   std::optional<std::uint64_t> SizeHint() override { return inner_.SizeHint(); }
+  std::string LastError() const override { return inner_.LastError(); }
 
  private:
   std::uint32_t Buffered() const { return blockFill_ - blockTaken_; }

@@ -1,10 +1,13 @@
 #include <cerrno>
+#include <system_error>
 
 #include "platform/console.h"
 #include "platform/console_window.h"
 #include "platform/environment.h"
+#include "platform/output_directory.h"
 #include "platform/process.h"
 #include "platform/system_file.h"
+#include "platform/terminal.h"
 
 namespace zentrel {
 namespace {
@@ -19,6 +22,14 @@ class SystemFileSystem final : public FileSystem {
   }
   std::string LastOpenError() const override { return lastOpenError_; }
   bool RemoveFile(const NativePath& path) override { return zentrel::RemoveFile(path); }
+  std::unique_ptr<OutputFolder> OpenOutputFolder(const NativePath& path, bool& created,
+                                                 PlaceProblem& problem) override {
+    return SystemOutputFolder::OpenOrCreate(path, created, problem);
+  }
+  bool Exists(const NativePath& path) const override {
+    std::error_code lookupFailed;
+    return std::filesystem::exists(path, lookupFailed);
+  }
   std::vector<FileIdentity> StandardStreamIdentities() const override { return zentrel::StandardStreamIdentities(); }
   std::optional<NativePath> RunningExecutablePath() const override { return zentrel::RunningExecutablePath(); }
 
@@ -38,7 +49,10 @@ class SystemConsole final : public Console {
   void PrintText(std::string_view utf8) override { zentrel::PrintText(utf8); }
   void PrintErrorText(std::string_view utf8) override { zentrel::PrintErrorText(utf8); }
   bool FlushOutput() override { return zentrel::FlushOutput(); }
+  void KeepLineFeedsAsGiven() override { zentrel::KeepLineFeedsAsGiven(); }
+  bool ErrorIsTerminal() const override { return StandardErrorIsTerminal(); }
   bool IsThisProcessesOwn() const override { return ConsoleIsThisProcessesOwn(); }
+  void HoldWindowIfOwnedByThisProcess() override { HoldConsoleWindowIfOwnedByThisProcess(); }
 };
 
 }  // namespace
@@ -46,7 +60,7 @@ class SystemConsole final : public Console {
 Environment SystemEnvironment() {
   static SystemFileSystem files;
   static SystemConsole console;
-  return {files, console};
+  return {files, console, SystemPageMemory()};
 }
 
 }  // namespace zentrel

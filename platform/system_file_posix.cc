@@ -10,10 +10,6 @@
 namespace zentrel {
 namespace {
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 bool IsRegularFile(int fd) {
   struct stat status {};
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -75,7 +71,7 @@ SystemFile::~SystemFile() { Close(); }
 bool SystemFile::Close() {
   if (!open_) return true;
   open_ = false;
-  return ::close(handle_) == 0;
+  return Noted(::close(handle_) == 0);
 }
 
 bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& transferred) {
@@ -87,7 +83,7 @@ bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& tra
   while (transferred < count) {
     const ssize_t moved = ::read(handle_, at + transferred, count - transferred);
     if (moved < 0 && errno == EINTR) continue;
-    if (moved < 0) return false;
+    if (moved < 0) return Noted(false);
     if (moved == 0) break;
     transferred += static_cast<std::uint32_t>(moved);
   }
@@ -100,11 +96,11 @@ bool SystemFile::Write(const void* source, std::uint32_t count, std::uint32_t& t
     moved = ::write(handle_, source, count);
   } while (moved < 0 && errno == EINTR);
   transferred = moved < 0 ? 0 : static_cast<std::uint32_t>(moved);
-  return moved >= 0;
+  return Noted(moved >= 0);
 }
 
 bool SystemFile::Seek(std::uint64_t offset) {
-  return ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+  return Noted(::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset));
 }
 
 bool SystemFile::Flush() {
@@ -114,7 +110,7 @@ bool SystemFile::Flush() {
   do {
     result = ::fdatasync(handle_);
   } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return Noted(result == 0);
 }
 
 std::optional<std::uint64_t> SystemFile::SizeHint() {
@@ -126,7 +122,7 @@ std::optional<std::uint64_t> SystemFile::SizeHint() {
 std::optional<FileIdentity> SystemFile::Identity() const {
   struct stat status {};
   if (::fstat(handle_, &status) != 0) return std::nullopt;
-  return IdentityOf(status);
+  return IdentityOfStatus(status);
 }
 
 bool SystemFile::IsRegular() const { return IsRegularFile(handle_); }
@@ -142,7 +138,7 @@ bool SystemFile::SetLength(std::uint64_t length) {
   do {
     result = ::ftruncate(handle_, static_cast<off_t>(length));
   } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return Noted(result == 0);
 }
 
 bool SystemFile::FlushCreation() {
@@ -165,12 +161,16 @@ std::vector<FileIdentity> StandardStreamIdentities() {
   std::vector<FileIdentity> identities;
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat status {};
-    if (::fstat(fd, &status) == 0) identities.push_back(IdentityOf(status));
+    if (::fstat(fd, &status) == 0) identities.push_back(IdentityOfStatus(status));
   }
   return identities;
 }
 
 bool RemoveFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }
+
+FileIdentity IdentityOfStatus(const struct ::stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
 
 std::string LastSystemErrorText() { return errno == 0 ? std::string() : std::string(std::strerror(errno)); }
 

@@ -81,7 +81,7 @@ SystemFile::~SystemFile() { Close(); }
 bool SystemFile::Close() {
   if (!open_) return true;
   open_ = false;
-  return ::CloseHandle(handle_) != 0;
+  return Noted(::CloseHandle(handle_) != 0);
 }
 
 static_assert(read_file_error::BrokenPipe == ERROR_BROKEN_PIPE &&
@@ -98,7 +98,7 @@ bool SystemFile::Read(void* destination, std::uint32_t count, std::uint32_t& tra
     const bool succeeded = ::ReadFile(handle_, at + transferred, count - transferred, &moved, nullptr) != 0;
     const DWORD error = succeeded ? NO_ERROR : ::GetLastError();
     const ReadFileOutcome outcome = OutcomeOf({succeeded, moved, error, succeeded && moved == 0 && IsPipe()});
-    if (outcome == ReadFileOutcome::Failed) return false;
+    if (outcome == ReadFileOutcome::Failed) return Noted(false);
     if (outcome == ReadFileOutcome::Ended) break;
     transferred += moved;
   }
@@ -109,7 +109,7 @@ bool SystemFile::Write(const void* source, std::uint32_t count, std::uint32_t& t
   DWORD moved = 0;
   const bool written = ::WriteFile(handle_, source, count, &moved, nullptr) != 0;
   transferred = written ? moved : 0;
-  return written;
+  return Noted(written);
 }
 
 bool SystemFile::Seek(std::uint64_t offset) {
@@ -118,14 +118,14 @@ bool SystemFile::Seek(std::uint64_t offset) {
   LONG high = static_cast<LONG>(offset >> 32);
   ::SetLastError(NO_ERROR);
   const DWORD low = ::SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
-  return !(low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR);
+  return Noted(!(low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR));
 }
 
 bool SystemFile::Flush() {
   // On Windows this is where late write errors show: a failed CloseHandle does not report them. A device
   // such as NUL keeps nothing to make durable.
   if (::GetFileType(handle_) != FILE_TYPE_DISK) return true;
-  return ::FlushFileBuffers(handle_) != 0;
+  return Noted(::FlushFileBuffers(handle_) != 0);
 }
 
 bool SystemFile::IsPipe() const { return ::GetFileType(handle_) == FILE_TYPE_PIPE; }
@@ -135,7 +135,7 @@ bool SystemFile::SetLength(std::uint64_t length) {
   // Unlike SetEndOfFile, this leaves the file pointer where it was.
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-  return ::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end) != 0;
+  return Noted(::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end) != 0);
 }
 
 // NTFS journals a new file's entry in its folder with the file's own metadata, which FlushFileBuffers on

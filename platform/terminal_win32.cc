@@ -1,13 +1,10 @@
 #include <windows.h>
 
+#include "platform/console_handle.h"
 #include "platform/terminal.h"
 
 namespace zentrel {
 
-bool StandardErrorIsTerminal() {
-  HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
-}
+bool StandardErrorIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_ERROR_HANDLE)); }
 
 }  // namespace zentrel

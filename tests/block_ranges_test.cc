@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-namespace zentrel {
+namespace zentrel::inspect {
 namespace {
 
 bool ShareABlock(const BlockRange& a, const BlockRange& b) {
@@ -92,4 +92,4 @@ TEST(BlockRanges, RunOfTheSameBlocksGivesOneOverlapLessThanItsLength) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::inspect

@@ -18,7 +18,7 @@
 #include "tests/support/test_environment.h"
 #include "tool/extraction.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 using testing::CacheBuilder;
@@ -141,7 +141,7 @@ std::vector<std::uint8_t> ExtractionOf(const CacheBuilder& builder) {
   TestFileSystem files;
   files.Add(Cache, builder.Bytes());
   TestConsole console;
-  EXPECT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {files, console}), 0);
+  EXPECT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {files, console, SystemPageMemory()}), 0);
   return files.Bytes(Output);
 }
 
@@ -170,7 +170,7 @@ TEST(CrashStates, EveryStateIsTheEarlierFileAFlaggedFileOrTheNewIndex) {
       files.Add(Output, *earlier);
     }
     TestConsole console;
-    ASSERT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {files, console}), 0);
+    ASSERT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {files, console, SystemPageMemory()}), 0);
     ASSERT_EQ(console.output, "done\n");
     ASSERT_EQ(files.Bytes(Output), index);
 
@@ -202,4 +202,4 @@ TEST(CrashStates, EveryStateIsTheEarlierFileAFlaggedFileOrTheNewIndex) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::hdr

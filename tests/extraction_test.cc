@@ -10,8 +10,9 @@
 #include "index/format.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/test_environment.h"
+#include "tool/help.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 using testing::FlagsOnDisk;
@@ -229,7 +230,7 @@ TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
     console.ownedByThisProcess = c.dropped;
     std::vector<NativePath> arguments = {"/tools/zentrel-hdr"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    EXPECT_EQ(RunExtraction(arguments, {files, console}), c.status);
+    EXPECT_EQ(RunExtraction(arguments, {files, console, SystemPageMemory()}), c.status);
     EXPECT_EQ(console.output, c.output);
     EXPECT_EQ(files.Bytes(Cache), SampleCache().Bytes()) << "the cache is never written";
     switch (c.file) {
@@ -260,7 +261,7 @@ TEST(Extraction, DefaultOutputNeedsTheToolsDirectory) {
     files.Add(Cache, SampleCache().Bytes());
     if (!executableKnown) files.runningExecutable.reset();
     TestConsole console;
-    const int status = RunExtraction({"zentrel-hdr", Cache}, {files, console});
+    const int status = RunExtraction({"zentrel-hdr", Cache}, {files, console, SystemPageMemory()});
     if (executableKnown) {
       EXPECT_EQ(console.output, "done\n");
       EXPECT_EQ(status, 0);
@@ -273,5 +274,24 @@ TEST(Extraction, DefaultOutputNeedsTheToolsDirectory) {
   }
 }
 
+// A question is answered only when no file of that name exists, and through the environment's console: a
+// cache really called "--help" is extracted, and so is one the system can tell exists.
+TEST(Extraction, HelpIsAnsweredOnlyWhereNoFileHasItsName) {
+  for (const bool fileNamedSo : {false, true}) {
+    TestFileSystem files;
+    TestConsole console;
+    if (fileNamedSo) files.Add("--help", SampleCache().Bytes());
+    const std::optional<int> answered =
+        AnswerHelpOrVersion({"zentrel-hdr", "--help"}, {files, console, SystemPageMemory()});
+    EXPECT_EQ(answered.has_value(), !fileNamedSo);
+    EXPECT_EQ(console.output.starts_with("zentrel-hdr writes the index"), !fileNamedSo) << console.output;
+  }
+  TestFileSystem files;
+  TestConsole console;
+  EXPECT_EQ(AnswerHelpOrVersion({"zentrel-hdr", "--version"}, {files, console, SystemPageMemory()}), 0);
+  EXPECT_TRUE(console.output.starts_with("zentrel-hdr ")) << console.output;
+  EXPECT_EQ(AnswerHelpOrVersion({"zentrel-hdr", Cache}, {files, console, SystemPageMemory()}), std::nullopt);
+}
+
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::hdr

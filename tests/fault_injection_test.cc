@@ -44,7 +44,7 @@ const std::vector<std::uint8_t>& NamesAcrossBuffersBytes() {
 CacheIndex Loaded(const std::vector<std::uint8_t>& bytes) {
   CacheIndex index;
   FaultyFile file(bytes);
-  EXPECT_TRUE(index.Load(file));
+  EXPECT_TRUE(index.Load(file, SystemPageMemory()));
   return index;
 }
 
@@ -58,14 +58,14 @@ std::size_t FirstCallOfKind(const std::vector<FileCall>& calls, FileCall::Kind k
 // place of the 380 bytes that follow the header.
 TEST(SaveFaults, ReadBackEndingInsideTheFirstSectorFailsTheSave) {
   FaultyFile clean;
-  ASSERT_TRUE(Loaded(NamesAcrossBuffersBytes()).Save(clean));
+  ASSERT_TRUE(Loaded(NamesAcrossBuffersBytes()).Save(clean, SystemPageMemory()));
   const std::size_t readBack = FirstCallOfKind(clean.calls, FileCall::Read);
 
   for (const std::vector<Fault>& faults :
        {std::vector<Fault>{{Fault::MoveNothing}}, std::vector<Fault>{{Fault::MoveShort, 100}, {Fault::MoveNothing}}}) {
     FaultyFile output;
     for (std::size_t i = 0; i < faults.size(); ++i) output.Schedule(readBack + i, faults[i]);
-    EXPECT_FALSE(Loaded(NamesAcrossBuffersBytes()).Save(output)) << faults[0].Describe();
+    EXPECT_FALSE(Loaded(NamesAcrossBuffersBytes()).Save(output, SystemPageMemory())) << faults[0].Describe();
     EXPECT_EQ(FlagsOnDisk(output.bytes) & FlagSaveInProgress, FlagSaveInProgress);
   }
 }
@@ -135,7 +135,7 @@ TEST_P(LoadFaultTest, EveryFaultFailsTheLoadOrLeavesItUnchanged) {
   const CacheBuilder cache = GetParam().cache();
   const auto bytes = cache.Bytes();
   FaultyFile clean(bytes);
-  ASSERT_TRUE(CacheIndex().Load(clean));
+  ASSERT_TRUE(CacheIndex().Load(clean, SystemPageMemory()));
 
   const std::vector<Fault> faults = {
       {Fault::Fail},           {Fault::MoveNothing},    {Fault::MoveShort, 1},    {Fault::MoveShort, 100},
@@ -175,7 +175,7 @@ class SaveFaultTest : public ::testing::TestWithParam<Subject> {};
 TEST_P(SaveFaultTest, EveryFaultFailsTheSaveOrWritesTheSameFile) {
   const auto bytes = GetParam().cache().Bytes();
   FaultyFile clean;
-  ASSERT_TRUE(Loaded(bytes).Save(clean));
+  ASSERT_TRUE(Loaded(bytes).Save(clean, SystemPageMemory()));
   ASSERT_EQ(FlagsOnDisk(clean.bytes) & FlagSaveInProgress, 0u);
 
   const std::vector<Fault> faults = {

@@ -23,7 +23,7 @@ StoredIndexLength LoadersAccount(const std::vector<std::uint8_t>& bytes, bool re
   file.reportsSize = reportsSize;
   CacheIndex index;
   LoadProblem problem;
-  if (!index.Load(file, problem)) {
+  if (!index.Load(file, problem, SystemPageMemory())) {
     EXPECT_EQ(problem.kind, LoadProblem::EndOfFile);
     return {.outcome = StoredIndexLength::EndsBeyondTheFile};
   }
@@ -111,7 +111,7 @@ TEST(IndexMeasure, ReadsOnlyTheHeaderAndTheNames) {
   const std::uint64_t indexEnd = bytes.size();
   bytes.resize(bytes.size() + 4 * 524288, 0xC5);
   MemoryFile file(bytes);
-  const StoredIndexLength measured = MeasureStoredIndex(file);
+  const StoredIndexLength measured = MeasureStoredIndex(file, SystemPageMemory());
   ASSERT_EQ(measured.outcome, StoredIndexLength::Measured);
   EXPECT_EQ(measured.bytes, indexEnd);
 

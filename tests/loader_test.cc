@@ -25,7 +25,7 @@ TEST(Loader, CurrentIndexLoadsHeaderAndTables) {
   const CacheBuilder cache = SampleCache();
   MemoryFile file(cache.Bytes());
   CacheIndex index;
-  ASSERT_TRUE(index.Load(file));
+  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
   const auto header = cache.HeaderBytes();
   EXPECT_TRUE(std::equal(header.begin(), header.end(), index.header.bytes.begin()));
   EXPECT_FALSE(index.loadedShortHeader);
@@ -41,7 +41,7 @@ TEST(Loader, ShortHeaderIndexLoadsTheSameTablesAsCurrentVersion) {
   const auto bytes = cache.Bytes();
   MemoryFile file(bytes);
   CacheIndex index;
-  ASSERT_TRUE(index.Load(file));
+  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
   EXPECT_EQ(index.header.version(), IndexVersionCurrent);
   EXPECT_TRUE(index.loadedShortHeader);
   ExpectTablesOf(cache, index);
@@ -55,7 +55,7 @@ TEST(Loader, UnknownVersionLoadsItsHeaderAloneWhateverItsCounts) {
   cache.entryCountOverride = 0xFFFFFFFF;
   MemoryFile file(cache.Bytes());
   CacheIndex index;
-  ASSERT_TRUE(index.Load(file));
+  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
   EXPECT_EQ(index.header.version(), 0x10018u);
   EXPECT_EQ(index.header.entryCount(), 0xFFFFFFFFu);
   EXPECT_TRUE(index.entries.empty() && index.names.empty() && index.extents.empty());
@@ -66,7 +66,7 @@ TEST(Loader, EmptyIndexReadsOnlyTheHeader) {
   CacheBuilder cache;
   MemoryFile file(cache.Bytes());
   CacheIndex index;
-  ASSERT_TRUE(index.Load(file));
+  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
   EXPECT_TRUE(index.leadWords.empty() && index.entries.empty() && index.extents.empty() && index.names.empty() &&
               index.trailWords.empty());
   EXPECT_EQ(file.calls.size(), 1u);
@@ -79,7 +79,7 @@ TEST(Loader, NamesKeepExactlyTheirStoredUnits) {
   for (const auto& name : names) cache.entries.push_back({.name = name});
   MemoryFile file(cache.Bytes());
   CacheIndex index;
-  ASSERT_TRUE(index.Load(file));
+  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
   ExpectTablesOf(cache, index);
 }
 
@@ -104,7 +104,7 @@ TEST(Loader, FileShorterThanItsHeaderDoesNotLoad) {
       CacheIndex index;
       LoadProblem problem;
       const bool whole = size == c.headerBytes;
-      EXPECT_EQ(index.Load(file, problem), whole);
+      EXPECT_EQ(index.Load(file, problem, SystemPageMemory()), whole);
       if (!whole) {
         EXPECT_EQ(problem.kind, LoadProblem::EndOfFile);
         EXPECT_EQ(problem.fileEnd, size);
@@ -132,7 +132,7 @@ TEST(Loader, IndexCutAnywhereFailsAndOnlyItsPaddingMayBeMissing) {
     CacheIndex index;
     LoadProblem problem;
     const bool whole = size >= indexBytes;
-    ASSERT_EQ(index.Load(file, problem), whole);
+    ASSERT_EQ(index.Load(file, problem, SystemPageMemory()), whole);
     if (whole) {
       ExpectTablesOf(cache, index);
     } else {
@@ -156,7 +156,8 @@ TEST(Loader, IndexCutAtEveryByteOfItsLastSectorsFails) {
     for (std::size_t size = lastSector - 512; size <= bytes.size(); ++size) {
       MemoryFile file(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
       CacheIndex index;
-      ASSERT_EQ(index.Load(file), size == bytes.size()) << "short header " << shortHeader << ", size " << size;
+      ASSERT_EQ(index.Load(file, SystemPageMemory()), size == bytes.size())
+          << "short header " << shortHeader << ", size " << size;
     }
   }
 }
@@ -207,7 +208,7 @@ TEST(Loader, TableGrowsCloseToWhatTheFileDelivers) {
     MemoryFile file(cache.Bytes());
     file.reportsSize = reportsSize;
     CacheIndex index;
-    EXPECT_FALSE(index.Load(file));
+    EXPECT_FALSE(index.Load(file, SystemPageMemory()));
     const double delivered = static_cast<double>(file.bytes.size());
     EXPECT_LE(static_cast<double>(index.leadWords.capacity() * 4), 1.05 * delivered + 16 * TransferBufferBytes);
     // What was delivered whole is kept.
@@ -245,7 +246,7 @@ TEST(Loader, FailedSystemReadFailsTheLoad) {
     file.Schedule(failing, {Fault::Fail});
     CacheIndex index;
     LoadProblem problem;
-    EXPECT_FALSE(index.Load(file, problem)) << "read " << failing;
+    EXPECT_FALSE(index.Load(file, problem, SystemPageMemory())) << "read " << failing;
     EXPECT_EQ(problem.kind, LoadProblem::ReadFailed);
   }
 }

@@ -8,7 +8,7 @@
 #include "tests/support/memory_file.h"
 #include "tests/support/unreadable_stretch.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 using testing::CacheBuilder;
@@ -97,7 +97,7 @@ TEST(OutputGuard, TellsAnEarlierExtractionFromACacheAndFromOtherFiles) {
         Case{"a file of unknown length", SampleCache().Bytes(), false, ExistingOutput::Unknown}}) {
     MemoryFile file(c.bytes);
     file.reportsSize = c.reportsSize;
-    EXPECT_STREQ(NameOf(ClassifyExistingOutput(file)), NameOf(c.kind)) << c.what;
+    EXPECT_STREQ(NameOf(ClassifyExistingOutput(file, SystemPageMemory())), NameOf(c.kind)) << c.what;
   }
 }
 
@@ -110,13 +110,13 @@ TEST(OutputGuard, AFaultWhileCheckingLeavesTheOutputUnknown) {
   for (const CacheBuilder& builder : {WithData(LargeExtraction()), LargeExtraction()}) {
     const std::vector<std::uint8_t> bytes = builder.Bytes();
     MemoryFile clean(bytes);
-    const ExistingOutput answer = ClassifyExistingOutput(clean);
+    const ExistingOutput answer = ClassifyExistingOutput(clean, SystemPageMemory());
     SCOPED_TRACE(NameOf(answer));
     for (std::size_t call = 0; call < clean.calls.size(); ++call) {
       for (const Fault fault : {Fault{Fault::Fail}, Fault{Fault::MoveNothing}, Fault{Fault::MoveShort, 100}}) {
         FaultyFile file(bytes);
         file.Schedule(call, fault);
-        const ExistingOutput faulty = ClassifyExistingOutput(file);
+        const ExistingOutput faulty = ClassifyExistingOutput(file, SystemPageMemory());
         if (fault.kind == Fault::Fail) {
           EXPECT_STREQ(NameOf(faulty), "unknown") << "call " << call << " " << fault.Describe();
         } else {
@@ -139,7 +139,7 @@ TEST(OutputGuard, AFaultWhileCheckingLeavesTheOutputUnknown) {
                              Stretch{"trailWords", trail, false}, Stretch{"data", bytes.size() - 512, false}}) {
       const std::uint64_t sector = s.at / SectorSize * SectorSize;
       UnreadableStretch file(bytes, sector, sector + SectorSize);
-      const ExistingOutput faulty = ClassifyExistingOutput(file);
+      const ExistingOutput faulty = ClassifyExistingOutput(file, SystemPageMemory());
       if (s.mustBeRead) {
         EXPECT_STREQ(NameOf(faulty), "unknown") << s.where;
       } else {
@@ -150,4 +150,4 @@ TEST(OutputGuard, AFaultWhileCheckingLeavesTheOutputUnknown) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::hdr

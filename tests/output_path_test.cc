@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 struct OutputPathCase {
@@ -52,4 +52,4 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::hdr

@@ -191,14 +191,14 @@ TEST(ReadAheadFile, LoadsTheSameIndexInFewerReads) {
   ReadAheadFile readAhead(inner, true);
   CacheIndex expected;
   CacheIndex actual;
-  ASSERT_TRUE(expected.Load(direct));
-  ASSERT_TRUE(actual.Load(readAhead));
+  ASSERT_TRUE(expected.Load(direct, SystemPageMemory()));
+  ASSERT_TRUE(actual.Load(readAhead, SystemPageMemory()));
 
   // The whole index, as a save writes it, must be the same.
   MemoryFile expectedSaved;
   MemoryFile actualSaved;
-  ASSERT_TRUE(expected.Save(expectedSaved));
-  ASSERT_TRUE(actual.Save(actualSaved));
+  ASSERT_TRUE(expected.Save(expectedSaved, SystemPageMemory()));
+  ASSERT_TRUE(actual.Save(actualSaved, SystemPageMemory()));
   EXPECT_EQ(actualSaved.bytes, expectedSaved.bytes);
   const std::uint64_t blocks = direct.bytes.size() / ReadAheadFile::DefaultBlockBytes + 1;
   EXPECT_GT(direct.CountCalls(FileCall::Read), 1000u);

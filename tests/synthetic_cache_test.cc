@@ -53,8 +53,8 @@ TEST(SyntheticCache, SaveTrimsExactlyTheShareInsideTheGrownArea) {
   const SyntheticCache cache({.entries = 2000, .extents = 300, .insidePercent = 35, .trailingBytes = 700});
   testing::MemoryFile file(Streamed(cache));
   CacheIndex index;
-  ASSERT_TRUE(index.Load(file));
-  const std::vector<EntryRecord> loaded = index.entries;
+  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
+  const std::vector<EntryRecord> loaded(index.entries.begin(), index.entries.end());
   ASSERT_TRUE(index.EnsureIndexArea());
   EXPECT_EQ(index.header.indexAreaBytes(), std::uint64_t{cache.GrownAreaEnd()} * SyntheticCache::BlockSize);
   EXPECT_EQ(index.entries.size(), 1300u);

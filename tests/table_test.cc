@@ -9,13 +9,14 @@
 namespace zentrel {
 namespace {
 
+std::vector<std::uint32_t> Rows(const Table<std::uint32_t>& table) { return {table.begin(), table.end()}; }
+
 // The index's tables stand in for vectors throughout the code: every operation must leave a table as it
 // leaves a vector.
 TEST(Table, BehavesAsAVector) {
   using Operation = std::function<void(Table<std::uint32_t>&, std::vector<std::uint32_t>&, std::uint32_t)>;
   const std::vector<Operation> operations = {
       [](auto& t, auto& v, std::uint32_t x) { t.push_back(x), v.push_back(x); },
-      [](auto& t, auto& v, std::uint32_t x) { t.emplace_back(x), v.emplace_back(x); },
       [](auto& t, auto& v, std::uint32_t) {
         if (!v.empty()) t.pop_back(), v.pop_back();
       },
@@ -23,22 +24,11 @@ TEST(Table, BehavesAsAVector) {
       [](auto& t, auto& v, std::uint32_t x) { t.resize(x % 300, x), v.resize(x % 300, x); },
       [](auto& t, auto& v, std::uint32_t x) { t.assign(x % 50, x), v.assign(x % 50, x); },
       [](auto& t, auto& v, std::uint32_t x) { t.reserve(x % 1000), v.reserve(x % 1000); },
-      [](auto& t, auto& v, std::uint32_t x) {
-        if (!v.empty()) t.erase(t.begin() + x % v.size()), v.erase(v.begin() + x % v.size());
-      },
-      [](auto& t, auto& v, std::uint32_t x) {
-        const std::size_t at = v.empty() ? 0 : x % v.size();
-        t.insert(t.begin() + at, x), v.insert(v.begin() + at, x);
-      },
-      [](auto& t, auto& v, std::uint32_t) {
-        if (!v.empty()) t.push_back(t.front()), v.push_back(v.front());
-      },
       [](auto& t, auto& v, std::uint32_t) {
         if (!v.empty()) t.push_back(t.back()), v.push_back(v.back());
       },
       [](auto& t, auto& v, std::uint32_t) { t = Table<std::uint32_t>(t), v = std::vector<std::uint32_t>(v); },
       [](auto& t, auto& v, std::uint32_t) { t = Table<std::uint32_t>(std::move(t)), v = std::vector(std::move(v)); },
-      [](auto& t, auto& v, std::uint32_t) { t.shrink_to_fit(), v.shrink_to_fit(); },
       [](auto& t, auto& v, std::uint32_t) { t.clear(), v.clear(); },
   };
   std::mt19937 random(15);
@@ -47,14 +37,13 @@ TEST(Table, BehavesAsAVector) {
   for (int step = 0; step < 5000; ++step) {
     const std::size_t which = random() % operations.size();
     operations[which](table, vector, static_cast<std::uint32_t>(random()));
-    ASSERT_EQ(table, vector) << "after operation " << which << " at step " << step;
+    ASSERT_EQ(Rows(table), vector) << "after operation " << which << " at step " << step;
     ASSERT_EQ(table.size(), vector.size());
     ASSERT_GE(table.capacity(), table.size());
   }
-  const std::vector<std::uint32_t> copied = table;
-  EXPECT_EQ(copied, vector);
-  EXPECT_EQ(Table<std::uint32_t>({1, 2, 3}), (std::vector<std::uint32_t>{1, 2, 3}));
-  EXPECT_NE(Table<std::uint32_t>({1, 2, 3}), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(Rows(Table<std::uint32_t>({1, 2, 3})), (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(Table<std::uint32_t>({1, 2, 3}), Table<std::uint32_t>({1, 2, 3}));
+  EXPECT_NE(Table<std::uint32_t>({1, 2, 3}), Table<std::uint32_t>({1, 2}));
 }
 
 // What the loader relies on: rows added for overwriting keep the rows before them, however the table

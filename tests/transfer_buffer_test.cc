@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "tests/support/faulty_file.h"
 #include "tests/support/memory_file.h"
 
 namespace zentrel {
@@ -123,18 +124,23 @@ TEST(TransferBuffer, ReadSectorsOwesWholeSectorsAfterAShortTransfer) {
   MemoryFile file(Counting(4096));
   file.transferLimit = 300;
   std::vector<std::uint8_t> destination(1024);
-  bool reachedEnd = true;
-  ASSERT_TRUE(ReadSectors(file, destination.data(), 1024, &reachedEnd));
-  EXPECT_FALSE(reachedEnd);
+  const SectorsRead read = ReadSectorsTelling(file, destination.data(), 1024);
+  ASSERT_TRUE(read.read);
+  EXPECT_FALSE(read.endMet);
+  EXPECT_EQ(read.delivered, 600u);
   EXPECT_EQ(file.calls, (std::vector<FileCall>{{FileCall::Read, 1024, 300}, {FileCall::Read, 512, 300}}));
 }
 
 TEST(TransferBuffer, ReadSectorsTellsTheEndFromAFailure) {
   MemoryFile file(Counting(512));
   std::vector<std::uint8_t> destination(1024);
-  bool reachedEnd = false;
-  EXPECT_FALSE(ReadSectors(file, destination.data(), 1024, &reachedEnd));
-  EXPECT_TRUE(reachedEnd);
+  const SectorsRead read = ReadSectorsTelling(file, destination.data(), 1024);
+  EXPECT_FALSE(read.read);
+  EXPECT_TRUE(read.endMet);
+  EXPECT_EQ(read.delivered, 512u);
+  testing::FaultyFile failing(Counting(512));
+  failing.Schedule(0, {testing::Fault::Fail});
+  EXPECT_FALSE(ReadSectorsTelling(failing, destination.data(), 1024).endMet);
 }
 
 TEST(TransferBuffer, WriteSectorsWritesEveryByteAcrossShortWrites) {

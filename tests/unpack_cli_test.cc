@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/cache_builder.h"
+#include "tests/support/inspect_under_test.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::BuilderEntry;
 using testing::CacheBuilder;
+using testing::CannotOpenTheFile;
 using testing::Entry;
 using testing::Printed;
 using testing::ProgramResult;
@@ -398,9 +400,12 @@ TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
         Case{{"-l", "-t", "x"}, 2, "zentrel-unpack: -l and -t exclude each other\n"},
         Case{{dir / "missing.zcache"},
              1,
-             "zentrel-unpack: " + Shown(dir / "missing.zcache") + ": cannot open the file\n"},
-        Case{
-            {dir / "empty.zcache"}, 1, "zentrel-unpack: " + Shown(dir / "empty.zcache") + ": cannot load the index"}}) {
+             "zentrel-unpack: " + Shown(dir / "missing.zcache") + ": " + CannotOpenTheFile(dir / "missing.zcache") +
+                 "\n"},
+        // What zentrel-inspect says of a cache that does not load, word for word.
+        Case{{dir / "empty.zcache"},
+             1,
+             "zentrel-unpack: " + Shown(dir / "empty.zcache") + ": cannot load the index: the file is empty\n"}}) {
     const ProgramResult result = RunUnpack(c.arguments, dir.path());
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.errors.substr(0, Printed(c.errorStart).size()), Printed(c.errorStart));

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "index/name_table.h"
-#include "inspect/name_text.h"
 #include "platform/name_case.h"
+#include "text/name_text.h"
 #include "unpack/command_line.h"
 #include "unpack/entry_pattern.h"
 #include "unpack/name_claims.h"
 #include "unpack/safe_name.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 using namespace std::string_view_literals;
@@ -280,11 +280,11 @@ TEST(UnpackCommandLine, OptionsAndTheirConflicts) {
   const auto parse = [&problem](std::vector<NativePath> arguments) {
     arguments.insert(arguments.begin(), "zentrel-unpack");
     problem.clear();
-    return ParseUnpackCommandLine(arguments, problem);
+    return ParseCommandLine(arguments, problem);
   };
   const auto full = parse({"-o", "-d", "out", "c.zcache", "*.md", "--json", "#2"});
   ASSERT_TRUE(full) << problem;
-  EXPECT_EQ(full->mode, UnpackMode::Extract);
+  EXPECT_EQ(full->mode, Mode::Extract);
   EXPECT_EQ(full->existing, ExistingFiles::Overwrite);
   EXPECT_EQ(full->directory, NativePath("out"));
   EXPECT_TRUE(full->json);
@@ -293,7 +293,7 @@ TEST(UnpackCommandLine, OptionsAndTheirConflicts) {
 
   const auto ended = parse({"-l", "--", "-cache", "-n"});
   ASSERT_TRUE(ended);
-  EXPECT_EQ(ended->mode, UnpackMode::List);
+  EXPECT_EQ(ended->mode, Mode::List);
   EXPECT_EQ(ended->cache, NativePath("-cache"));
   EXPECT_EQ(ended->patterns, (std::vector<NativePath>{"-n"}));
 
@@ -324,4 +324,4 @@ TEST(UnpackCommandLine, DefaultFolderIsNeverTheCacheItself) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -9,11 +9,12 @@
 #include "platform/output_directory.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_environment.h"
 #include "unpack/data_copier.h"
 #include "unpack/entry_writer.h"
 #include "unpack/name_claims.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,14 +67,15 @@ struct Extraction {
     cache.wholeSectors = false;  // entry data lies anywhere in the cache
     bool created = false;
     PlaceProblem problem = PlaceProblem::None;
-    root = OutputDirectory::OpenOrCreate(dir / "out", created, problem);
+    root = SystemOutputFolder::OpenOrCreate(dir / "out", created, problem);
     writer = std::make_unique<EntryWriter>(*root, existing, std::nullopt, copier, claims);
   }
   TempDir dir;
   FaultyFile cache;
-  ProgressLine progress{false, 1, Length};
+  testing::TestConsole console;  // standard error is no terminal: no progress line
+  ProgressLine progress{console, 1, Length};
   DataCopier copier{cache, progress};
-  std::unique_ptr<OutputDirectory> root;
+  std::unique_ptr<SystemOutputFolder> root;
   std::unique_ptr<EntryWriter> writer;
 };
 
@@ -150,4 +152,4 @@ TEST(EntryWriter, NameThatMeetsAFileOfThisRunTakesTheNextSuffix) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "platform/path_text.h"
 #include "platform/utf8.h"
 
 namespace zentrel {

@@ -2,6 +2,7 @@
 
 #include "index/cache_index.h"
 #include "index/format.h"
+#include "index/problem_text.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/index_matchers.h"
@@ -24,14 +25,14 @@ using testing::StoredName;
 
 void LoadFrom(const std::vector<std::uint8_t>& bytes, CacheIndex& index) {
   MemoryFile file(bytes);
-  ASSERT_TRUE(index.Load(file));
+  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
 }
 
 // The opening of most writer tests: `bytes` loaded into `index`, then saved to `output`. False when either
 // fails.
 [[nodiscard]] bool LoadAndSave(const std::vector<std::uint8_t>& bytes, CacheIndex& index, MemoryFile& output) {
   MemoryFile input(bytes);
-  return index.Load(input) && index.Save(output);
+  return index.Load(input, SystemPageMemory()) && index.Save(output, SystemPageMemory());
 }
 
 TEST(Writer, SavedSampleMatchesIndependentlyComposedBytes) {
@@ -202,6 +203,7 @@ struct RefusalCase {
   std::uint32_t blockSize;
   std::uint64_t capacityBytes;
   std::uint32_t byteLength;
+  SaveProblem::Kind problem;
 };
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -217,7 +219,10 @@ TEST_P(RefusalTest, WritesNothing) {
   LoadFrom(cache.Bytes(), index);
   MemoryFile output;
   const IndexHeader before = index.header;
-  EXPECT_FALSE(index.Save(output));
+  SaveProblem problem;
+  EXPECT_FALSE(index.PrepareSave(problem));
+  EXPECT_EQ(problem.kind, c.problem);
+  EXPECT_FALSE(index.Save(output, SystemPageMemory()));
   EXPECT_TRUE(output.calls.empty());
   // Only a usage figure that does not fit is known after the trim it depends on.
   if (c.name != std::string_view("UsageBeyond32Bits")) {
@@ -225,12 +230,13 @@ TEST_P(RefusalTest, WritesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, RefusalTest,
-                         ::testing::Values(RefusalCase{"ZeroBlockSize", 0, 1 << 20, 1},
-                                           RefusalCase{"ZeroCapacity", 4096, 0, 1},
-                                           RefusalCase{"AreaBeyond32Bits", 0x40000000, 1ull << 40, 1},
-                                           RefusalCase{"UsageBeyond32Bits", 4096, 1, 0xFFFFFFFF}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Writer, RefusalTest,
+    ::testing::Values(RefusalCase{"ZeroBlockSize", 0, 1 << 20, 1, SaveProblem::NoBlockSize},
+                      RefusalCase{"ZeroCapacity", 4096, 0, 1, SaveProblem::NoCapacity},
+                      RefusalCase{"AreaBeyond32Bits", 0x40000000, 1ull << 40, 1, SaveProblem::AreaTooLarge},
+                      RefusalCase{"UsageBeyond32Bits", 4096, 1, 0xFFFFFFFF, SaveProblem::UsageTooLarge}),
+    [](const auto& info) { return info.param.name; });
 
 // A refusal is known before anything changes: the index in memory keeps its header, and the file is not
 // touched at all.
@@ -239,8 +245,12 @@ TEST(Writer, InconsistentTablesAreRefusedBeforeAnythingChanges) {
   LoadFrom(SampleCache().Bytes(), index);
   index.trailWords.pop_back();
   const IndexHeader before = index.header;
+  SaveProblem problem;
+  EXPECT_FALSE(index.PrepareSave(problem));
+  EXPECT_EQ(problem.kind, SaveProblem::InconsistentTables);
+  EXPECT_EQ(SaveProblemText(problem), "the four per-entry tables differ in length");
   MemoryFile output;
-  EXPECT_FALSE(index.Save(output));
+  EXPECT_FALSE(index.Save(output, SystemPageMemory()));
   EXPECT_TRUE(output.calls.empty());
   EXPECT_EQ(index.header.bytes, before.bytes);
 }
@@ -294,7 +304,7 @@ TEST(Writer, FailedFlushFailsTheSaveAndBeforeTheCommitKeepsTheFlagSet) {
     LoadFrom(SampleCache().Bytes(), index);
     FaultyFile output;
     output.Schedule(flushes[i], {testing::Fault::Fail});
-    EXPECT_FALSE(index.Save(output)) << "flush " << i;
+    EXPECT_FALSE(index.Save(output, SystemPageMemory())) << "flush " << i;
     const bool beforeTheCommit = i + 1 < flushes.size();
     EXPECT_EQ(FlagsOnDisk(output.bytes) & FlagSaveInProgress, beforeTheCommit ? FlagSaveInProgress : 0u);
     EXPECT_EQ(output.calls.size(), flushes[i] + 1);

@@ -7,7 +7,7 @@
 #include "tool/output_guard.h"
 #include "tool/output_path.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 constexpr int ExitWritten = 0;
@@ -16,7 +16,7 @@ constexpr int ExitFailed = 1;
 // One run, with the environment it reaches the system through.
 class Extraction {
  public:
-  explicit Extraction(Environment env) : files_(env.files), console_(env.console) {}
+  explicit Extraction(Environment env) : files_(env.files), console_(env.console), pages_(env.pages) {}
 
   int Run(const std::vector<NativePath>& arguments) {
     if (arguments.size() < 2) {
@@ -31,7 +31,7 @@ class Extraction {
       const std::unique_ptr<OpenFile> cache = files_.OpenForReading(cachePath);
       if (!cache) return CannotOpen(cachePath);
       ReadAheadFile cacheReads(*cache, cache->IsRegular());
-      if (!index->Load(cacheReads)) {
+      if (!index->Load(cacheReads, pages_)) {
         console_.PrintMessage("Can load header %ws\n", cachePath);
         return ExitFailed;
       }
@@ -57,7 +57,7 @@ class Extraction {
     if (!output->created() && !MayOverwrite(*output)) return RefuseOutput(std::move(output), *outputPath);
 
     // The save writes over what the file held, in an order that leaves it recognisable at every point.
-    bool saved = index->PrepareSave() && index->WritePrepared(*output);
+    bool saved = index->PrepareSave() && index->WritePrepared(*output, pages_);
     // A close that reports lost data is a failed save as well.
     if (!output->Close()) saved = false;
     // A new file is only there after a power cut once its folder's entry is on the device as well.
@@ -79,7 +79,7 @@ class Extraction {
   // own), the second may be any document: only an earlier extraction is replaced then.
   bool MayOverwrite(OpenFile& output) {
     ReadAheadFile outputReads(output, output.IsRegular());
-    switch (ClassifyExistingOutput(outputReads)) {
+    switch (ClassifyExistingOutput(outputReads, pages_)) {
       case ExistingOutput::EarlierExtraction:
         return true;
       case ExistingOutput::OtherFile:
@@ -102,10 +102,11 @@ class Extraction {
 
   FileSystem& files_;
   Console& console_;
+  PageMemory& pages_;
 };
 
 }  // namespace
 
 int RunExtraction(const std::vector<NativePath>& arguments, Environment env) { return Extraction(env).Run(arguments); }
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

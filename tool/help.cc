@@ -1,15 +1,15 @@
 #include "tool/help.h"
 
-#include <filesystem>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/option_arguments.h"
+#include "platform/system_kind.h"
 #include "zentrel/version.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
-constexpr std::string_view HelpText =
+constexpr std::string_view HelpStart =
     "zentrel-hdr writes the index of a zentrel block-cache file (its header and tables), and nothing\n"
     "else, to a new file. The cache itself is only read.\n"
     "\n"
@@ -17,51 +17,49 @@ constexpr std::string_view HelpText =
     "  CACHE    the cache file to read; dropping a cache onto the program names it\n"
     "  OUTPUT   the file to write the index to. Without it the index goes to \"zentrel.cache.hdr\"\n"
     "           in the program's own folder, replacing the one an earlier run left there.\n"
-    "\n"
-#ifdef _WIN32
+    "\n";
+
+constexpr std::string_view HelpEndOnWindows =
     "When two files are dropped onto the program, the second is the OUTPUT, and it is replaced only\n"
     "when it is an earlier extraction: a cache or any other file is refused (\"Can not open\" it).\n"
     "Named on a command line, an OUTPUT is replaced unless it is a zentrel cache.\n"
     "\n"
     "  --help, -h, /?   show this help\n"
     "  --version        show the version\n";
-#else
+
+constexpr std::string_view HelpEndElsewhere =
     "When two files are dropped onto the program, the second is the OUTPUT. If that second file is a\n"
     "zentrel cache, it is refused (\"Can not open\" it) rather than overwritten.\n"
     "\n"
     "  --help, -h   show this help\n"
     "  --version    show the version\n";
-#endif
 
 constexpr std::string_view VersionText = "zentrel-hdr " ZENTREL_VERSION "\n";
 
 enum class Question { None, Help, Version };
 
-Question QuestionOf(const NativeString& argument) {
-  using Text = std::basic_string_view<NativeChar>;
-  const Text text = argument;
-#ifdef _WIN32
-  if (text == L"--help" || text == L"-h" || text == L"/?") return Question::Help;
-  if (text == L"--version") return Question::Version;
-#else
-  if (text == "--help" || text == "-h") return Question::Help;
-  if (text == "--version") return Question::Version;
-#endif
+Question QuestionOf(const NativePath& argument) {
+  if (ArgumentIs(argument, "--help") || ArgumentIs(argument, "-h")) return Question::Help;
+  if (BuiltForWindows && ArgumentIs(argument, "/?")) return Question::Help;
+  if (ArgumentIs(argument, "--version")) return Question::Version;
   return Question::None;
 }
 
 }  // namespace
 
-std::optional<int> AnswerHelpOrVersion(const std::vector<NativePath>& arguments) {
+std::optional<int> AnswerHelpOrVersion(const std::vector<NativePath>& arguments, Environment env) {
   if (arguments.size() < 2) return std::nullopt;
-  const Question question = QuestionOf(arguments[1].native());
+  const Question question = QuestionOf(arguments[1]);
   if (question == Question::None) return std::nullopt;
   // A name that cannot even be looked up will not open either: the question is the likelier meaning.
-  std::error_code lookupFailed;
-  if (std::filesystem::exists(arguments[1], lookupFailed)) return std::nullopt;
-  PrintText(question == Question::Help ? HelpText : VersionText);
-  FlushOutput();
+  if (env.files.Exists(arguments[1])) return std::nullopt;
+  if (question == Question::Help) {
+    env.console.PrintText(std::string(HelpStart) + std::string(BuiltForWindows ? HelpEndOnWindows : HelpEndElsewhere));
+  } else {
+    env.console.PrintText(VersionText);
+  }
+  env.console.FlushOutput();
   return 0;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "platform/console_window.h"
+#include "platform/environment.h"
 #include "platform/program_entry.h"
 #include "tool/extraction.h"
 #include "tool/help.h"
@@ -8,10 +8,11 @@
 namespace {
 
 int Run(const std::vector<zentrel::NativePath>& arguments) {
-  const std::optional<int> answered = zentrel::AnswerHelpOrVersion(arguments);
-  const int status = answered ? *answered : zentrel::RunExtraction(arguments);
+  const zentrel::Environment system = zentrel::SystemEnvironment();
+  const std::optional<int> answered = zentrel::hdr::AnswerHelpOrVersion(arguments, system);
+  const int status = answered ? *answered : zentrel::hdr::RunExtraction(arguments, system);
   // Started from Explorer, the window would otherwise close before its last message could be read.
-  zentrel::HoldConsoleWindowIfOwnedByThisProcess();
+  system.console.HoldWindowIfOwnedByThisProcess();
   return status;
 }
 

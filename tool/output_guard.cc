@@ -5,7 +5,7 @@
 #include "index/format.h"
 #include "index/index_measure.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 
 bool MayReplace(const CacheFile& cache, const std::optional<FileIdentity>& output,
                 const std::vector<FileIdentity>& standardStreams) {
@@ -14,11 +14,11 @@ bool MayReplace(const CacheFile& cache, const std::optional<FileIdentity>& outpu
   return std::find(standardStreams.begin(), standardStreams.end(), *output) == standardStreams.end();
 }
 
-ExistingOutput ClassifyExistingOutput(File& file) {
+ExistingOutput ClassifyExistingOutput(File& file, PageMemory& pages) {
   const std::optional<std::uint64_t> size = file.SizeHint();
   if (!size) return ExistingOutput::Unknown;
   // Only where the index ends decides, and its length, not its rows.
-  const StoredIndexLength index = MeasureStoredIndex(file);
+  const StoredIndexLength index = MeasureStoredIndex(file, pages);
   switch (index.outcome) {
     case StoredIndexLength::Measured:
       return *size > RoundUpToSector(index.bytes) ? ExistingOutput::Cache : ExistingOutput::EarlierExtraction;
@@ -31,4 +31,4 @@ ExistingOutput ClassifyExistingOutput(File& file) {
   return ExistingOutput::Unknown;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

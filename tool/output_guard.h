@@ -5,8 +5,9 @@
 
 #include "platform/file.h"
 #include "platform/file_identity.h"
+#include "platform/page_memory.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 
 // The cache as the check of the output needs it.
 struct CacheFile {
@@ -32,6 +33,6 @@ enum class ExistingOutput {
 
 // Reads as much of `file`, from its start, as it takes to tell what it holds, in memory that does not
 // grow with the file. The position afterwards is wherever the reading stopped.
-ExistingOutput ClassifyExistingOutput(File& file);
+ExistingOutput ClassifyExistingOutput(File& file, PageMemory& pages);
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

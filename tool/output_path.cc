@@ -1,6 +1,6 @@
 #include "tool/output_path.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 namespace {
 
 // Everything up to and including the last separator; empty when there is none.
@@ -19,4 +19,4 @@ std::optional<NativePath> DefaultOutputPath(const NativePath& argument0,
   return NativePath(directory + NativePath(DefaultOutputName).native());
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

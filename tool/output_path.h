@@ -4,7 +4,7 @@
 
 #include "platform/native_path.h"
 
-namespace zentrel {
+namespace zentrel::hdr {
 
 // The name of the file the index goes to when no output path is given.
 inline constexpr const char* DefaultOutputName = "zentrel.cache.hdr";
@@ -16,4 +16,4 @@ inline constexpr const char* DefaultOutputName = "zentrel.cache.hdr";
 std::optional<NativePath> DefaultOutputPath(const NativePath& argument0,
                                             const std::optional<NativePath>& runningExecutable);
 
-}  // namespace zentrel
+}  // namespace zentrel::hdr

@@ -1,12 +1,12 @@
 #include "unpack/command_line.h"
 
-#include "platform/console.h"
 #include "platform/option_arguments.h"
+#include "platform/path_text.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
-std::optional<UnpackRequest> ParseUnpackCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
-  UnpackRequest request;
+std::optional<Request> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
+  Request request;
   bool optionsEnded = false;
   bool haveCache = false;
   bool listed = false, tested = false, overwrite = false, keep = false;
@@ -59,16 +59,16 @@ std::optional<UnpackRequest> ParseUnpackCommandLine(const std::vector<NativePath
     problem = "no cache file named";
     return std::nullopt;
   }
-  request.mode = listed ? UnpackMode::List : tested ? UnpackMode::Test : UnpackMode::Extract;
+  request.mode = listed ? Mode::List : tested ? Mode::Test : Mode::Extract;
   request.existing = overwrite ? ExistingFiles::Overwrite : keep ? ExistingFiles::Keep : ExistingFiles::Report;
   return request;
 }
 
-std::string_view UnpackUsageLine() {
+std::string_view UsageLine() {
   return "Usage: zentrel-unpack [-l | -t] [-d DIR] [-o | -n] [--json] CACHE [PATTERN...]\n";
 }
 
-std::string_view UnpackHelpText() {
+std::string_view HelpText() {
   return "Usage: zentrel-unpack [-l | -t] [-d DIR] [-o | -n] [--json] CACHE [PATTERN...]\n"
          "Recovers the entries of a zentrel cache: each entry's data, written to a file of its own.\n"
          "The cache is only read.\n"
@@ -112,4 +112,4 @@ NativePath DefaultDirectory(const NativePath& cache, const NativePath& base) {
   return base / name.stem();
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

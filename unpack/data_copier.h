@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/output_directory.h"
+#include "platform/output_folder.h"
+#include "unpack/entry_plan.h"
 #include "unpack/progress_line.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // Moves entries' data out of the cache in large pieces: one read and one write per megabyte, whatever the
 // block size. Entries are best copied in the order of their data, so that the reads run forward through
@@ -21,8 +22,13 @@ class DataCopier {
 
   enum class Result { Copied, ReadFailed, EndedEarly, WriteFailed };
 
-  // The `length` bytes at `offset` of the cache, written to `destination`, or only read when it is null.
-  Result Copy(std::uint64_t offset, std::uint32_t length, CreatedFile* destination);
+  // The `length` bytes at `offset` of the cache, written to `destination` at its current position, or only
+  // read when it is null.
+  Result Copy(std::uint64_t offset, std::uint32_t length, File* destination);
+
+  // What a copy came to for its entry: `whole` (Written or Tested) when every byte arrived, Failed with the
+  // reason otherwise, and the system's words for a failed read (the cache's) or write (`destination`'s).
+  EntryOutcome OutcomeOf(Result result, EntryStatus whole, const CreatedFile* destination) const;
 
  private:
   File& cache_;
@@ -31,4 +37,7 @@ class DataCopier {
   std::optional<std::uint64_t> position_;  // where the cache's file position is, when known
 };
 
-}  // namespace zentrel
+// Why an entry's file could not be written, for its outcome.
+std::string_view WriteProblemText(StoreProblem problem);
+
+}  // namespace zentrel::unpack

@@ -1,9 +1,9 @@
 #include "unpack/entry_pattern.h"
 
-#include "inspect/name_text.h"
 #include "platform/utf16.h"
+#include "text/name_text.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 constexpr char32_t Star = U'*';
@@ -109,4 +109,4 @@ Selection SelectEntries(const NameTable& names, const std::vector<EntryPattern>&
   return selection;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

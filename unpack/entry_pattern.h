@@ -8,7 +8,7 @@
 
 #include "index/name_table.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // Whether `name` matches the wildcard `pattern` as unzip matches names: '*' any run of characters ('/'
 // included), '?' any one character, "[...]" one character of a set ("[a-z0-9_]"; "[!...]" or "[^...]" for
@@ -32,4 +32,4 @@ struct Selection {
 };
 Selection SelectEntries(const NameTable& names, const std::vector<EntryPattern>& patterns);
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "inspect/name_text.h"
+#include "text/name_text.h"
 #include "unpack/safe_name.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>& rows,
                                       std::optional<std::uint64_t> fileBytes, NameClaims& claims) {
@@ -51,4 +51,4 @@ std::vector<std::size_t> InFileOrder(const std::vector<PlannedEntry>& plans) {
   return order;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -9,7 +9,7 @@
 #include "index/cache_index.h"
 #include "unpack/name_claims.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // One selected entry: where its data lies, the path inside the output folder it goes to, and why it cannot
 // be recovered when it cannot.
@@ -41,7 +41,13 @@ enum class EntryStatus { Listed, Written, Tested, Kept, LeftAlone, Skipped, Fail
 
 struct EntryOutcome {
   EntryStatus status = EntryStatus::Listed;
-  std::string_view reason;  // a fixed text, for every status but Listed, Written and Tested
+  std::string_view reason;   // a fixed text, for every status but Listed, Written and Tested
+  std::string systemReason;  // the system's words for a read, write or close that failed, when it gave any
+
+  // The reason and, after it, the system's words.
+  std::string Explained() const {
+    return systemReason.empty() ? std::string(reason) : std::string(reason) + ": " + systemReason;
+  }
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

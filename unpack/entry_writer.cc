@@ -2,7 +2,7 @@
 
 #include "unpack/native_name.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 std::string_view FolderProblem(PlaceProblem problem) {
@@ -19,19 +19,14 @@ std::string_view FolderProblem(PlaceProblem problem) {
   }
 }
 
-std::string_view WriteProblem(StoreProblem problem) {
-  return problem == StoreProblem::TooLarge ? "its file cannot be written: it would pass the file-size limit"
-                                           : "its file cannot be written (is the disk full?)";
-}
-
 std::string_view CloseProblem(StoreProblem problem) {
   switch (problem) {
     case StoreProblem::NotPlaced:
       return "the existing file cannot be replaced";
     case StoreProblem::TooLarge:
-      return WriteProblem(problem);
+      return WriteProblemText(problem);
     default:
-      return "its file could not be stored (is the disk full?)";
+      return "its file could not be stored";
   }
 }
 
@@ -44,15 +39,15 @@ constexpr int MostOtherNames = 100;
 
 }  // namespace
 
-OutputDirectory* EntryWriter::FolderFor(const std::vector<NativeString>& folders, std::string_view& problem) {
+OutputFolder* EntryWriter::FolderFor(const std::vector<NativeString>& folders, std::string_view& problem) {
   std::size_t shared = 0;
   while (shared < chainNames_.size() && shared < folders.size() && chainNames_[shared] == folders[shared]) ++shared;
   chain_.resize(shared);
   chainNames_.resize(shared);
   for (std::size_t i = shared; i < folders.size(); ++i) {
-    OutputDirectory& parent = chain_.empty() ? root_ : *chain_.back();
+    OutputFolder& parent = chain_.empty() ? root_ : *chain_.back();
     PlaceProblem placeProblem = PlaceProblem::None;
-    std::unique_ptr<OutputDirectory> folder = parent.OpenOrCreateFolder(folders[i], placeProblem);
+    std::unique_ptr<OutputFolder> folder = parent.OpenOrCreateFolder(folders[i], placeProblem);
     if (!folder) {
       problem = FolderProblem(placeProblem);
       return nullptr;
@@ -67,8 +62,7 @@ bool EntryWriter::WrittenByThisRun(const std::optional<FileIdentity>& identity) 
   return identity && identity->Known() && written_.contains(Key(*identity));
 }
 
-std::unique_ptr<CreatedFile> EntryWriter::CreateFile(OutputDirectory& folder,
-                                                     const std::vector<std::u16string_view>& path,
+std::unique_ptr<CreatedFile> EntryWriter::CreateFile(OutputFolder& folder, const std::vector<std::u16string_view>& path,
                                                      std::u16string& otherName, EntryOutcome& outcome) {
   NativeString name = NativeComponent(path.back());
   for (int attempt = 0;; ++attempt) {
@@ -88,7 +82,7 @@ std::unique_ptr<CreatedFile> EntryWriter::CreateFile(OutputDirectory& folder,
   }
 }
 
-std::unique_ptr<CreatedFile> EntryWriter::Replace(OutputDirectory& folder, std::unique_ptr<ExistingFile> existing,
+std::unique_ptr<CreatedFile> EntryWriter::Replace(OutputFolder& folder, std::unique_ptr<ExistingFile> existing,
                                                   PlaceProblem problem, EntryOutcome& outcome) {
   if (existing_ == ExistingFiles::Keep) {
     outcome = {EntryStatus::Kept, "a file of that name exists; kept"};
@@ -123,7 +117,7 @@ EntryOutcome EntryWriter::Write(PlannedEntry& plan, std::u16string_view path) {
   std::vector<NativeString> folders;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) folders.push_back(NativeComponent(components[i]));
   std::string_view problem;
-  OutputDirectory* folder = FolderFor(folders, problem);
+  OutputFolder* folder = FolderFor(folders, problem);
   if (!folder) return {EntryStatus::Failed, problem};
   EntryOutcome outcome{EntryStatus::Written, {}};
   std::u16string otherName;
@@ -136,25 +130,16 @@ EntryOutcome EntryWriter::Write(PlannedEntry& plan, std::u16string_view path) {
   }
   if (const auto identity = file->Identity()) written_.insert(Key(*identity));
 
-  switch (copier_.Copy(plan.offset, plan.byteLength, file.get())) {
-    case DataCopier::Result::Copied:
-      break;
-    case DataCopier::Result::ReadFailed:
-      outcome = {EntryStatus::Failed, "its data cannot be read from the cache"};
-      break;
-    case DataCopier::Result::EndedEarly:
-      outcome = {EntryStatus::Failed, "the file ended before its data did"};
-      break;
-    case DataCopier::Result::WriteFailed:
-      outcome = {EntryStatus::Failed, WriteProblem(file->problem())};
-      break;
-  }
+  const DataCopier::Result copied = copier_.Copy(plan.offset, plan.byteLength, file.get());
+  outcome = copier_.OutcomeOf(copied, EntryStatus::Written, file.get());
   if (outcome.status == EntryStatus::Failed) {
     file->Discard();
   } else if (!file->Close()) {
-    outcome = {EntryStatus::Failed, CloseProblem(file->problem())};
+    const StoreProblem problem = file->problem();
+    outcome = {EntryStatus::Failed, CloseProblem(problem),
+               problem == StoreProblem::TooLarge ? std::string() : file->LastError()};
   }
   return outcome;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

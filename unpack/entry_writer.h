@@ -8,14 +8,13 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/output_directory.h"
-#include "platform/system_file.h"
+#include "platform/output_folder.h"
 #include "unpack/command_line.h"
 #include "unpack/data_copier.h"
 #include "unpack/entry_plan.h"
 #include "unpack/name_claims.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // Writes planned entries into the output folder, each to a new file: folders on its path are created or
 // opened one by one without following a link, an existing file is treated as `existing` says, and a file
@@ -28,7 +27,7 @@ namespace zentrel {
 // the case folding of NameClaims told apart: the entry then takes the next free suffix from `claims`.
 class EntryWriter {
  public:
-  EntryWriter(OutputDirectory& root, ExistingFiles existing, std::optional<FileIdentity> cache, DataCopier& copier,
+  EntryWriter(OutputFolder& root, ExistingFiles existing, std::optional<FileIdentity> cache, DataCopier& copier,
               NameClaims* claims)
       : root_(root), existing_(existing), cache_(cache), copier_(copier), claims_(claims) {}
 
@@ -39,22 +38,22 @@ class EntryWriter {
  private:
   // The folder that holds the entry's file, opened through the folders kept from the last entry as far as
   // the paths share them.
-  OutputDirectory* FolderFor(const std::vector<NativeString>& folders, std::string_view& problem);
+  OutputFolder* FolderFor(const std::vector<NativeString>& folders, std::string_view& problem);
   // The entry's file, new or replacing an existing one; `otherName` is set when it takes another name.
-  std::unique_ptr<CreatedFile> CreateFile(OutputDirectory& folder, const std::vector<std::u16string_view>& path,
+  std::unique_ptr<CreatedFile> CreateFile(OutputFolder& folder, const std::vector<std::u16string_view>& path,
                                           std::u16string& otherName, EntryOutcome& outcome);
-  std::unique_ptr<CreatedFile> Replace(OutputDirectory& folder, std::unique_ptr<ExistingFile> existing,
+  std::unique_ptr<CreatedFile> Replace(OutputFolder& folder, std::unique_ptr<ExistingFile> existing,
                                        PlaceProblem problem, EntryOutcome& outcome);
   bool WrittenByThisRun(const std::optional<FileIdentity>& identity) const;
 
-  OutputDirectory& root_;
+  OutputFolder& root_;
   ExistingFiles existing_;
   std::optional<FileIdentity> cache_;
   DataCopier& copier_;
   NameClaims* claims_;
   std::vector<NativeString> chainNames_;
-  std::vector<std::unique_ptr<OutputDirectory>> chain_;
+  std::vector<std::unique_ptr<OutputFolder>> chain_;
   std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> written_;
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "inspect/name_text.h"
+#include "text/name_text.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 std::string Entries(std::size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
@@ -49,7 +49,7 @@ void WriteListing(TextOutput& out, const RunRecord& record, const CacheIndex& in
 }
 
 void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
-  if (record.mode != UnpackMode::Extract) return;
+  if (record.mode != Mode::Extract) return;
   for (std::size_t i = 0; i < record.plans.size(); ++i) {
     const PlannedEntry& plan = record.plans[i];
     if (!plan.renamed || record.outcomes[i].status != EntryStatus::Written) continue;
@@ -67,7 +67,7 @@ void WriteSummary(TextOutput& out, const RunRecord& record) {
     if (status == EntryStatus::Written || status == EntryStatus::Tested) bytes += record.plans[i].byteLength;
   }
   const auto count = [&counts](EntryStatus status) { return counts[static_cast<std::size_t>(status)]; };
-  const bool extracting = record.mode == UnpackMode::Extract;
+  const bool extracting = record.mode == Mode::Extract;
   std::string line = extracting ? "written: " : "tested: ";
   line += std::to_string(count(extracting ? EntryStatus::Written : EntryStatus::Tested)) + " of " +
           Entries(record.plans.size()) + " (" + Bytes(bytes) + ")";
@@ -82,4 +82,4 @@ void WriteSummary(TextOutput& out, const RunRecord& record) {
   out << line << '\n';
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "index/cache_index.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 #include "unpack/manifest.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // -l: one row per selected entry (index, first block, length, name), with the path it would be written to
 // when that is not its name, or why it would be skipped; then the count and the bytes.
@@ -16,4 +16,4 @@ void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& 
 // One line: what an extraction or a test came to.
 void WriteSummary(TextOutput& out, const RunRecord& record);
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -1,4 +1,4 @@
-#include "platform/console_window.h"
+#include "platform/environment.h"
 #include "platform/program_entry.h"
 #include "unpack/unpacking.h"
 
@@ -6,9 +6,10 @@ namespace {
 
 // A PATTERN reaches the program as typed, wildcards and all, to be matched against the entries' names.
 int Run(const std::vector<zentrel::NativePath>& arguments) {
-  const int status = zentrel::RunUnpack(arguments);
+  const zentrel::Environment system = zentrel::SystemEnvironment();
+  const int status = zentrel::unpack::RunUnpack(arguments, system);
   // Started from Explorer, the window would otherwise close before its last message could be read.
-  zentrel::HoldConsoleWindowIfOwnedByThisProcess();
+  system.console.HoldWindowIfOwnedByThisProcess();
   return status;
 }
 

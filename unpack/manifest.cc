@@ -2,20 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "inspect/name_text.h"
-#include "platform/console.h"
+#include "platform/path_text.h"
+#include "text/name_text.h"
 #include "unpack/native_name.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string_view ModeName(UnpackMode mode) {
+std::string_view ModeName(Mode mode) {
   switch (mode) {
-    case UnpackMode::List:
+    case Mode::List:
       return "list";
-    case UnpackMode::Test:
+    case Mode::Test:
       return "test";
     default:
       return "extract";
@@ -82,7 +82,7 @@ Json EntryObject(const RunRecord& record, const CacheIndex& index, std::size_t i
       outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
   entry["renamed"] = plan.renamed;
   entry["status"] = StatusName(outcome.status);
-  if (!outcome.reason.empty()) entry["reason"] = std::string(outcome.reason);
+  if (!outcome.reason.empty()) entry["reason"] = outcome.Explained();
   return entry;
 }
 
@@ -110,4 +110,4 @@ void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheInde
   out << "\n}\n";
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "index/cache_index.h"
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 #include "unpack/command_line.h"
 #include "unpack/entry_plan.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // What a run did, entry by entry, for the JSON manifest and the text report alike.
 struct RunRecord {
-  UnpackMode mode = UnpackMode::Extract;
+  Mode mode = Mode::Extract;
   std::string cache;      // the cache's path, shown
   std::string directory;  // the output folder, shown; empty for -t
   NativePath directoryPath;
@@ -30,4 +30,4 @@ std::string_view StatusName(EntryStatus status);
 // them all in memory; it stops once the output is lost.
 void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheIndex& index);
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

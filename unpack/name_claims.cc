@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 // `name` with " (n)" added: before the extension for a file, at the end for a folder.
@@ -78,4 +78,4 @@ std::u16string NameClaims::ClaimAnother(const std::vector<std::u16string_view>& 
   return name;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

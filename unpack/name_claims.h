@@ -8,7 +8,7 @@
 
 #include "platform/name_case.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // Gives every entry a path of its own inside the output folder, so that no two entries are written to the
 // same file and no file stands where another entry needs a folder. Paths are claimed in entry order: the
@@ -51,4 +51,4 @@ class NameClaims {
   std::unordered_map<std::uint64_t, int> nextFolderSuffix_;
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 constexpr auto ShowAfter = std::chrono::seconds(1);
@@ -20,8 +18,8 @@ std::string Mebibytes(std::uint64_t bytes) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(bool shown, std::uint64_t entries, std::uint64_t bytes)
-    : enabled_(shown), entriesTotal_(entries), bytesTotal_(bytes) {}
+ProgressLine::ProgressLine(Console& console, std::uint64_t entries, std::uint64_t bytes)
+    : console_(console), enabled_(console.ErrorIsTerminal()), entriesTotal_(entries), bytesTotal_(bytes) {}
 
 void ProgressLine::AddBytes(std::uint64_t bytes) {
   bytesDone_ += bytes;
@@ -43,13 +41,13 @@ void ProgressLine::MaybeDraw() {
                      Mebibytes(bytesDone_) + " of " + Mebibytes(bytesTotal_) + " MiB, " +
                      Mebibytes(static_cast<std::uint64_t>(static_cast<double>(bytesDone_) / seconds)) + " MiB/s";
   if (line.size() < LineWidth) line.append(LineWidth - line.size(), ' ');
-  PrintErrorText("\r" + line);
+  console_.PrintErrorText("\r" + line);
   drawn_ = true;
 }
 
 void ProgressLine::Clear() {
   if (!drawn_) return;
-  PrintErrorText("\r" + std::string(LineWidth, ' ') + "\r");
+  console_.PrintErrorText("\r" + std::string(LineWidth, ' ') + "\r");
   drawn_ = false;
 }
 
@@ -58,4 +56,4 @@ void ProgressLine::Finish() {
   enabled_ = false;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

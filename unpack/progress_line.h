@@ -3,15 +3,17 @@
 #include <chrono>
 #include <cstdint>
 
-namespace zentrel {
+#include "platform/environment.h"
+
+namespace zentrel::unpack {
 
 // One line on standard error that shows how far a long run has come: entries and bytes done, and the rate.
-// It appears only when standard error is a terminal and the run has taken more than about a second, is
-// redrawn in place a few times a second, and is wiped when the run ends, so that short runs and
-// redirected output never see it.
+// It appears only when standard error is a terminal (Console::ErrorIsTerminal) and the run has taken more than about a
+// second, is redrawn in place a few times a second, and is wiped when the run ends, so that short runs and redirected
+// output never see it.
 class ProgressLine {
  public:
-  ProgressLine(bool shown, std::uint64_t entries, std::uint64_t bytes);
+  ProgressLine(Console& console, std::uint64_t entries, std::uint64_t bytes);
   ~ProgressLine() { Finish(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -27,6 +29,7 @@ class ProgressLine {
   using Clock = std::chrono::steady_clock;
   void MaybeDraw();
 
+  Console& console_;
   bool enabled_;
   bool drawn_ = false;
   std::uint64_t entriesTotal_, bytesTotal_;
@@ -35,4 +38,4 @@ class ProgressLine {
   Clock::time_point lastDrawn_ = start_;
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -5,7 +5,7 @@
 
 #include "platform/utf16.h"
 
-namespace zentrel {
+namespace zentrel::unpack {
 namespace {
 
 bool IsSeparator(char16_t unit) { return unit == u'/' || unit == u'\\'; }
@@ -107,4 +107,4 @@ std::u16string JoinComponents(const std::vector<std::u16string>& components) {
   return joined;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zentrel {
+namespace zentrel::unpack {
 
 // An entry's name is untrusted: it comes from the cache file, which anyone may have written. These turn it
 // into a path that stays inside the output folder on every system, however the name is made.
@@ -28,4 +28,4 @@ SafeName MakeSafeName(std::u16string_view name);
 // The components joined by '/', as the listing shows a path inside the output folder.
 std::u16string JoinComponents(const std::vector<std::u16string>& components);
 
-}  // namespace zentrel
+}  // namespace zentrel::unpack

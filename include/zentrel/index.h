@@ -3,15 +3,17 @@
 // The cache index store for other programs: read the index of a zentrel cache, look at its header and its
 // five tables, and plan and write a save, by the rules that zentrel-hdr follows.
 //
+//   zentrel::PageMemory& pages = zentrel::SystemPageMemory();
 //   zentrel::CacheIndex index;
 //   zentrel::LoadProblem problem;
-//   if (!index.Load(file, problem)) { ... }             // file: a zentrel::File at offset 0 of the cache
-//   index.header.entryCount(); index.names[row];        // the header's fields and the tables' rows
-//   if (index.PrepareSave()) index.WritePrepared(out);  // or Save(out): both steps
+//   if (!index.Load(file, problem, pages)) { ... }             // file: a zentrel::File at offset 0 of the cache
+//   index.header.entryCount(); index.names[row];               // the header's fields and the tables' rows
+//   if (index.PrepareSave()) index.WritePrepared(out, pages);  // or Save(out, pages): both steps
 //
 // The store opens and closes no file: the caller hands it a zentrel::File (platform/file.h), its own
 // reading, writing and flushing of a file it opened. What the store needs of the system beyond that is page
-// memory (platform/page_memory.h), which the zentrel::memory library provides.
+// memory (platform/page_memory.h), which the caller hands it as well: the system's, which the
+// zentrel::memory library provides, or one of its own.
 //
 // Installed by `cmake --install` when the build has ZENTREL_INSTALL_LIBRARY=ON; found with
 // find_package(zentrel CONFIG) as zentrel::index, or with pkg-config as zentrel.

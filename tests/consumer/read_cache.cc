@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   StreamFile file(stream);
   zentrel::CacheIndex index;
   zentrel::LoadProblem problem;
-  const bool loaded = index.Load(file, problem);
+  const bool loaded = index.Load(file, problem, zentrel::SystemPageMemory());
   std::fclose(stream);
   if (!loaded) {
     std::fprintf(stderr, "%s: the index does not load (problem %d)\n", argv[1], static_cast<int>(problem.kind));

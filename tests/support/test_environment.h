@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,23 @@ struct FileEvent {
   std::vector<std::uint8_t> bytes;
 };
 
+// What the system does to the output folders of a TestFileSystem and the files created in them in place of
+// what it should. Writes and closes are counted across all the files created, from 0.
+struct OutputFaults {
+  bool foldersCanBeCreated = true;
+  bool filesCanBeCreated = true;
+  std::optional<int> failingWrite;  // this write moves nothing and fails
+  StoreProblem writeProblem = StoreProblem::Failed;
+  std::optional<int> failingClose;  // this close fails (for a replacement: its flush, or its taking the place)
+  StoreProblem closeProblem = StoreProblem::Failed;
+  std::set<NativeString> leadingElsewhere;  // names the system reaches elsewhere (Windows): never replaced
+  std::set<NativeString> inUse;             // files open elsewhere, which cannot be removed
+};
+
 // A file system in memory for running a program's driver in-process: files are byte vectors by path, each
 // with an identity of its own (a name given with `Alias` shares one), and any of them can meet faults.
+// Folders and links are paths as well; a link is never followed inside an output folder, as the system's
+// are not.
 class TestFileSystem final : public FileSystem {
  public:
   struct Stored {
@@ -58,7 +74,23 @@ class TestFileSystem final : public FileSystem {
     files_[path.native()] = stored;
   }
   void Alias(const NativePath& alias, const NativePath& path) { files_[alias.native()] = files_.at(path.native()); }
-  bool Exists(const NativePath& path) const { return files_.count(path.native()) != 0; }
+  void AddFolder(const NativePath& path) { folders_.insert(path.native()); }
+  // A symbolic link at `path` to `target`, which need not exist.
+  void AddLink(const NativePath& path, const NativePath& target) {
+    links_[path.native()] = {target.native(), {1, ++lastObject_}};
+  }
+  bool Exists(const NativePath& path) const override {
+    return files_.count(path.native()) != 0 || folders_.count(path.native()) != 0 || links_.count(path.native()) != 0;
+  }
+  bool IsFolder(const NativePath& path) const { return folders_.count(path.native()) != 0; }
+  bool IsLink(const NativePath& path) const { return links_.count(path.native()) != 0; }
+  // Every file, folder and link there is, by path.
+  std::set<NativeString> Paths() const {
+    std::set<NativeString> paths(folders_.begin(), folders_.end());
+    for (const auto& [path, stored] : files_) paths.insert(path);
+    for (const auto& [path, link] : links_) paths.insert(path);
+    return paths;
+  }
   const std::vector<std::uint8_t>& Bytes(const NativePath& path) const { return files_.at(path.native())->bytes; }
   FileFaults& Faults(const NativePath& path) { return files_.at(path.native())->faults; }
   const std::vector<FileEvent>& Events(const NativePath& path) const { return files_.at(path.native())->events; }
@@ -66,7 +98,7 @@ class TestFileSystem final : public FileSystem {
   std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) override {
     const auto found = files_.find(path.native());
     if (found == files_.end() || !found->second->faults.opens) return Failed();
-    return std::make_unique<TestFile>(found->second, false);
+    return std::make_unique<TestFile>(found->second, false, readsInWholeSectors);
   }
   std::unique_ptr<OpenFile> OpenForOutput(const NativePath& path) override {
     bool created = false;
@@ -79,16 +111,39 @@ class TestFileSystem final : public FileSystem {
     }
     const std::shared_ptr<Stored>& stored = files_.at(path.native());
     if (!stored->faults.opens || stored->faults.isPipe) return Failed();
-    return std::make_unique<TestFile>(stored, created);
+    return std::make_unique<TestFile>(stored, created, readsInWholeSectors);
   }
   std::string LastOpenError() const override { return lastOpenError_; }
   bool RemoveFile(const NativePath& path) override { return files_.erase(path.native()) != 0; }
+  std::unique_ptr<OutputFolder> OpenOutputFolder(const NativePath& path, bool& created,
+                                                 PlaceProblem& problem) override {
+    created = false;
+    if (files_.count(path.native()) != 0) {
+      problem = PlaceProblem::NotAFolder;
+      return nullptr;
+    }
+    if (!IsFolder(path)) {
+      if (!output.foldersCanBeCreated) {
+        problem = PlaceProblem::Failed;
+        return nullptr;
+      }
+      AddFolder(path);
+      created = true;
+    }
+    problem = PlaceProblem::None;
+    return std::make_unique<TestFolder>(*this, path);
+  }
   std::vector<FileIdentity> StandardStreamIdentities() const override { return standardStreams; }
   std::optional<NativePath> RunningExecutablePath() const override { return runningExecutable; }
 
   bool outputsCanBeCreated = true;
   bool creationsCanBeMadeDurable = true;
-  std::string openError = "Injected failure";
+  // Reads of any length from anywhere, as zentrel-unpack's data copies make; the store's come in sectors.
+  bool readsInWholeSectors = true;
+  OutputFaults output;
+  // The system's words for every fault it meets.
+  static constexpr const char* InjectedFailure = "Injected failure";
+  std::string openError = InjectedFailure;
   std::vector<FileIdentity> standardStreams;
 #ifdef _WIN32
   std::optional<NativePath> runningExecutable = NativePath(L"C:\\tools\\zentrel-hdr.exe");
@@ -102,14 +157,18 @@ class TestFileSystem final : public FileSystem {
   // before it.
   class TestFile final : public OpenFile {
    public:
-    TestFile(std::shared_ptr<Stored> stored, bool created)
-        : stored_(std::move(stored)), created_(created), file_(stored_->bytes) {}
+    TestFile(std::shared_ptr<Stored> stored, bool created, bool wholeSectors)
+        : stored_(std::move(stored)), created_(created), file_(stored_->bytes) {
+      file_.wholeSectors = wholeSectors;
+    }
     bool Read(void* destination, std::uint32_t count, std::uint32_t& moved) override {
       const std::optional<std::uint64_t> bad = stored_->faults.unreadableFrom;
       if (!bad || file_.position + count <= *bad) return file_.Read(destination, count, moved);
       file_.Read(destination, static_cast<std::uint32_t>(*bad > file_.position ? *bad - file_.position : 0), moved);
+      failed_ = true;
       return false;
     }
+    std::string LastError() const override { return failed_ ? InjectedFailure : std::string(); }
     bool Write(const void* source, std::uint32_t count, std::uint32_t& moved) override {
       const std::uint64_t offset = file_.position;
       const bool written = file_.Write(source, count, moved);
@@ -152,6 +211,7 @@ class TestFileSystem final : public FileSystem {
     bool created_;
     MemoryFile file_;
     int flushes_ = 0;
+    bool failed_ = false;
   };
 
   std::unique_ptr<OpenFile> Failed() {
@@ -159,7 +219,157 @@ class TestFileSystem final : public FileSystem {
     return nullptr;
   }
 
+  class TestExistingFile final : public ExistingFile {
+   public:
+    TestExistingFile(NativeString path, std::optional<FileIdentity> identity, std::optional<FileIdentity> reached)
+        : path(std::move(path)), identity_(identity), reached_(reached) {}
+    const std::optional<FileIdentity>& identity() const override { return identity_; }
+    const std::optional<FileIdentity>& reached() const override { return reached_; }
+    NativeString path;
+
+   private:
+    std::optional<FileIdentity> identity_, reached_;
+  };
+
+  // A created file, written at its own path; a replacement is written under a temporary path and put in
+  // the place of the file it replaces (a link there is replaced as a link) when it closes.
+  class TestCreatedFile final : public CreatedFile {
+   public:
+    TestCreatedFile(TestFileSystem& system, NativeString path, std::optional<NativeString> replaces)
+        : system_(system), path_(std::move(path)), replaces_(std::move(replaces)) {
+      system_.Add(path_, {});
+      stored_ = system_.files_.at(path_);
+    }
+    ~TestCreatedFile() override {
+      if (!settled_) Discard();
+    }
+    bool Read(void*, std::uint32_t, std::uint32_t& moved) override {
+      moved = 0;
+      return false;
+    }
+    bool Write(const void* source, std::uint32_t count, std::uint32_t& moved) override {
+      moved = 0;
+      if (system_.output.failingWrite == system_.writes_++) {
+        problem_ = system_.output.writeProblem;
+        return false;
+      }
+      const auto* from = static_cast<const std::uint8_t*>(source);
+      if (stored_->bytes.size() < position_ + count) stored_->bytes.resize(position_ + count);
+      std::copy(from, from + count, stored_->bytes.begin() + static_cast<std::ptrdiff_t>(position_));
+      position_ += count;
+      moved = count;
+      return true;
+    }
+    bool Seek(std::uint64_t offset) override {
+      position_ = offset;
+      return true;
+    }
+    bool SetLength(std::uint64_t length) override {
+      stored_->bytes.resize(length);
+      return true;
+    }
+    bool Flush() override { return true; }
+    std::optional<FileIdentity> Identity() const override { return stored_->identity; }
+    bool Close() override {
+      if (settled_) return problem_ == StoreProblem::None;
+      if (system_.output.failingClose == system_.closes_++) {
+        problem_ = system_.output.closeProblem;
+        Discard();
+        return false;
+      }
+      settled_ = true;
+      if (replaces_) {
+        system_.files_.erase(path_);
+        system_.links_.erase(*replaces_);
+        system_.files_[*replaces_] = stored_;
+      }
+      return true;
+    }
+    void Discard() override {
+      if (settled_ && problem_ == StoreProblem::None) return;
+      settled_ = true;
+      system_.files_.erase(path_);
+    }
+    StoreProblem problem() const override { return problem_; }
+    std::string LastError() const override { return problem_ == StoreProblem::None ? std::string() : InjectedFailure; }
+
+   private:
+    TestFileSystem& system_;
+    NativeString path_;
+    std::optional<NativeString> replaces_;
+    std::shared_ptr<Stored> stored_;
+    std::uint64_t position_ = 0;
+    bool settled_ = false;
+    StoreProblem problem_ = StoreProblem::None;
+  };
+
+  class TestFolder final : public OutputFolder {
+   public:
+    TestFolder(TestFileSystem& system, NativePath path) : system_(system), path_(std::move(path)) {}
+    std::unique_ptr<OutputFolder> OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) override {
+      const NativePath path = path_ / name;
+      problem = system_.IsLink(path)                  ? PlaceProblem::Link
+                : system_.files_.count(path.native()) ? PlaceProblem::NotAFolder
+                : system_.IsFolder(path)              ? PlaceProblem::None
+                : !system_.output.foldersCanBeCreated ? PlaceProblem::Failed
+                                                      : PlaceProblem::None;
+      if (problem != PlaceProblem::None) return nullptr;
+      system_.AddFolder(path);
+      return std::make_unique<TestFolder>(system_, path);
+    }
+    std::unique_ptr<CreatedFile> CreateNewFile(const NativeString& name, PlaceProblem& problem) override {
+      const NativePath path = path_ / name;
+      problem = system_.Exists(path)                ? PlaceProblem::Exists
+                : !system_.output.filesCanBeCreated ? PlaceProblem::Failed
+                                                    : PlaceProblem::None;
+      if (problem != PlaceProblem::None) return nullptr;
+      return std::make_unique<TestCreatedFile>(system_, path.native(), std::nullopt);
+    }
+    std::unique_ptr<ExistingFile> OpenExistingFile(const NativeString& name, PlaceProblem& problem) override {
+      const NativePath path = path_ / name;
+      problem = PlaceProblem::None;
+      if (system_.IsFolder(path)) {
+        problem = PlaceProblem::AFolder;
+      } else if (system_.output.leadingElsewhere.count(name) != 0) {
+        problem = PlaceProblem::Link;
+      } else if (const auto link = system_.links_.find(path.native()); link != system_.links_.end()) {
+        const auto target = system_.files_.find(link->second.target);
+        return std::make_unique<TestExistingFile>(
+            path.native(), link->second.identity,
+            target == system_.files_.end() ? std::nullopt : std::optional<FileIdentity>(target->second->identity));
+      } else if (const auto file = system_.files_.find(path.native()); file != system_.files_.end()) {
+        return std::make_unique<TestExistingFile>(path.native(), file->second->identity, file->second->identity);
+      } else {
+        problem = PlaceProblem::Failed;
+      }
+      return nullptr;
+    }
+    std::unique_ptr<CreatedFile> CreateReplacement(std::unique_ptr<ExistingFile> old, PlaceProblem& problem) override {
+      const NativeString replaced = static_cast<const TestExistingFile&>(*old).path;
+      const NativePath name = NativePath(replaced).filename();
+      problem = system_.output.inUse.count(name.native()) ? PlaceProblem::InUse
+                : !system_.output.filesCanBeCreated       ? PlaceProblem::Failed
+                                                          : PlaceProblem::None;
+      if (problem != PlaceProblem::None) return nullptr;
+      const NativePath temporary = path_ / ".replacement.tmp";
+      return std::make_unique<TestCreatedFile>(system_, temporary.native(), replaced);
+    }
+
+   private:
+    TestFileSystem& system_;
+    NativePath path_;
+  };
+
+  struct Link {
+    NativeString target;
+    FileIdentity identity;
+  };
+
   std::map<NativeString, std::shared_ptr<Stored>> files_;
+  std::set<NativeString> folders_;
+  std::map<NativeString, Link> links_;
+  int writes_ = 0;
+  int closes_ = 0;
   std::uint64_t lastObject_ = 0;
   std::string lastOpenError_;
 };
@@ -176,12 +386,18 @@ class TestConsole final : public Console {
   void PrintText(std::string_view utf8) override { output += utf8; }
   void PrintErrorText(std::string_view utf8) override { errors += utf8; }
   bool FlushOutput() override { return !outputLost; }
+  void KeepLineFeedsAsGiven() override { lineFeedsAsGiven = true; }
+  bool ErrorIsTerminal() const override { return errorIsTerminal; }
   bool IsThisProcessesOwn() const override { return ownedByThisProcess; }
+  void HoldWindowIfOwnedByThisProcess() override { held = ownedByThisProcess; }
 
   std::string output;
   std::string errors;
   bool outputLost = false;
+  bool errorIsTerminal = false;
   bool ownedByThisProcess = false;  // as for a file dropped onto the program
+  bool lineFeedsAsGiven = false;
+  bool held = false;
 };
 
 }  // namespace zentrel::testing

@@ -11,7 +11,7 @@ namespace zentrel {
 // entries costs a few hundred writes rather than millions of small ones.
 class TextOutput {
  public:
-  explicit TextOutput(Console& console = SystemEnvironment().console) : console_(console) {}
+  explicit TextOutput(Console& console) : console_(console) {}
   ~TextOutput() { Flush(); }
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
@@ -25,6 +25,13 @@ class TextOutput {
 
   // Hands what is collected to standard output and writes it out.
   void Flush();
+
+  // Hands what is collected to standard output, then has it take line feeds as given from here on
+  // (Console::KeepLineFeedsAsGiven).
+  void KeepLineFeedsAsGiven() {
+    Flush();
+    console_.KeepLineFeedsAsGiven();
+  }
 
   // Whether output has been lost (a closed pipe, a full disk), so that a long listing can stop at once.
   bool lost() const { return lost_; }

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "index/cache_index.h"
-
 namespace zentrel {
 
 using Json = nlohmann::ordered_json;
@@ -74,12 +72,5 @@ class RowObject {
   std::string& out_;
   bool first_ = true;
 };
-
-// An entry's members: index, name, nameTerminated, firstBlock, byteLength, blocks, and nameUnits when
-// the name's string could not carry every unit.
-void AddEntryMembers(RowObject& object, const CacheIndex& index, std::size_t row);
-
-// An extent's members: index, firstBlock, blockCount.
-void AddExtentMembers(RowObject& object, const CacheIndex& index, std::size_t row);
 
 }  // namespace zentrel

@@ -1,4 +1,4 @@
-#include "inspect/text_output.h"
+#include "text/text_output.h"
 
 namespace zentrel {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "inspect/index_figures.h"
+#include "index/coding.h"
 
 namespace zentrel {
 

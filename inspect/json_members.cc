@@ -1,11 +1,11 @@
-#include "inspect/json_row.h"
+#include "inspect/json_members.h"
 
 #include <vector>
 
 #include "inspect/block_ranges.h"
-#include "inspect/name_text.h"
+#include "text/name_text.h"
 
-namespace zentrel {
+namespace zentrel::inspect {
 
 void AddEntryMembers(RowObject& object, const CacheIndex& index, std::size_t row) {
   const EntryRecord& entry = index.entries[row];
@@ -30,4 +30,4 @@ void AddExtentMembers(RowObject& object, const CacheIndex& index, std::size_t ro
       .Number("blockCount", index.extents[row].blockCount);
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::inspect

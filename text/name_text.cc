@@ -1,4 +1,4 @@
-#include "inspect/name_text.h"
+#include "text/name_text.h"
 
 #include "platform/hex.h"
 #include "platform/utf16.h"
