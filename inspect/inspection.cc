@@ -12,6 +12,7 @@
 #include "inspect/json_report.h"
 #include "inspect/listing.h"
 #include "inspect/number_text.h"
+#include "inspect/page_output.h"
 #include "inspect/plan_report.h"
 #include "inspect/save_plan.h"
 #include "inspect/text_output.h"
@@ -36,6 +37,7 @@ void PrintError(Console& console, std::string_view text) {
 struct LoadedIndex {
   std::unique_ptr<CacheIndex> index;
   std::optional<std::uint64_t> fileBytes;
+  CacheFile file;       // which file it was, so that no page is written over it
   std::string problem;  // empty when the index loaded
 };
 
@@ -68,6 +70,7 @@ LoadedIndex LoadIndex(FileSystem& files, const NativePath& path) {
     return loaded;
   }
   loaded.fileBytes = file->SizeHint();
+  loaded.file = {.identity = file->Identity(), .isPipe = file->IsPipe()};
   loaded.index = std::make_unique<CacheIndex>();
   LoadProblem problem;
   ReadAheadFile reads(*file, file->IsRegular());
@@ -80,7 +83,7 @@ LoadedIndex LoadIndex(FileSystem& files, const NativePath& path) {
 class Inspection {
  public:
   Inspection(const InspectRequest& request, Environment env)
-      : request_(request), files_(env.files), console_(env.console), out_(env.console) {
+      : request_(request), env_(env), files_(env.files), console_(env.console), out_(env.console) {
     if (request.csv) listing_ = MakeCsvListing();
     if (request.ndjson) listing_ = MakeNdjsonListing();
   }
@@ -119,10 +122,19 @@ class Inspection {
       return;
     }
     const IndexFigures figures = MeasureIndex(index, loaded.fileBytes);
+    // A page shows every report.
+    const bool page = request_.page != PageTarget::None;
     std::optional<SavePlan> plan;
-    if (request_.plan || request_.check) plan = PlanSave(index);
+    if (request_.plan || request_.check || page) plan = PlanSave(index);
     std::optional<DataCheckScope> dataScope;
     std::optional<std::vector<Finding>> findings;
+    if (page) {
+      dataScope = ScopeOfDataChecks(index, figures);
+      findings = CheckIndex(index, figures, *plan);
+      const PageContent content{shownPath, index, figures, *plan, *dataScope, *findings};
+      if (!PublishPage(request_, path, loaded.file, env_, out_, content)) failed_ = true;
+      return;
+    }
     if (request_.check) {
       dataScope = ScopeOfDataChecks(index, figures);
       findings = CheckIndex(index, figures, *plan);
@@ -159,6 +171,7 @@ class Inspection {
   }
 
   const InspectRequest& request_;
+  Environment env_;
   FileSystem& files_;
   Console& console_;
   std::unique_ptr<Listing> listing_;  // for --csv and --ndjson
@@ -171,7 +184,8 @@ class Inspection {
 
 int RunInspection(const std::vector<NativePath>& arguments, Environment env) {
   std::string problem;
-  const std::optional<InspectRequest> request = ParseCommandLine(arguments, problem);
+  std::optional<InspectRequest> request = DroppedCacheRequest(arguments, env.console.IsThisProcessesOwn());
+  if (!request) request = ParseCommandLine(arguments, problem);
   if (!request) {
     PrintError(env.console, problem);
     env.console.PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-inspect --help' for more.\n");

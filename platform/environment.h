@@ -77,6 +77,10 @@ class Console {
   // it with the mouse, and nobody typed a command line (console_window.h). Never on systems whose terminals
   // belong to the shell that started the program.
   virtual bool IsThisProcessesOwn() const = 0;
+  // Opens the file with the desktop's program for its kind, the default browser for a page, without
+  // waiting for it (platform/default_program.h); false, with the system's reason, when none could be
+  // started. Only for a console of the program's own, where a person dropped a file on the program.
+  virtual bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) = 0;
 };
 
 // Everything a program reaches of the system beyond its arguments.

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/console_window.h"
+#include "platform/default_program.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/system_file.h"
@@ -39,6 +40,9 @@ class SystemConsole final : public Console {
   void PrintErrorText(std::string_view utf8) override { zentrel::PrintErrorText(utf8); }
   bool FlushOutput() override { return zentrel::FlushOutput(); }
   bool IsThisProcessesOwn() const override { return ConsoleIsThisProcessesOwn(); }
+  bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
+    return zentrel::OpenWithDefaultProgram(path, problem);
+  }
 };
 
 }  // namespace

@@ -66,7 +66,7 @@ class TestFileSystem final : public FileSystem {
   std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) override {
     const auto found = files_.find(path.native());
     if (found == files_.end() || !found->second->faults.opens) return Failed();
-    return std::make_unique<TestFile>(found->second, false);
+    return std::make_unique<TestFile>(found->second, false, wholeSectors);
   }
   std::unique_ptr<OpenFile> OpenForOutput(const NativePath& path) override {
     bool created = false;
@@ -79,7 +79,7 @@ class TestFileSystem final : public FileSystem {
     }
     const std::shared_ptr<Stored>& stored = files_.at(path.native());
     if (!stored->faults.opens || stored->faults.isPipe) return Failed();
-    return std::make_unique<TestFile>(stored, created);
+    return std::make_unique<TestFile>(stored, created, wholeSectors);
   }
   std::string LastOpenError() const override { return lastOpenError_; }
   bool RemoveFile(const NativePath& path) override { return files_.erase(path.native()) != 0; }
@@ -87,6 +87,9 @@ class TestFileSystem final : public FileSystem {
   std::optional<NativePath> RunningExecutablePath() const override { return runningExecutable; }
 
   bool outputsCanBeCreated = true;
+  // Whether every transfer is checked against the store's whole-sector rule (MemoryFile); off for a
+  // program that writes files that are no index, such as a page.
+  bool wholeSectors = true;
   bool creationsCanBeMadeDurable = true;
   std::string openError = "Injected failure";
   std::vector<FileIdentity> standardStreams;
@@ -102,8 +105,10 @@ class TestFileSystem final : public FileSystem {
   // before it.
   class TestFile final : public OpenFile {
    public:
-    TestFile(std::shared_ptr<Stored> stored, bool created)
-        : stored_(std::move(stored)), created_(created), file_(stored_->bytes) {}
+    TestFile(std::shared_ptr<Stored> stored, bool created, bool wholeSectors)
+        : stored_(std::move(stored)), created_(created), file_(stored_->bytes) {
+      file_.wholeSectors = wholeSectors;
+    }
     bool Read(void* destination, std::uint32_t count, std::uint32_t& moved) override {
       const std::optional<std::uint64_t> bad = stored_->faults.unreadableFrom;
       if (!bad || file_.position + count <= *bad) return file_.Read(destination, count, moved);
@@ -177,11 +182,18 @@ class TestConsole final : public Console {
   void PrintErrorText(std::string_view utf8) override { errors += utf8; }
   bool FlushOutput() override { return !outputLost; }
   bool IsThisProcessesOwn() const override { return ownedByThisProcess; }
+  bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
+    opened.push_back(path);
+    problem = openProblem;
+    return openProblem.empty();
+  }
 
   std::string output;
   std::string errors;
   bool outputLost = false;
   bool ownedByThisProcess = false;  // as for a file dropped onto the program
+  std::vector<NativePath> opened;   // what the program opened with the desktop's default program
+  std::string openProblem;          // when not empty, why opening fails
 };
 
 }  // namespace zentrel::testing

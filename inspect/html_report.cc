@@ -1,0 +1,256 @@
+#include "inspect/html_report.h"
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "inspect/block_ranges.h"
+#include "inspect/header_layout.h"
+#include "inspect/name_text.h"
+#include "inspect/page_assets.h"
+#include "inspect/script_json.h"
+#include "inspect/shared_blocks.h"
+#include "inspect/text_report.h"
+#include "platform/hex.h"
+#include "zentrel/version.h"
+
+namespace zentrel {
+namespace {
+
+// The page's data as JSON text, collected and handed on in large pieces. Keys are this program's own
+// names; every value that is text goes through AppendScriptJsonString.
+class DataText {
+ public:
+  explicit DataText(const std::function<void(std::string_view)>& write) : write_(write) {}
+  ~DataText() { Flush(); }
+  DataText(const DataText&) = delete;
+  DataText& operator=(const DataText&) = delete;
+
+  DataText& Raw(std::string_view json) {
+    text_ += json;
+    if (text_.size() >= FlushBytes) Flush();
+    return *this;
+  }
+  DataText& Key(std::string_view key) {
+    if (!first_) text_ += ',';
+    first_ = false;
+    text_ += '"';
+    text_ += key;
+    text_ += "\":";
+    return *this;
+  }
+  // "{" or "[" that the next Key or Item starts without a comma.
+  DataText& Open(char bracket) {
+    text_ += bracket;
+    first_ = true;
+    return *this;
+  }
+  DataText& Close(char bracket) {
+    text_ += bracket;
+    first_ = false;
+    return *this;
+  }
+  DataText& Item() {
+    if (!first_) text_ += ',';
+    first_ = false;
+    return *this;
+  }
+  DataText& Number(std::uint64_t value) {
+    char digits[24];
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    return Raw({});
+  }
+  template <typename Number>
+  DataText& NumberOrNull(const std::optional<Number>& value) {
+    return value ? this->Number(*value) : Raw("null");
+  }
+  DataText& Bool(bool value) { return Raw(value ? "true" : "false"); }
+  DataText& Text(std::string_view utf8) {
+    AppendScriptJsonString(text_, utf8);
+    return Raw({});
+  }
+
+  // A member holding an array of `count` values, each written by `item(row)`.
+  template <typename WriteItem>
+  DataText& Column(std::string_view key, std::size_t count, WriteItem item) {
+    Key(key).Open('[');
+    for (std::size_t row = 0; row < count; ++row) {
+      Item();
+      item(row);
+    }
+    return Close(']');
+  }
+
+  void Flush() {
+    if (text_.empty()) return;
+    write_(text_);
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t FlushBytes = 1 << 20;
+  const std::function<void(std::string_view)>& write_;
+  std::string text_;
+  bool first_ = true;
+};
+
+void WriteHeader(DataText& data, const PageContent& content) {
+  const IndexHeader& header = content.index.header;
+  const IndexFigures& figures = content.figures;
+  data.Key("header").Open('{');
+  data.Key("version").Number(figures.shortHeader ? IndexVersionShort : header.version());
+  data.Key("shortHeader").Bool(figures.shortHeader);
+  data.Key("knownVersion").Bool(figures.knownVersion);
+  data.Key("capacityBytes").Number(header.capacityBytes());
+  data.Key("indexAreaBytes").Number(header.indexAreaBytes());
+  data.Key("blockSize").Number(header.blockSize());
+  data.Key("entryCount").Number(header.entryCount());
+  data.Key("extentCount").Number(header.extentCount());
+  data.Key("flags").Number(header.flags());
+  data.Key("saveInProgress").Bool((header.flags() & FlagSaveInProgress) != 0);
+  data.Key("saveCount").Number(header.saveCount());
+  data.Key("usagePercent").Number(header.usagePercent());
+  data.Close('}');
+
+  data.Key("figures").Open('{');
+  data.Key("indexAreaBlocks").NumberOrNull(figures.indexAreaBlocks);
+  data.Key("capacityBlocks").NumberOrNull(figures.capacityBlocks);
+  data.Key("headerBytes").Number(figures.headerBytes);
+  data.Key("indexBytes").Number(figures.indexBytes);
+  data.Close('}');
+
+  const std::array<std::uint8_t, HeaderBytes> stored = StoredHeaderBytes(content.index, figures);
+  std::string hex;
+  for (const std::uint8_t byte : stored) AppendHex(hex, byte, 2, HexLetters::Lower);
+  data.Key("headerBytes").Text(hex);
+  // [offset, width, field ("" for bytes no field names), value or null, whether they are the tables' bytes]
+  const std::vector<HeaderSpan> spans = HeaderSpans(content.index, figures);
+  data.Column("headerSpans", spans.size(), [&](std::size_t i) {
+    const HeaderSpan& span = spans[i];
+    data.Open('[').Item().Number(span.offset).Item().Number(span.width).Item().Text(span.field);
+    data.Item().NumberOrNull(span.value).Item().Bool(span.tableBytes).Close(']');
+  });
+  const std::vector<TableSpan> tables = TableSpans(content.index, figures);
+  data.Column("tableSpans", tables.size(), [&](std::size_t i) {
+    const TableSpan& span = tables[i];
+    data.Open('[').Item().Text(span.table).Item().Number(span.offset).Item().Number(span.length);
+    data.Item().Number(span.rows).Close(']');
+  });
+}
+
+void WriteTables(DataText& data, const CacheIndex& index) {
+  data.Key("entries").Open('{');
+  data.Column("firstBlock", index.entries.size(), [&](std::size_t row) { data.Number(index.entries[row].firstBlock); });
+  data.Column("byteLength", index.entries.size(), [&](std::size_t row) { data.Number(index.entries[row].byteLength); });
+  // As the text report shows them, without the quotes around them.
+  std::string shown;
+  data.Column("name", index.entries.size(), [&](std::size_t row) {
+    shown = QuotedName(NameUnits(index.names[row]));
+    data.Text(std::string_view(shown).substr(1, shown.size() - 2));
+  });
+  std::vector<std::size_t> unterminated;
+  for (std::size_t row = 0; row < index.names.size(); ++row) {
+    if (!IsTerminated(index.names[row])) unterminated.push_back(row);
+  }
+  data.Column("unterminated", unterminated.size(), [&](std::size_t i) { data.Number(unterminated[i]); });
+  data.Close('}');
+
+  data.Key("extents").Open('{');
+  data.Column("firstBlock", index.extents.size(), [&](std::size_t row) { data.Number(index.extents[row].firstBlock); });
+  data.Column("blockCount", index.extents.size(), [&](std::size_t row) { data.Number(index.extents[row].blockCount); });
+  data.Close('}');
+}
+
+// The blocks that two rows or more hold, entries and extents alike.
+void WriteSharedBlocks(DataText& data, const CacheIndex& index) {
+  std::vector<BlockRange> ranges;
+  const std::uint32_t blockSize = index.header.blockSize();
+  if (blockSize != 0) {
+    ranges.reserve(index.entries.size() + index.extents.size());
+    for (const EntryRecord& entry : index.entries) ranges.push_back(EntryBlocks(entry, blockSize));
+  }
+  for (const BlockExtent& extent : index.extents) ranges.push_back(ExtentBlocks(extent));
+  const std::vector<BlockRange> shared = SharedBlocks(ranges);
+  data.Key("sharedBlocks").Open('{');
+  data.Column("first", shared.size(), [&](std::size_t i) { data.Number(shared[i].first); });
+  data.Column("count", shared.size(), [&](std::size_t i) { data.Number(shared[i].count); });
+  data.Close('}');
+}
+
+void WritePlan(DataText& data, const SavePlan& plan) {
+  data.Key("plan").Open('{');
+  data.Key("refused").Bool(plan.refused);
+  data.Key("refusal").Text(plan.refusal);
+  data.Key("estimateBytes").Number(plan.estimateBytes);
+  data.Key("areaBytesBefore").Number(plan.areaBytesBefore);
+  data.Key("areaBytesAfter").Number(plan.areaBytesAfter);
+  data.Key("areaGrows").Bool(plan.areaGrows);
+  data.Key("usagePercentBefore").Number(plan.usagePercentBefore);
+  data.Key("usagePercentNow").NumberOrNull(plan.usagePercentNow);
+  data.Key("usagePercentAfter").Number(plan.usagePercentAfter);
+  data.Key("entryCountAfter").Number(plan.entryCountAfter);
+  data.Key("extentCountAfter").Number(plan.extentCountAfter);
+  data.Key("saveCountAfter").Number(plan.saveCountAfter);
+  // A removed row has 0 for its values after the save.
+  const auto& entries = plan.entries;
+  data.Key("entries").Open('{');
+  data.Column("row", entries.size(), [&](std::size_t i) { data.Number(entries[i].row); });
+  data.Column("shortened", entries.size(), [&](std::size_t i) { data.Number(entries[i].after ? 1 : 0); });
+  data.Column("firstBlockAfter", entries.size(),
+              [&](std::size_t i) { data.Number(entries[i].after ? entries[i].after->firstBlock : 0); });
+  data.Column("byteLengthAfter", entries.size(),
+              [&](std::size_t i) { data.Number(entries[i].after ? entries[i].after->byteLength : 0); });
+  data.Close('}');
+  const auto& extents = plan.extents;
+  data.Key("extents").Open('{');
+  data.Column("row", extents.size(), [&](std::size_t i) { data.Number(extents[i].row); });
+  data.Column("shortened", extents.size(), [&](std::size_t i) { data.Number(extents[i].after ? 1 : 0); });
+  data.Column("firstBlockAfter", extents.size(),
+              [&](std::size_t i) { data.Number(extents[i].after ? extents[i].after->firstBlock : 0); });
+  data.Column("blockCountAfter", extents.size(),
+              [&](std::size_t i) { data.Number(extents[i].after ? extents[i].after->blockCount : 0); });
+  data.Close('}');
+  data.Close('}');
+}
+
+void WriteFindings(DataText& data, const PageContent& content) {
+  data.Key("dataChecks").Open('{');
+  data.Key("applies").Bool(content.dataChecks.applies);
+  data.Key("reason").Text(content.dataChecks.reason);
+  data.Close('}');
+  const std::vector<Finding>& findings = content.findings;
+  data.Key("findings").Open('{');
+  data.Column("kind", findings.size(), [&](std::size_t i) { data.Text(findings[i].kind); });
+  data.Column("message", findings.size(), [&](std::size_t i) { data.Text(findings[i].message); });
+  data.Column("entry", findings.size(), [&](std::size_t i) { data.NumberOrNull(findings[i].entry); });
+  data.Column("extent", findings.size(), [&](std::size_t i) { data.NumberOrNull(findings[i].extent); });
+  data.Column("otherEntry", findings.size(), [&](std::size_t i) { data.NumberOrNull(findings[i].otherEntry); });
+  data.Column("otherExtent", findings.size(), [&](std::size_t i) { data.NumberOrNull(findings[i].otherExtent); });
+  data.Close('}');
+}
+
+}  // namespace
+
+void WriteHtmlReport(const PageContent& content, const std::function<void(std::string_view)>& write) {
+  write(page_assets::BeforeData);
+  {
+    DataText data(write);
+    data.Open('{');
+    data.Key("program").Text("zentrel-inspect " ZENTREL_VERSION);
+    data.Key("file").Text(content.shownPath);
+    data.Key("fileBytes").NumberOrNull(content.figures.fileBytes);
+    const std::vector<SummaryLine> summary = SummaryLines(content.index, content.figures);
+    data.Column("summary", summary.size(), [&](std::size_t i) {
+      data.Open('[').Item().Text(summary[i].label).Item().Text(summary[i].value).Close(']');
+    });
+    WriteHeader(data, content);
+    WriteTables(data, content.index);
+    WriteSharedBlocks(data, content.index);
+    WritePlan(data, content.plan);
+    WriteFindings(data, content);
+    data.Close('}');
+  }
+  write(page_assets::AfterData);
+}
+
+}  // namespace zentrel
