@@ -217,8 +217,8 @@
     { name: 'trim', label: 'rows the next save removes or shortens' },
     { name: 'entry', label: 'entries' },
     { name: 'extent', label: 'extents' },
-    { name: 'growth', label: 'the area the next save grows the index area to' },
     { name: 'index', label: 'the index area' },
+    { name: 'growth', label: 'the area the next save grows the index area to' },
     { name: 'beyond', label: 'beyond the end of the file' },
     { name: 'free', label: 'free' },
   ];
