@@ -1,5 +1,5 @@
 # Makes the page that zentrel-inspect --html writes into a C++ header: the template with its style sheet
-# and script put in place, cut at the point where each page's data goes, as two byte arrays. The policy
+# and script put in place, cut at the points where each page's data goes, as three byte arrays. The policy
 # in the template allows that one style sheet and that one script by their SHA-256 digests, worked out
 # here over exactly the text the page holds.
 #
@@ -65,13 +65,19 @@ string(REPLACE "@STYLE_DIGEST@" "${styleDigest}" page "${page}")
 string(REPLACE "@SCRIPT_DIGEST@" "${scriptDigest}" page "${page}")
 string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@SCRIPT@" "${script}" page "${page}")
+# The page is cut where each cache's data goes: its overview (@DATA@), read before the script, and its rows
+# (@ROWS@), after it.
 string(FIND "${page}" "@DATA@" dataAt)
-if(dataAt LESS 0)
-  message(FATAL_ERROR "the page's template has no place for the data (@DATA@)")
+string(FIND "${page}" "@ROWS@" rowsAt)
+if(dataAt LESS 0 OR rowsAt LESS dataAt)
+  message(FATAL_ERROR "the page's template has no places for its data (@DATA@, then @ROWS@)")
 endif()
 string(SUBSTRING "${page}" 0 ${dataAt} beforeData)
-math(EXPR afterAt "${dataAt} + 6")
-string(SUBSTRING "${page}" ${afterAt} -1 afterData)
+math(EXPR afterDataAt "${dataAt} + 6")
+math(EXPR betweenLength "${rowsAt} - ${afterDataAt}")
+string(SUBSTRING "${page}" ${afterDataAt} ${betweenLength} betweenDataAndRows)
+math(EXPR afterRowsAt "${rowsAt} + 6")
+string(SUBSTRING "${page}" ${afterRowsAt} -1 afterRows)
 
 # Byte arrays rather than string literals: a literal this long is beyond what the language promises to take.
 function(byte_array name text result)
@@ -83,12 +89,14 @@ function(byte_array name text result)
   set(${result} "inline constexpr char ${name}Bytes[] = {\n    ${bytes}};\ninline constexpr std::string_view ${name}(${name}Bytes, sizeof ${name}Bytes);\n" PARENT_SCOPE)
 endfunction()
 byte_array(BeforeData "${beforeData}" before)
-byte_array(AfterData "${afterData}" after)
+byte_array(BetweenDataAndRows "${betweenDataAndRows}" between)
+byte_array(AfterRows "${afterRows}" after)
 
 set(header "// Made by cmake/embed_page.cmake from inspect/page/: do not edit.\n#pragma once\n\n#include <string_view>\n\n")
 string(APPEND header "namespace zentrel::page_assets {\n\n")
-string(APPEND header "// The page before and after its data: a JSON text in a <script type=\"application/json\"> element.\n")
-string(APPEND header "${before}\n${after}\n}  // namespace zentrel::page_assets\n")
+string(APPEND header "// The page around its data and its rows, each a JSON text in a <script type=\"application/json\">\n")
+string(APPEND header "// element, the data before the script and the rows after it.\n")
+string(APPEND header "${before}\n${between}\n${after}\n}  // namespace zentrel::page_assets\n")
 file(WRITE "${OUTPUT}.new" "${header}")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.new")

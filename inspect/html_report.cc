@@ -1,21 +1,29 @@
 #include "inspect/html_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 
+#include "inspect/block_map.h"
 #include "inspect/block_ranges.h"
 #include "inspect/header_layout.h"
 #include "inspect/name_text.h"
 #include "inspect/page_assets.h"
 #include "inspect/script_json.h"
-#include "inspect/shared_blocks.h"
 #include "inspect/text_report.h"
 #include "platform/hex.h"
 #include "zentrel/version.h"
 
 namespace zentrel {
 namespace {
+
+// The map of blocks: cells a row, and at most this many cells (for a map of more blocks, each cell stands
+// for a run of them).
+constexpr std::size_t MapColumns = 64;
+constexpr std::size_t MapCells = MapColumns * 32;
+// The rows of each table that the page shows before it has read them all.
+constexpr std::size_t FirstRows = 64;
 
 // The page's data as JSON text, collected and handed on in large pieces. Keys are this program's own
 // names; every value that is text goes through AppendScriptJsonString.
@@ -138,46 +146,58 @@ void WriteHeader(DataText& data, const PageContent& content) {
   });
 }
 
-void WriteTables(DataText& data, const CacheIndex& index) {
+// The first `rows` entries and extents, column by column.
+void WriteRows(DataText& data, const CacheIndex& index, std::size_t rows) {
+  const std::size_t entries = std::min(rows, index.entries.size());
   data.Key("entries").Open('{');
-  data.Column("firstBlock", index.entries.size(), [&](std::size_t row) { data.Number(index.entries[row].firstBlock); });
-  data.Column("byteLength", index.entries.size(), [&](std::size_t row) { data.Number(index.entries[row].byteLength); });
+  data.Column("firstBlock", entries, [&](std::size_t row) { data.Number(index.entries[row].firstBlock); });
+  data.Column("byteLength", entries, [&](std::size_t row) { data.Number(index.entries[row].byteLength); });
   // As the text report shows them, without the quotes around them.
   std::string shown;
-  data.Column("name", index.entries.size(), [&](std::size_t row) {
-    shown = QuotedName(NameUnits(index.names[row]));
+  data.Column("name", entries, [&](std::size_t row) {
+    shown.clear();
+    AppendQuotedName(shown, NameUnits(index.names[row]));
     data.Text(std::string_view(shown).substr(1, shown.size() - 2));
   });
   std::vector<std::size_t> unterminated;
-  for (std::size_t row = 0; row < index.names.size(); ++row) {
+  for (std::size_t row = 0; row < entries; ++row) {
     if (!IsTerminated(index.names[row])) unterminated.push_back(row);
   }
   data.Column("unterminated", unterminated.size(), [&](std::size_t i) { data.Number(unterminated[i]); });
   data.Close('}');
 
+  const std::size_t extents = std::min(rows, index.extents.size());
   data.Key("extents").Open('{');
-  data.Column("firstBlock", index.extents.size(), [&](std::size_t row) { data.Number(index.extents[row].firstBlock); });
-  data.Column("blockCount", index.extents.size(), [&](std::size_t row) { data.Number(index.extents[row].blockCount); });
+  data.Column("firstBlock", extents, [&](std::size_t row) { data.Number(index.extents[row].firstBlock); });
+  data.Column("blockCount", extents, [&](std::size_t row) { data.Number(index.extents[row].blockCount); });
   data.Close('}');
 }
 
-// The blocks that two rows or more hold, entries and extents alike.
-void WriteSharedBlocks(DataText& data, const CacheIndex& index) {
-  std::vector<BlockRange> ranges;
-  const std::uint32_t blockSize = index.header.blockSize();
-  if (blockSize != 0) {
-    ranges.reserve(index.entries.size() + index.extents.size());
-    for (const EntryRecord& entry : index.entries) ranges.push_back(EntryBlocks(entry, blockSize));
-  }
-  for (const BlockExtent& extent : index.extents) ranges.push_back(ExtentBlocks(extent));
-  const std::vector<BlockRange> shared = SharedBlocks(ranges);
-  data.Key("sharedBlocks").Open('{');
-  data.Column("first", shared.size(), [&](std::size_t i) { data.Number(shared[i].first); });
-  data.Column("count", shared.size(), [&](std::size_t i) { data.Number(shared[i].count); });
+void WriteRanges(DataText& data, std::string_view key, const std::vector<BlockRange>& ranges) {
+  data.Key(key).Open('{');
+  data.Column("first", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].first); });
+  data.Column("count", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].count); });
   data.Close('}');
 }
 
-void WritePlan(DataText& data, const SavePlan& plan) {
+// Where the blocks lie, and the whole map drawn as cells.
+void WriteMap(DataText& data, const BlockPlaces& places) {
+  const BlockOverview overview = OverviewOfBlocks(places, MapCells);
+  data.Key("map").Open('{');
+  data.Column("kinds", BlockKinds.size(), [&](std::size_t i) { data.Text(BlockKinds[i]); });
+  data.Key("columns").Number(MapColumns);
+  data.Key("maxCells").Number(MapCells);
+  data.Key("lastBlock").Number(places.lastBlock);
+  data.Key("indexAreaBlocks").Number(places.indexAreaBlocks);
+  data.Key("grownAreaBlocks").Number(places.grownAreaBlocks);
+  data.Key("pastEndBlock").NumberOrNull(places.pastEndBlock);
+  data.Key("blocksPerCell").Number(overview.blocksPerCell);
+  data.Key("cells").Text(overview.cells);
+  data.Close('}');
+}
+
+// The plan's figures; its rows go with the others.
+void WritePlanFigures(DataText& data, const SavePlan& plan) {
   data.Key("plan").Open('{');
   data.Key("refused").Bool(plan.refused);
   data.Key("refusal").Text(plan.refusal);
@@ -191,9 +211,17 @@ void WritePlan(DataText& data, const SavePlan& plan) {
   data.Key("entryCountAfter").Number(plan.entryCountAfter);
   data.Key("extentCountAfter").Number(plan.extentCountAfter);
   data.Key("saveCountAfter").Number(plan.saveCountAfter);
-  // A removed row has 0 for its values after the save.
+  data.Key("entriesRemoved").Number(plan.counts.entriesRemoved);
+  data.Key("entriesShortened").Number(plan.counts.entriesShortened);
+  data.Key("extentsRemoved").Number(plan.counts.extentsRemoved);
+  data.Key("extentsShortened").Number(plan.counts.extentsShortened);
+  data.Close('}');
+}
+
+// The rows that a save removes or shortens; a removed row has 0 for its values after the save.
+void WritePlanRows(DataText& data, const SavePlan& plan) {
   const auto& entries = plan.entries;
-  data.Key("entries").Open('{');
+  data.Key("planEntries").Open('{');
   data.Column("row", entries.size(), [&](std::size_t i) { data.Number(entries[i].row); });
   data.Column("shortened", entries.size(), [&](std::size_t i) { data.Number(entries[i].after ? 1 : 0); });
   data.Column("firstBlockAfter", entries.size(),
@@ -202,7 +230,7 @@ void WritePlan(DataText& data, const SavePlan& plan) {
               [&](std::size_t i) { data.Number(entries[i].after ? entries[i].after->byteLength : 0); });
   data.Close('}');
   const auto& extents = plan.extents;
-  data.Key("extents").Open('{');
+  data.Key("planExtents").Open('{');
   data.Column("row", extents.size(), [&](std::size_t i) { data.Number(extents[i].row); });
   data.Column("shortened", extents.size(), [&](std::size_t i) { data.Number(extents[i].after ? 1 : 0); });
   data.Column("firstBlockAfter", extents.size(),
@@ -210,15 +238,9 @@ void WritePlan(DataText& data, const SavePlan& plan) {
   data.Column("blockCountAfter", extents.size(),
               [&](std::size_t i) { data.Number(extents[i].after ? extents[i].after->blockCount : 0); });
   data.Close('}');
-  data.Close('}');
 }
 
-void WriteFindings(DataText& data, const PageContent& content) {
-  data.Key("dataChecks").Open('{');
-  data.Key("applies").Bool(content.dataChecks.applies);
-  data.Key("reason").Text(content.dataChecks.reason);
-  data.Close('}');
-  const std::vector<Finding>& findings = content.findings;
+void WriteFindings(DataText& data, const std::vector<Finding>& findings) {
   data.Key("findings").Open('{');
   data.Column("kind", findings.size(), [&](std::size_t i) { data.Text(findings[i].kind); });
   data.Column("message", findings.size(), [&](std::size_t i) { data.Text(findings[i].message); });
@@ -229,28 +251,60 @@ void WriteFindings(DataText& data, const PageContent& content) {
   data.Close('}');
 }
 
+// What the page shows at once, before its script has the rows: everything but the tables, the whole map,
+// and the tables' first rows.
+void WriteOverview(DataText& data, const PageContent& content, const BlockPlaces& places) {
+  data.Open('{');
+  data.Key("program").Text("zentrel-inspect " ZENTREL_VERSION);
+  data.Key("file").Text(content.shownPath);
+  data.Key("fileBytes").NumberOrNull(content.figures.fileBytes);
+  const std::vector<SummaryLine> summary = SummaryLines(content.index, content.figures);
+  data.Column("summary", summary.size(), [&](std::size_t i) {
+    data.Open('[').Item().Text(summary[i].label).Item().Text(summary[i].value).Close(']');
+  });
+  WriteHeader(data, content);
+  data.Key("counts").Open('{');
+  data.Key("entries").Number(content.index.entries.size());
+  data.Key("extents").Number(content.index.extents.size());
+  data.Key("findings").Number(content.findings.size());
+  data.Close('}');
+  WriteMap(data, places);
+  data.Key("first").Open('{');
+  WriteRows(data, content.index, FirstRows);
+  data.Close('}');
+  WritePlanFigures(data, content.plan);
+  data.Key("dataChecks").Open('{');
+  data.Key("applies").Bool(content.dataChecks.applies);
+  data.Key("reason").Text(content.dataChecks.reason);
+  data.Close('}');
+  data.Close('}');
+}
+
+void WriteAllRows(DataText& data, const PageContent& content, const BlockPlaces& places) {
+  data.Open('{');
+  WriteRows(data, content.index, std::max(content.index.entries.size(), content.index.extents.size()));
+  WriteRanges(data, "sharedBlocks", places.shared);
+  WriteRanges(data, "trimmedBlocks", places.trimmed);
+  WritePlanRows(data, content.plan);
+  WriteFindings(data, content.findings);
+  data.Close('}');
+}
+
 }  // namespace
 
 void WriteHtmlReport(const PageContent& content, const std::function<void(std::string_view)>& write) {
+  const BlockPlaces places = PlaceBlocks(content.index, content.figures, content.plan, content.dataChecks);
   write(page_assets::BeforeData);
   {
     DataText data(write);
-    data.Open('{');
-    data.Key("program").Text("zentrel-inspect " ZENTREL_VERSION);
-    data.Key("file").Text(content.shownPath);
-    data.Key("fileBytes").NumberOrNull(content.figures.fileBytes);
-    const std::vector<SummaryLine> summary = SummaryLines(content.index, content.figures);
-    data.Column("summary", summary.size(), [&](std::size_t i) {
-      data.Open('[').Item().Text(summary[i].label).Item().Text(summary[i].value).Close(']');
-    });
-    WriteHeader(data, content);
-    WriteTables(data, content.index);
-    WriteSharedBlocks(data, content.index);
-    WritePlan(data, content.plan);
-    WriteFindings(data, content);
-    data.Close('}');
+    WriteOverview(data, content, places);
   }
-  write(page_assets::AfterData);
+  write(page_assets::BetweenDataAndRows);
+  {
+    DataText rows(write);
+    WriteAllRows(rows, content, places);
+  }
+  write(page_assets::AfterRows);
 }
 
 }  // namespace zentrel

@@ -21,6 +21,8 @@ bool IsTerminated(std::u16string_view stored);
 // or reorder lines (U+2028, U+2029, the bidirectional controls) and surrogates that stand alone. Every
 // other character is shown as itself.
 std::string QuotedName(std::u16string_view units);
+// The same appended to `out`, for writers of many names that keep one buffer.
+void AppendQuotedName(std::string& out, std::u16string_view units);
 
 // The name as plain UTF-8 for a JSON string, NULs and controls kept as characters. A surrogate that stands
 // alone has no UTF-8 form and becomes U+FFFD; `exact` tells whether that happened.

@@ -31,9 +31,10 @@ const NativePath Page = Folder / "sample.html";
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The JSON text of the page's data element, parsed.
-json PageData(const std::string& page) {
-  const std::string open = "<script type=\"application/json\" id=\"zentrel-data\">";
+// The JSON text of one of the page's data elements, parsed: "data" (what the page shows at once) or "rows"
+// (every row).
+json PageData(const std::string& page, const std::string& element = "data") {
+  const std::string open = "<script type=\"application/json\" id=\"zentrel-" + element + "\">";
   const std::size_t start = page.find(open);
   const std::size_t end = page.find("</script>", start);
   if (start == std::string::npos || end == std::string::npos) return nullptr;
@@ -99,7 +100,7 @@ TEST(InspectPage, NamesReachTheDataAsTheTextReportShowsThem) {
   // The data element and the script: no name ends an element or opens one.
   std::size_t scripts = 0;
   for (std::size_t at = page.find("</script"); at != std::string::npos; at = page.find("</script", at + 1)) ++scripts;
-  EXPECT_EQ(scripts, 2u);
+  EXPECT_EQ(scripts, 3u);
   EXPECT_EQ(page.find("<img"), std::string::npos);
   EXPECT_EQ(page.find("<svg"), std::string::npos);
 
@@ -107,7 +108,10 @@ TEST(InspectPage, NamesReachTheDataAsTheTextReportShowsThem) {
   ASSERT_TRUE(data.is_object());
   EXPECT_EQ(data["file"], PathText(Cache));
   EXPECT_EQ(data["fileBytes"], cache.Bytes().size());
-  const json& entries = data["entries"];
+  EXPECT_EQ(data["first"]["entries"], PageData(page, "rows")["entries"]) << "the first rows are the rows";
+  const json rows = PageData(page, "rows");
+  ASSERT_TRUE(rows.is_object());
+  const json& entries = rows["entries"];
   ASSERT_EQ(entries["name"].size(), cache.entries.size());
   for (std::size_t row = 0; row < cache.entries.size(); ++row) {
     const std::string quoted = QuotedName(NameUnits(cache.entries[row].name));
@@ -116,16 +120,43 @@ TEST(InspectPage, NamesReachTheDataAsTheTextReportShowsThem) {
     EXPECT_EQ(entries["byteLength"][row], cache.entries[row].byteLength) << row;
   }
   EXPECT_EQ(entries["unterminated"], json::array({0}));
-  ASSERT_EQ(data["extents"]["blockCount"].size(), cache.extents.size());
-  EXPECT_EQ(data["extents"]["firstBlock"][2], cache.extents[2].firstBlock);
-  // The sample's save removes entry 0 and shortens entry 1; extent 1 overlaps entry 1 on blocks 100-103.
-  EXPECT_EQ(data["plan"]["entries"]["row"], json::array({0, 1}));
-  EXPECT_EQ(data["plan"]["entries"]["shortened"], json::array({0, 1}));
-  EXPECT_EQ(data["sharedBlocks"]["first"], json::array({100}));
-  EXPECT_EQ(data["sharedBlocks"]["count"], json::array({4}));
-  EXPECT_EQ(data["findings"]["kind"][1], "extent-overlaps-entry");
-  EXPECT_EQ(data["findings"]["extent"][1], 1);
-  EXPECT_EQ(data["findings"]["entry"][1], 1);
+  ASSERT_EQ(rows["extents"]["blockCount"].size(), cache.extents.size());
+  EXPECT_EQ(rows["extents"]["firstBlock"][2], cache.extents[2].firstBlock);
+  // The sample's save removes entry 0 (blocks 1-3) and extent 0 (5-7) and cuts entry 1 (100-103) and extent
+  // 1 (99-103) down to blocks 101-103; extent 1 overlaps entry 1 on blocks 100-103.
+  EXPECT_EQ(rows["planEntries"]["row"], json::array({0, 1}));
+  EXPECT_EQ(rows["planEntries"]["shortened"], json::array({0, 1}));
+  EXPECT_EQ(rows["trimmedBlocks"]["first"], json::array({1, 100, 5, 99}));
+  EXPECT_EQ(rows["trimmedBlocks"]["count"], json::array({3, 1, 3, 2}));
+  EXPECT_EQ(rows["sharedBlocks"]["first"], json::array({100}));
+  EXPECT_EQ(rows["sharedBlocks"]["count"], json::array({4}));
+  EXPECT_EQ(rows["findings"]["kind"][1], "extent-overlaps-entry");
+  EXPECT_EQ(rows["findings"]["extent"][1], 1);
+  EXPECT_EQ(rows["findings"]["entry"][1], 1);
+  // The whole map, a block a cell: the index area, what the save cuts away and grows over, the overlap,
+  // the rows, and past the end of the file (which holds 1924 bytes, all in block 0).
+  const json& map = data["map"];
+  EXPECT_EQ(map["lastBlock"], 512);
+  EXPECT_EQ(map["blocksPerCell"], 1);
+  EXPECT_EQ(map["pastEndBlock"], 1);
+  const std::string cells = map["cells"];
+  ASSERT_EQ(cells.size(), 512u);
+  const auto kindAt = [&](std::size_t block) { return map["kinds"][cells[block] - '0'].get<std::string>(); };
+  for (const auto& [block, kind] : std::vector<std::pair<std::size_t, std::string>>{{0, "index"},
+                                                                                    {1, "trim"},
+                                                                                    {4, "growth"},
+                                                                                    {6, "trim"},
+                                                                                    {99, "trim"},
+                                                                                    {100, "overlap"},
+                                                                                    {103, "overlap"},
+                                                                                    {104, "beyond"},
+                                                                                    {200, "entry"},
+                                                                                    {330, "entry"},
+                                                                                    {331, "beyond"},
+                                                                                    {409, "extent"},
+                                                                                    {511, "beyond"}}) {
+    EXPECT_EQ(kindAt(block), kind) << "block " << block;
+  }
   EXPECT_EQ(data["headerSpans"].size(), 16u);
   EXPECT_EQ(data["headerBytes"].get<std::string>().size(), 2 * 132u);
 }

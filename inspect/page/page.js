@@ -3,7 +3,11 @@
 // markup out of data.
 'use strict';
 (function () {
+  // Marks for the benchmark (bench/page_load.mjs): when the script starts, once the browser has read the
+  // whole page, and when its data is parsed.
+  performance.mark('zentrel-script');
   const data = JSON.parse(document.getElementById('zentrel-data').textContent);
+  performance.mark('zentrel-parsed');
   const byId = (id) => document.getElementById(id);
 
   function element(tag, className, text) {
@@ -31,26 +35,32 @@
   }
 
   // ---- The tables as columns --------------------------------------------------------------------------
+  // The page holds its data twice over: before this script what it shows at once (the summary, the whole
+  // map, the first rows), after it every row, read once the browser has the whole page.
 
   const header = data.header;
   const blockSize = header.blockSize;
-  const entries = {
-    count: data.entries.firstBlock.length,
-    first: Float64Array.from(data.entries.firstBlock),
-    length: Float64Array.from(data.entries.byteLength),
-    names: data.entries.name,
-    unterminated: new Set(data.entries.unterminated),
-  };
-  // Blocks are counted as the store counts them; without a block size no entry has any.
-  entries.blocks = new Float64Array(entries.count);
-  if (blockSize !== 0) {
-    for (let i = 0; i < entries.count; i++) entries.blocks[i] = Math.ceil(entries.length[i] / blockSize);
+  const counts = data.counts;
+  const entries = {};
+  const extents = {};
+  let loaded = false; // every row is here
+
+  function takeRows(columns) {
+    entries.count = columns.entries.firstBlock.length;
+    entries.first = Float64Array.from(columns.entries.firstBlock);
+    entries.length = Float64Array.from(columns.entries.byteLength);
+    entries.names = columns.entries.name;
+    entries.unterminated = new Set(columns.entries.unterminated);
+    // Blocks are counted as the store counts them; without a block size no entry has any.
+    entries.blocks = new Float64Array(entries.count);
+    if (blockSize !== 0) {
+      for (let i = 0; i < entries.count; i++) entries.blocks[i] = Math.ceil(entries.length[i] / blockSize);
+    }
+    extents.count = columns.extents.firstBlock.length;
+    extents.first = Float64Array.from(columns.extents.firstBlock);
+    extents.blocks = Float64Array.from(columns.extents.blockCount);
   }
-  const extents = {
-    count: data.extents.firstBlock.length,
-    first: Float64Array.from(data.extents.firstBlock),
-    blocks: Float64Array.from(data.extents.blockCount),
-  };
+  takeRows(data.first);
 
   // A name as the text report shows it: in quotes, with \\, \", \0, \xHH and \uHHHH for what would not
   // show as itself (the data holds it so, without the quotes).
@@ -80,78 +90,104 @@
 
   // ---- Name patterns, as zentrel-unpack matches them ----------------------------------------------------
   // '*' any run of characters ('/' included), '?' one character, "[...]" one of a set ("[!...]" or "[^...]"
-  // for one outside it, a ']' first standing for itself), anything else itself, case counting; characters
-  // are code points. "#N" selects entry N.
+  // for one outside it, a ']' first standing for itself, a '[' without its ']' standing for itself),
+  // anything else itself, case counting; characters are code points. "#N" selects entry N.
+  //
+  // Every element but '*' takes exactly one character, so a pattern is runs of elements between stars: the
+  // first run must match at the start, the last at the end, and each run between them where it first fits
+  // after the one before, which is what the backtracking matcher of zentrel-unpack finds as well, in time
+  // linear in the name.
 
   const Star = 42;
   const Question = 63;
   const Open = 91;
   const Close = 93;
 
-  function codePoints(text) {
-    return Array.from(text, (c) => c.codePointAt(0));
-  }
-
-  // The index after the element of `pattern` at `at` when it matches `c`, or -1.
-  function matchElement(pattern, at, c) {
-    if (pattern[at] === Question) return at + 1;
-    if (pattern[at] === Open) {
-      let i = at + 1;
-      const negated = i < pattern.length && (pattern[i] === 33 || pattern[i] === 94);
-      if (negated) i++;
-      const setStart = i;
-      let inSet = false;
-      for (; i < pattern.length && (pattern[i] !== Close || i === setStart); i++) {
-        if (i + 2 < pattern.length && pattern[i + 1] === 45 && pattern[i + 2] !== Close) {
-          inSet = inSet || (c >= pattern[i] && c <= pattern[i + 2]);
-          i += 2;
-        } else {
-          inSet = inSet || c === pattern[i];
-        }
-      }
-      if (i < pattern.length) return inSet !== negated ? i + 1 : -1;
-      // No closing ']': the '[' is an ordinary character.
-    }
-    return pattern[at] === c ? at + 1 : -1;
-  }
-
-  // The single-backtrack matcher of zentrel-unpack: on a mismatch the last '*' takes one more character,
-  // so that no pattern makes it run away.
-  function matchesPoints(pattern, name) {
-    let p = 0;
-    let n = 0;
-    let starP = -1;
-    let starN = 0;
-    while (n < name.length) {
-      const c = name.codePointAt(n);
-      if (p < pattern.length && pattern[p] === Star) {
-        starP = p++;
-        starN = n;
+  // The pattern as runs of elements, split at its stars: each element a code point, Question for '?', or
+  // a set {negated, items: [low, high, ...]}.
+  function parsePattern(text) {
+    const points = Array.from(text, (c) => c.codePointAt(0));
+    const runs = [[]];
+    for (let at = 0; at < points.length; at++) {
+      const point = points[at];
+      if (point === Star) {
+        runs.push([]);
         continue;
       }
-      const next = p < pattern.length ? matchElement(pattern, p, c) : -1;
-      if (next >= 0) {
-        p = next;
-        n += c > 0xffff ? 2 : 1;
-      } else if (starP >= 0) {
-        p = starP + 1;
-        starN += name.codePointAt(starN) > 0xffff ? 2 : 1;
-        n = starN;
-      } else {
-        return false;
+      if (point === Open) {
+        let i = at + 1;
+        const negated = i < points.length && (points[i] === 33 || points[i] === 94);
+        if (negated) i++;
+        const setStart = i;
+        const items = [];
+        for (; i < points.length && (points[i] !== Close || i === setStart); i++) {
+          if (i + 2 < points.length && points[i + 1] === 45 && points[i + 2] !== Close) {
+            items.push(points[i], points[i + 2]);
+            i += 2;
+          } else {
+            items.push(points[i], points[i]);
+          }
+        }
+        if (i < points.length) {
+          runs[runs.length - 1].push({ negated, items });
+          at = i;
+          continue;
+        }
+        // No closing ']': the '[' is an ordinary character.
       }
+      runs[runs.length - 1].push(point);
     }
-    while (p < pattern.length && pattern[p] === Star) p++;
-    return p === pattern.length;
+    return runs;
+  }
+
+  function elementMatches(element, c) {
+    if (typeof element === 'number') return element === Question || element === c;
+    let inSet = false;
+    for (let i = 0; i < element.items.length && !inSet; i += 2) inSet = c >= element.items[i] && c <= element.items[i + 1];
+    return inSet !== element.negated;
+  }
+
+  // Whether `run` matches the characters of `name` from `at` on: its units, when `units` (no surrogate
+  // stands among them, so that each unit is a character), or else its code points (an array).
+  function runMatchesAt(run, name, units, at) {
+    for (let k = 0; k < run.length; k++) {
+      if (!elementMatches(run[k], units ? name.charCodeAt(at + k) : name[at + k])) return false;
+    }
+    return true;
+  }
+
+  function matchesRuns(runs, name, units) {
+    const head = runs[0];
+    if (runs.length === 1) return name.length === head.length && runMatchesAt(head, name, units, 0);
+    const tail = runs[runs.length - 1];
+    if (name.length < head.length + tail.length) return false;
+    if (!runMatchesAt(head, name, units, 0) || !runMatchesAt(tail, name, units, name.length - tail.length)) return false;
+    let at = head.length;
+    const end = name.length - tail.length;
+    for (let r = 1; r < runs.length - 1; r++) {
+      const run = runs[r];
+      while (at + run.length <= end && !runMatchesAt(run, name, units, at)) at++;
+      if (at + run.length > end) return false;
+      at += run.length;
+    }
+    return true;
+  }
+
+  // Which names hold a surrogate, worked out once for all names when a pattern first needs it.
+  let surrogateRows = null;
+  function hasSurrogate(row) {
+    if (surrogateRows === null) {
+      const surrogate = /[\uD800-\uDFFF]/;
+      surrogateRows = new Uint8Array(entries.count);
+      for (let i = 0; i < entries.count; i++) surrogateRows[i] = surrogate.test(nameUnits(i)) ? 1 : 0;
+    }
+    return surrogateRows[row] === 1;
   }
 
   // A test for the names of one pattern. A pattern with no '?' or '[' (nor a surrogate, which a string
   // search could find inside a pair) is literal text between stars, found with the string searches.
   function compilePattern(text) {
-    if (/^#[0-9]+$/.test(text)) {
-      const row = Number(text.slice(1));
-      return { row: row };
-    }
+    if (/^#[0-9]+$/.test(text)) return { row: Number(text.slice(1)) };
     if (!/[?[\uD800-\uDFFF]/.test(text)) {
       const parts = text.split('*');
       if (parts.length === 1) return { test: (name) => name === text };
@@ -173,67 +209,48 @@
         },
       };
     }
-    const points = codePoints(text);
-    return { test: (name) => matchesPoints(points, name) };
+    const runs = parsePattern(text);
+    return {
+      test: (name, row) => (hasSurrogate(row) ? matchesRuns(runs, Array.from(name, (c) => c.codePointAt(0)), false) : matchesRuns(runs, name, true)),
+    };
   }
 
   // ---- Rows on the map ----------------------------------------------------------------------------------
 
   const figures = data.figures;
   const plan = data.plan;
+  const places = data.map;
   const blocksOf = (bytes) => (blockSize === 0 ? 0 : Math.ceil(bytes / blockSize));
-  const areaBlocks = figures.indexAreaBlocks === null ? 0 : figures.indexAreaBlocks;
-  const grownAreaBlocks = !plan.refused && plan.areaGrows ? blocksOf(plan.areaBytesAfter) : areaBlocks;
+  const areaBlocks = places.indexAreaBlocks;
+  const grownAreaBlocks = places.grownAreaBlocks;
   // Blocks from here on lie wholly past the end of a file that holds the cache's data.
-  const pastEndBlock =
-    data.dataChecks.applies && data.fileBytes !== null ? Math.ceil(data.fileBytes / blockSize) : Infinity;
+  const pastEndBlock = places.pastEndBlock === null ? Infinity : places.pastEndBlock;
+  const lastBlock = places.lastBlock;
+  // [first, end) of the blocks that two rows or more hold, and of those that the next save cuts away.
+  let shared = [];
+  let trims = [];
+  const ranges = (columns) => columns.first.map((first, i) => [first, first + columns.count[i]]);
 
-  // The parts of rows that a save cuts away: a removed row whole, a shortened one up to its new start.
-  const trims = [];
-  for (let i = 0; i < plan.entries.row.length; i++) {
-    const row = plan.entries.row[i];
-    const end = plan.entries.shortened[i] ? plan.entries.firstBlockAfter[i] : entries.first[row] + entries.blocks[row];
-    trims.push([entries.first[row], end]);
-  }
-  for (let i = 0; i < plan.extents.row.length; i++) {
-    const row = plan.extents.row[i];
-    const end = plan.extents.shortened[i] ? plan.extents.firstBlockAfter[i] : extents.first[row] + extents.blocks[row];
-    trims.push([extents.first[row], end]);
-  }
-  const shared = [];
-  for (let i = 0; i < data.sharedBlocks.first.length; i++) {
-    shared.push([data.sharedBlocks.first[i], data.sharedBlocks.first[i] + data.sharedBlocks.count[i]]);
-  }
-
-  let lastBlock = 1;
-  for (const candidate of [figures.capacityBlocks || 0, grownAreaBlocks, areaBlocks]) lastBlock = Math.max(lastBlock, candidate);
-  for (let i = 0; i < entries.count; i++) lastBlock = Math.max(lastBlock, entries.first[i] + entries.blocks[i]);
-  for (let i = 0; i < extents.count; i++) lastBlock = Math.max(lastBlock, extents.first[i] + extents.blocks[i]);
-  if (pastEndBlock !== Infinity) lastBlock = Math.max(lastBlock, pastEndBlock + 1);
-
-  // What a cell's colour says, the first that applies.
-  const Kinds = [
-    { name: 'overlap', label: 'overlap: blocks that two rows or more hold' },
-    { name: 'trim', label: 'rows the next save removes or shortens' },
-    { name: 'entry', label: 'entries' },
-    { name: 'extent', label: 'extents' },
-    { name: 'index', label: 'the index area' },
-    { name: 'growth', label: 'the area the next save grows the index area to' },
-    { name: 'beyond', label: 'beyond the end of the file' },
-    { name: 'free', label: 'free' },
-  ];
+  // What a cell's colour says, the first that applies, in the order of the data.
+  const KindLabels = {
+    overlap: 'overlap: blocks that two rows or more hold',
+    trim: 'rows the next save removes or shortens',
+    entry: 'entries',
+    extent: 'extents',
+    index: 'the index area',
+    growth: 'the area the next save grows the index area to',
+    beyond: 'beyond the end of the file',
+    free: 'free',
+  };
+  const Kinds = places.kinds.map((name) => ({ name, label: KindLabels[name] }));
 
   // ---- Selection --------------------------------------------------------------------------------------
 
-  const selection = {
-    entries: new Uint8Array(entries.count),
-    extents: new Uint8Array(extents.count),
-    entryCount: 0,
-    extentCount: 0,
-  };
+  const selection = { entries: new Uint8Array(0), extents: new Uint8Array(0), entryCount: 0, extentCount: 0 };
   const selectionListeners = [];
 
   function select(entryRows, extentRows) {
+    if (!loaded) return;
     selection.entries.fill(0);
     selection.extents.fill(0);
     for (const row of entryRows) selection.entries[row] = 1;
@@ -325,6 +342,7 @@
     }
 
     sortBy(index) {
+      if (this.locked) return;
       const column = this.columns[index];
       this.sortDescending = this.sortColumn === index ? !this.sortDescending : false;
       this.sortColumn = index;
@@ -454,8 +472,7 @@
 
   // ---- The summary ------------------------------------------------------------------------------------
 
-  const findings = data.findings;
-  const findingCount = findings.kind.length;
+  const findingCount = counts.findings;
 
   function drawSummary() {
     document.title = 'zentrel-inspect: ' + data.file;
@@ -473,9 +490,9 @@
 
   // ---- The block map ----------------------------------------------------------------------------------
 
-  const MapColumns = 64;
-  const MaxCells = MapColumns * 32;
+  const MaxCells = places.maxCells;
   const map = byId('map');
+  map.style.gridTemplateColumns = 'repeat(' + places.columns + ', 14px)';
   const tip = byId('map-tip');
   const mapView = { from: 0, to: lastBlock, per: 1, cells: 0 };
   let cellFacts = null;
@@ -499,6 +516,16 @@
     mapView.per = Math.max(1, Math.ceil(span / MaxCells));
     mapView.cells = Math.ceil(span / mapView.per);
     const n = mapView.cells + 1;
+    if (!loaded) {
+      // Until the rows are read, the whole map as zentrel-inspect drew it: a kind a cell.
+      const facts = { selected: new Int32Array(n) };
+      for (const kind of Kinds) facts[kind.name] = new Int32Array(n);
+      mark(facts.beyond, pastEndBlock, Infinity);
+      summed(facts.beyond);
+      for (let cell = 0; cell < mapView.cells; cell++) facts[Kinds[places.cells.charCodeAt(cell) - 48].name][cell] = 1;
+      cellFacts = facts;
+      return;
+    }
     const facts = {
       entry: new Int32Array(n),
       extent: new Int32Array(n),
@@ -585,6 +612,7 @@
   }
 
   function zoomTo(from, to) {
+    if (!loaded) return;
     from = Math.max(0, Math.floor(from));
     to = Math.min(lastBlock, Math.ceil(to));
     if (!(to > from)) return;
@@ -611,6 +639,10 @@
     const lines = [describeBlocks(first, end - first)];
     const kinds = Kinds.filter((kind) => kind.name !== 'free' && cellFacts[kind.name][cell] > 0).map((kind) => kind.label);
     lines.push(kinds.length === 0 ? 'free' : kinds.join('; '));
+    if (!loaded) {
+      lines.push('(the rows are still being read)');
+      return lines.join('\n');
+    }
     const { entryRows, extentRows } = rowsIn(first, end);
     if (entryRows.length !== 0) {
       const named = entryRows.slice(0, 3).map((row) => 'entry ' + row + ' ' + shownName(row));
@@ -740,7 +772,7 @@
     if (selectedEntriesOnly && !selection.entries[row]) return false;
     if (!nameTest) return true;
     if (nameTest.row !== undefined) return nameTest.row === row;
-    return nameTest.test(nameUnits(row));
+    return nameTest.test(nameUnits(row), row);
   }
 
   function extentKept(row) {
@@ -753,6 +785,11 @@
   }
 
   function updateCounts() {
+    if (!loaded) {
+      byId('entry-count').textContent = plural(counts.entries, 'entry', 'entries') + ' (reading them\u2026)';
+      byId('extent-count').textContent = plural(counts.extents, 'extent', 'extents') + ' (reading them\u2026)';
+      return;
+    }
     let text = countText(entryTable, entries.count, 'entry', 'entries');
     if (selection.entryCount !== 0) text += ', ' + number(selection.entryCount) + ' selected';
     byId('entry-count').textContent = text;
@@ -787,6 +824,7 @@
       ],
       rowClass: (row) => (selection.entries[row] ? 'selected' : ''),
       onRowClick: (row) => {
+        if (!loaded) return;
         selection.entryCount += toggleRow(selection.entries, row);
         afterSelectionChange();
       },
@@ -802,6 +840,7 @@
       ],
       rowClass: (row) => (selection.extents[row] ? 'selected' : ''),
       onRowClick: (row) => {
+        if (!loaded) return;
         selection.extentCount += toggleRow(selection.extents, row);
         afterSelectionChange();
       },
@@ -813,6 +852,7 @@
     let pending = false;
     const applyPattern = () => {
       pending = false;
+      if (!loaded) return; // applied once the rows are read
       const started = performance.now();
       nameTest = pattern.value === '' ? null : compilePattern(pattern.value);
       entryTable.body.scrollTop = 0;
@@ -878,13 +918,16 @@
     return links;
   }
 
+  let findings = null; // the findings' columns, once the rows are read
+
   function findingRows(i) {
     const entryRows = [findings.entry[i], findings.otherEntry[i]].filter((row) => row !== null);
     const extentRows = [findings.extent[i], findings.otherExtent[i]].filter((row) => row !== null);
     return { entryRows, extentRows };
   }
 
-  function setUpFindings() {
+  function setUpFindings(columns) {
+    findings = columns;
     byId('data-scope').textContent = (data.dataChecks.applies ? 'Data checked: ' : 'Data not checked: ') + data.dataChecks.reason + '.';
     new VirtualTable(byId('findings'), {
       count: findingCount,
@@ -916,17 +959,17 @@
     add('index area', plan.areaGrows ? 'grows from ' + area(plan.areaBytesBefore) + ' to ' + area(plan.areaBytesAfter) : 'stays ' + area(plan.areaBytesBefore));
     const rows = (before, after, removed, shortened) =>
       number(before) + ' \u2192 ' + number(after) + ': ' + number(removed) + ' removed, ' + number(shortened) + ' shortened';
-    const shortenedCount = (changes) => changes.shortened.reduce((sum, v) => sum + v, 0);
-    const entryShortened = shortenedCount(plan.entries);
-    const extentShortened = shortenedCount(plan.extents);
-    add('entries', rows(entries.count, plan.entryCountAfter, plan.entries.row.length - entryShortened, entryShortened));
-    add('extents', rows(extents.count, plan.extentCountAfter, plan.extents.row.length - extentShortened, extentShortened));
+    add('entries', rows(counts.entries, plan.entryCountAfter, plan.entriesRemoved, plan.entriesShortened));
+    add('extents', rows(counts.extents, plan.extentCountAfter, plan.extentsRemoved, plan.extentsShortened));
     let usage = plan.usagePercentBefore + '% recorded';
     if (plan.usagePercentNow !== null) usage += ' (the entries take ' + plan.usagePercentNow + '% now)';
     add('usage', usage + ' \u2192 ' + plan.usagePercentAfter + '%');
     add('save count', header.saveCount + ' \u2192 ' + plan.saveCountAfter);
+  }
 
-    const changes = plan.entries;
+  // The rows that the save removes or shortens, once the rows are read.
+  function setUpPlanRows(changes, cuts) {
+    if (plan.refused) return;
     new VirtualTable(byId('plan-entries'), {
       count: changes.row.length,
       emptyText: 'No entry changes.',
@@ -947,7 +990,6 @@
         { title: 'name', width: 'minmax(0, 1fr)', className: 'name', titleText: true, text: (i) => shownName(changes.row[i]) },
       ],
     });
-    const cuts = plan.extents;
     new VirtualTable(byId('plan-extents'), {
       count: cuts.row.length,
       emptyText: 'No extent changes.',
@@ -1032,10 +1074,39 @@
     byId('index-end').textContent = end + '.';
   }
 
+  // Every row, once the browser has read the whole page: the tables fill, the map is worked out from the
+  // rows, and the findings and the save's rows can be shown.
+  function takeAllRows() {
+    const rows = JSON.parse(byId('zentrel-rows').textContent);
+    performance.mark('zentrel-rows-parsed');
+    takeRows(rows);
+    shared = ranges(rows.sharedBlocks);
+    trims = ranges(rows.trimmedBlocks);
+    selection.entries = new Uint8Array(entries.count);
+    selection.extents = new Uint8Array(extents.count);
+    loaded = true;
+    entryTable.count = entries.count;
+    extentTable.count = extents.count;
+    entryTable.locked = extentTable.locked = false;
+    byId('name-pattern').dispatchEvent(new Event('input'));
+    entryTable.refreshView();
+    extentTable.refreshView();
+    updateCounts();
+    drawMap();
+    setUpFindings(rows.findings);
+    setUpPlanRows(rows.planEntries, rows.planExtents);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        performance.mark('zentrel-ready');
+        document.documentElement.dataset.ready = 'yes';
+      }, 0),
+    );
+  }
+
   drawSummary();
   setUpMap();
   setUpTables();
-  setUpFindings();
+  entryTable.locked = extentTable.locked = true;
   setUpPlan();
   setUpHeader();
   // Once the map and the first rows are on the screen.
@@ -1045,4 +1116,9 @@
       document.documentElement.dataset.drawn = 'yes';
     }, 0),
   );
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', takeAllRows);
+  } else {
+    takeAllRows();
+  }
 })();

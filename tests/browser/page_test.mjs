@@ -92,7 +92,9 @@ async function open(page) {
   });
   tab.on('requestfailed', (request) => seen.problems.push('failed request: ' + request.url()));
   await tab.goto(url, { waitUntil: 'load' });
+  // Drawn at once from the overview, then ready once every row is read.
   await tab.waitForFunction(() => document.documentElement.dataset.drawn === 'yes', { timeout: 20000 });
+  await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 60000 });
   tab.seen = seen;
   return tab;
 }
@@ -245,7 +247,7 @@ describe('the sample', () => {
   after(async () => {
     if (options.screenshot) {
       await tab.reload({ waitUntil: 'load' });
-      await tab.waitForFunction(() => document.documentElement.dataset.drawn === 'yes');
+      await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
       await tab.hover('#map .cell[data-first="101"]');
       await tab.screenshot({ path: options.screenshot });
     }
@@ -351,7 +353,7 @@ describe('names that carry markup and script', () => {
     assert.deepEqual(rows.map((r) => r.cells[4]), names);
     assert.equal(await tab.evaluate(() => window.zentrelInjected), undefined);
     assert.equal(await tab.$$eval('img, svg, b', (found) => found.length), 0);
-    assert.equal(await tab.$$eval('script', (scripts) => scripts.length), 2);
+    assert.equal(await tab.$$eval('script', (scripts) => scripts.length), 3);
     assert.equal(await tab.$eval('#file-name', (e) => e.textContent), cache);
     // The hover tip names an entry's name as text too.
     await tab.hover('#map .cell[data-first="1"]');
