@@ -248,7 +248,13 @@ describe('the sample', () => {
     if (options.screenshot) {
       await tab.reload({ waitUntil: 'load' });
       await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
-      await tab.hover('#map .cell[data-first="101"]');
+      // The top of the page, with a cell's details shown.
+      const { x, y } = await tab.$eval('#map .cell[data-first="101"]', (cell) => {
+        window.scrollTo(0, 0);
+        const box = cell.getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      });
+      await tab.mouse.move(x, y);
       await tab.screenshot({ path: options.screenshot });
     }
     await tab.close();
