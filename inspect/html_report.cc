@@ -218,26 +218,26 @@ void WritePlanFigures(DataText& data, const SavePlan& plan) {
   data.Close('}');
 }
 
-// The rows that a save removes or shortens; a removed row has 0 for its values after the save.
+// The rows of one table that a save removes or shortens, with the first block and `lengthKey` (the byte
+// length of an entry, the block count of an extent) after the save: 0 for a removed row.
+template <typename Change, typename Length>
+void WriteChanges(DataText& data, std::string_view key, const std::vector<Change>& changes, std::string_view lengthKey,
+                  Length lengthOf) {
+  data.Key(key).Open('{');
+  data.Column("row", changes.size(), [&](std::size_t i) { data.Number(changes[i].row); });
+  data.Column("shortened", changes.size(), [&](std::size_t i) { data.Number(changes[i].after ? 1 : 0); });
+  data.Column("firstBlockAfter", changes.size(),
+              [&](std::size_t i) { data.Number(changes[i].after ? changes[i].after->firstBlock : 0); });
+  data.Column(lengthKey, changes.size(),
+              [&](std::size_t i) { data.Number(changes[i].after ? lengthOf(*changes[i].after) : 0); });
+  data.Close('}');
+}
+
 void WritePlanRows(DataText& data, const SavePlan& plan) {
-  const auto& entries = plan.entries;
-  data.Key("planEntries").Open('{');
-  data.Column("row", entries.size(), [&](std::size_t i) { data.Number(entries[i].row); });
-  data.Column("shortened", entries.size(), [&](std::size_t i) { data.Number(entries[i].after ? 1 : 0); });
-  data.Column("firstBlockAfter", entries.size(),
-              [&](std::size_t i) { data.Number(entries[i].after ? entries[i].after->firstBlock : 0); });
-  data.Column("byteLengthAfter", entries.size(),
-              [&](std::size_t i) { data.Number(entries[i].after ? entries[i].after->byteLength : 0); });
-  data.Close('}');
-  const auto& extents = plan.extents;
-  data.Key("planExtents").Open('{');
-  data.Column("row", extents.size(), [&](std::size_t i) { data.Number(extents[i].row); });
-  data.Column("shortened", extents.size(), [&](std::size_t i) { data.Number(extents[i].after ? 1 : 0); });
-  data.Column("firstBlockAfter", extents.size(),
-              [&](std::size_t i) { data.Number(extents[i].after ? extents[i].after->firstBlock : 0); });
-  data.Column("blockCountAfter", extents.size(),
-              [&](std::size_t i) { data.Number(extents[i].after ? extents[i].after->blockCount : 0); });
-  data.Close('}');
+  WriteChanges(data, "planEntries", plan.entries, "byteLengthAfter",
+               [](const EntryRecord& entry) { return entry.byteLength; });
+  WriteChanges(data, "planExtents", plan.extents, "blockCountAfter",
+               [](const BlockExtent& extent) { return extent.blockCount; });
 }
 
 void WriteFindings(DataText& data, const std::vector<Finding>& findings) {
