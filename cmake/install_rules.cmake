@@ -1,16 +1,20 @@
 # What `cmake --install` puts under its prefix, and nothing outside it: every destination is relative.
 #
-# On Linux and other POSIX systems the usual tree: the programs in bin/, the README, the license and the
-# format documents in share/doc/zentrel/, a manual page per program in share/man/man1/. On Windows one
-# flat folder, as the .zip unpacks: the programs side by side (zentrel-hdr writes its output beside
-# itself), the README and the license as text files that Notepad opens on a double click.
+# On Linux and other POSIX systems the usual tree: the programs in bin/, the documents in
+# share/doc/zentrel-hdr/, a manual page per program in share/man/man1/, the shell completions where bash
+# and fish look for them. On Windows one flat folder, as the .zip unpacks: the programs side by side
+# (zentrel-hdr writes its output beside itself), the documents as text files that Notepad opens on a double
+# click, and the PowerShell completions.
 include(GNUInstallDirs)
 
-# The programs of the tree; zentrel-unpack where the tree has it.
-set(zentrel_programs zentrel-hdr zentrel-inspect)
-if(TARGET zentrel-unpack)
-  list(APPEND zentrel_programs zentrel-unpack)
-endif()
+set(zentrel_programs zentrel-hdr zentrel-inspect zentrel-unpack)
+
+# The documents, in one place: a new one is a word on one of these lines. On Linux these files of the
+# source tree, and whatever docs/ holds but the manual pages' sources, go to the documentation folder (the
+# .deb has its copyright file in the place of LICENSE: debian_package.cmake). In the Windows folder each
+# SOURCE:NAME is the source file as CR LF text under that name.
+set(zentrel_linux_documents README.md LICENSE CHANGELOG.md)
+set(zentrel_windows_documents README.md:README.txt LICENSE:LICENSE.txt)
 
 # The manual pages carry the project's version, filled in here.
 set(ZENTREL_MAN_PAGES "")
@@ -21,8 +25,7 @@ endforeach()
 
 if(WIN32)
   install(TARGETS ${zentrel_programs} RUNTIME DESTINATION .)
-  # Text files with CR LF line ends under the names Windows associates with a text editor.
-  foreach(text README.md:README.txt LICENSE:LICENSE.txt)
+  foreach(text IN LISTS zentrel_windows_documents)
     string(REPLACE ":" ";" text ${text})
     list(GET text 0 source)
     list(GET text 1 target)
@@ -34,15 +37,26 @@ if(WIN32)
       ${PROJECT_SOURCE_DIR}/${source})
     install(FILES ${PROJECT_BINARY_DIR}/windows-text/${target} DESTINATION .)
   endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/zentrel-completion.ps1 DESTINATION .)
   return()
 endif()
 
 install(TARGETS ${zentrel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ZENTREL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# bash-completion loads a program's completion by the program's name; one file serves all three.
+foreach(program IN LISTS zentrel_programs)
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/zentrel.bash
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${program})
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/${program}.fish
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
+endforeach()
 
-set(ZENTREL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zentrel)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-  DESTINATION ${ZENTREL_INSTALL_DOCDIR})
-# The format documents: whatever docs/ holds but the manual pages' sources.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${ZENTREL_INSTALL_DOCDIR}
+list(TRANSFORM zentrel_linux_documents PREPEND ${PROJECT_SOURCE_DIR}/)
+install(FILES ${zentrel_linux_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   PATTERN man EXCLUDE PATTERN CMakeLists.txt EXCLUDE)
+# The Python parser of zentrel_index.ksy, where the build makes it (python_parser.cmake), beside the
+# description and docs/list_entries.py, its example.
+if(NOT ZENTREL_PYTHON_PARSER STREQUAL "")
+  install(FILES ${ZENTREL_PYTHON_PARSER} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()

@@ -1,7 +1,18 @@
 # The packages, made by CPack from the install rules: a .tar.gz and a .deb from a Linux build, a .zip
-# from the Windows cross build. `cmake --workflow --preset package` makes all three in build/packages/.
-set(ZENTREL_PACKAGE_MAINTAINER "the zentrel-hdr authors <zentrel-hdr@invalid>" CACHE STRING
+# from the Windows cross build. `cmake --workflow --preset package-linux` makes the first two in
+# build/packages/, `cmake --workflow --preset package` all three.
+#
+# Every package is the same bytes whenever it is made from the same commit: after CPack has made one,
+# reproducible_package.cmake makes it again in a fixed order, with fixed times and owners. The .deb gets
+# what Debian asks of a package beyond the installed tree from debian_package.cmake.
+
+# No default: a package names a real person or list, and the .deb is not made without one (CI names its
+# own). Taken from the environment when the cache has none, so that a workflow can be given one.
+set(ZENTREL_PACKAGE_MAINTAINER "" CACHE STRING
   "Who answers for the packages: the Maintainer field of the .deb, as \"Name <address>\"")
+if(ZENTREL_PACKAGE_MAINTAINER STREQUAL "" AND NOT "$ENV{ZENTREL_PACKAGE_MAINTAINER}" STREQUAL "")
+  set_property(CACHE ZENTREL_PACKAGE_MAINTAINER PROPERTY VALUE "$ENV{ZENTREL_PACKAGE_MAINTAINER}")
+endif()
 
 set(CPACK_PACKAGE_NAME zentrel-hdr)
 set(CPACK_PACKAGE_VENDOR "the zentrel-hdr authors")
@@ -11,11 +22,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "zentrel-hdr reads the index of a zentrel block-cache file (its header and five
 tables), applies the cache's index-area and usage rules as a save would, and
 writes that index, and nothing else, to a new file. zentrel-inspect reports on
-an index and checks it.")
-if(TARGET zentrel-unpack)
-  string(APPEND CPACK_PACKAGE_DESCRIPTION "\nzentrel-unpack recovers the cached entries' data.")
-endif()
-string(APPEND CPACK_PACKAGE_DESCRIPTION "\nThe cache file is only read. Licensed under the MIT license.")
+an index and checks it. zentrel-unpack recovers the cached entries' data.
+The cache file is only read. Licensed under the MIT license.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
@@ -37,16 +45,26 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZENTREL_PACKAGE_MAINTAINER}")
 
+# What the scripts below read when CPack runs them.
+set(CPACK_ZENTREL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_ZENTREL_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(CPACK_ZENTREL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_ZENTREL_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_ZENTREL_STRIP ${CMAKE_STRIP})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_run.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_package.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible_package.cmake)
+
 include(CPack)
 
-# The Windows .zip comes from the cross build's own tree, made by its own workflow; a Linux package build
-# makes it on the way when asked, so that one command makes every package.
-option(ZENTREL_PACKAGE_WINDOWS "Building also makes the Windows .zip through the package-windows workflow" OFF)
-if(ZENTREL_PACKAGE_WINDOWS AND NOT WIN32)
-  add_custom_target(windows-package ALL
+# The Windows .zip comes from the cross build's own tree, made by its own workflow. The package workflow
+# builds this target as a step of its own, after the Linux programs and before their packages, so that
+# one command makes every package; nothing else builds it.
+if(NOT WIN32)
+  add_custom_target(windows-zip
     COMMAND ${CMAKE_COMMAND} --workflow --preset package-windows
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    COMMENT "Cross-building the Windows .zip"
+    COMMENT "Cross-building the Windows .zip (the package-windows workflow)"
     USES_TERMINAL
     VERBATIM)
 endif()

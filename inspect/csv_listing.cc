@@ -14,6 +14,15 @@ namespace {
 constexpr std::string_view RecordEnd = "\r\n";
 constexpr std::string_view Heading = "file,table,index,firstBlock,blocks,byteLength,name,nameTerminated";
 
+// A NUL inside a name, shown as \0 as the text report shows it: many readers of a table end a cell or a
+// line at the raw byte, and a spreadsheet shows nothing there. --json and --ndjson keep it as a character.
+std::string WithNulsShown(std::string text) {
+  for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 2)) {
+    text.replace(at, 1, "\\0");
+  }
+  return text;
+}
+
 class CsvListing : public Listing {
  public:
   void WriteStart(TextOutput& out) override {
@@ -31,7 +40,7 @@ class CsvListing : public Listing {
       row = file + ",entry," + std::to_string(i) + ',' + std::to_string(entry.firstBlock) + ',';
       if (blockSize != 0) row += std::to_string(EntryBlocks(entry, blockSize).count);
       row += ',' + std::to_string(entry.byteLength) + ',';
-      row += CsvField(SpreadsheetSafe(NameAsUtf8(NameUnits(stored)).text));
+      row += CsvField(SpreadsheetSafe(WithNulsShown(NameAsUtf8(NameUnits(stored)).text)));
       row += IsTerminated(stored) ? ",true" : ",false";
       out << row << RecordEnd;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -240,14 +241,19 @@ void WritePlanRows(DataText& data, const SavePlan& plan) {
                [](const BlockExtent& extent) { return extent.blockCount; });
 }
 
-void WriteFindings(DataText& data, const std::vector<Finding>& findings) {
+void WriteFindings(DataText& data, const CheckedIndex& check) {
+  const std::deque<Finding>& findings = check.findings;
+  const auto row = [&](std::uint32_t number) {
+    return number == Finding::NoRow ? std::optional<std::uint32_t>() : std::optional<std::uint32_t>(number);
+  };
   data.Key("findings").Open('{');
-  data.Column("kind", findings.size(), [&](std::size_t i) { data.Text(findings[i].kind); });
-  data.Column("message", findings.size(), [&](std::size_t i) { data.Text(findings[i].message); });
-  data.Column("entry", findings.size(), [&](std::size_t i) { data.NumberOrNull(findings[i].entry); });
-  data.Column("extent", findings.size(), [&](std::size_t i) { data.NumberOrNull(findings[i].extent); });
-  data.Column("otherEntry", findings.size(), [&](std::size_t i) { data.NumberOrNull(findings[i].otherEntry); });
-  data.Column("otherExtent", findings.size(), [&](std::size_t i) { data.NumberOrNull(findings[i].otherExtent); });
+  data.Column("kind", findings.size(), [&](std::size_t i) { data.Text(FindingKindName(findings[i].kind)); });
+  data.Column("message", findings.size(), [&](std::size_t i) { data.Text(check.Message(findings[i])); });
+  data.Column("entry", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].entry)); });
+  data.Column("extent", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].extent)); });
+  data.Column("otherEntry", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].otherEntry)); });
+  data.Column("otherExtent", findings.size(),
+              [&](std::size_t i) { data.NumberOrNull(row(findings[i].otherExtent)); });
   data.Close('}');
 }
 
@@ -266,7 +272,7 @@ void WriteOverview(DataText& data, const PageContent& content, const BlockPlaces
   data.Key("counts").Open('{');
   data.Key("entries").Number(content.index.entries.size());
   data.Key("extents").Number(content.index.extents.size());
-  data.Key("findings").Number(content.findings.size());
+  data.Key("findings").Number(content.check.findings.size());
   data.Close('}');
   WriteMap(data, places);
   data.Key("first").Open('{');
@@ -286,7 +292,7 @@ void WriteAllRows(DataText& data, const PageContent& content, const BlockPlaces&
   WriteRanges(data, "sharedBlocks", places.shared);
   WriteRanges(data, "trimmedBlocks", places.trimmed);
   WritePlanRows(data, content.plan);
-  WriteFindings(data, content.findings);
+  WriteFindings(data, content.check);
   data.Close('}');
 }
 

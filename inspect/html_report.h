@@ -18,7 +18,7 @@ struct PageContent {
   const IndexFigures& figures;
   const SavePlan& plan;
   const DataCheckScope& dataChecks;
-  const std::vector<Finding>& findings;
+  const CheckedIndex& check;
 };
 
 // The page: one HTML file that needs nothing else, its style sheet and script inside it (inspect/page/),

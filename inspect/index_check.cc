@@ -26,15 +26,23 @@ std::string DescribeBytes(std::uint64_t start, std::uint64_t end) {
   return "bytes " + std::to_string(start) + "-" + std::to_string(end - 1);
 }
 
+std::uint64_t EntryStart(const EntryRecord& entry, std::uint64_t blockSize) {
+  return entry.firstBlock * blockSize;  // both below 2^32: no wrap
+}
+
 class Checker {
  public:
   Checker(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan)
       : index_(index), figures_(figures), plan_(plan) {}
 
-  std::vector<Finding> Run() {
+  std::deque<Finding> Run() {
     CheckHeader();
-    CheckIndexFitsItsArea();
-    CheckSave();
+    if (figures_.indexBytes > index_.header.indexAreaBytes()) Add(FindingKind::IndexExceedsArea);
+    if (plan_.refused) {
+      Add(FindingKind::SaveRefused);
+    } else if (plan_.areaGrows) {
+      Add(FindingKind::SaveGrowsArea);
+    }
     if (index_.header.blockSize() != 0) CheckRows();
     if (ScopeOfDataChecks(index_, figures_).applies) CheckData();
     return std::move(findings_);
@@ -43,40 +51,10 @@ class Checker {
  private:
   void CheckHeader() {
     const IndexHeader& header = index_.header;
-    if (!figures_.knownVersion) {
-      Add("unknown-version", "the version " + Hex(header.version()) + " is unknown, so only the header was read");
-    }
-    if (header.flags() & FlagSaveInProgress) {
-      Add("save-in-progress", "the save-in-progress flag is set: the last save did not finish");
-    }
-    if (header.blockSize() == 0) Add("zero-block-size", "the block size is 0");
-    if (header.capacityBytes() == 0) Add("zero-capacity", "the capacity is 0");
-  }
-
-  void CheckIndexFitsItsArea() {
-    const std::string size = std::to_string(figures_.indexBytes) + " bytes";
-    if (figures_.indexBytes > index_.header.indexAreaBytes()) {
-      Add("index-exceeds-area", "the index takes " + size + ", more than its area of " +
-                                    std::to_string(index_.header.indexAreaBytes()) + " bytes");
-    }
-  }
-
-  // What an extraction would do to the index, so that the check and the extractor never disagree.
-  void CheckSave() {
-    if (plan_.refused) {
-      Add("save-refused", "a save would be refused, writing nothing: " + plan_.refusal);
-      return;
-    }
-    if (!plan_.areaGrows) return;
-    const TrimCounts& counts = plan_.counts;
-    const std::uint64_t areaBlocks = BlocksFor(plan_.areaBytesAfter, index_.header.blockSize());
-    Add("save-grows-area", "a save would grow the index area from " + std::to_string(plan_.areaBytesBefore) + " to " +
-                               std::to_string(plan_.areaBytesAfter) + " bytes (" + DescribeBlocks({0, areaBlocks}) +
-                               "), removing " + Rows(counts.entriesRemoved, "entry", "entries") + " and " +
-                               Rows(counts.extentsRemoved, "extent", "extents") + " and shortening " +
-                               Rows(counts.entriesShortened, "entry", "entries") + " and " +
-                               Rows(counts.extentsShortened, "extent", "extents"))
-        .trims = counts;
+    if (!figures_.knownVersion) Add(FindingKind::UnknownVersion);
+    if (header.flags() & FlagSaveInProgress) Add(FindingKind::SaveInProgress);
+    if (header.blockSize() == 0) Add(FindingKind::ZeroBlockSize);
+    if (header.capacityBytes() == 0) Add(FindingKind::ZeroCapacity);
   }
 
   void CheckRows() {
@@ -89,50 +67,37 @@ class Checker {
     for (const BlockExtent& extent : index_.extents) extents.push_back(ExtentBlocks(extent));
 
     const std::uint64_t areaBlocks = *figures_.indexAreaBlocks;
-    const std::string area = "the index area (" + DescribeBlocks({0, areaBlocks}) + ")";
     for (std::size_t row = 0; row < entries.size(); ++row) {
-      if (entries[row].first < areaBlocks) {
-        Add("entry-in-index-area", EntryText(row, entries[row]) + " lies in " + area).entry = row;
-      }
+      if (entries[row].first < areaBlocks) Add(FindingKind::EntryInIndexArea).entry = Row(row);
     }
     for (std::size_t row = 0; row < extents.size(); ++row) {
-      if (extents[row].first < areaBlocks) {
-        Add("extent-in-index-area", ExtentText(row, extents[row]) + " lies in " + area).extent = row;
-      }
+      if (extents[row].first < areaBlocks) Add(FindingKind::ExtentInIndexArea).extent = Row(row);
     }
 
     for (const Overlap& overlap : OverlapsWithin(entries)) {
-      Finding& finding = Add("entries-overlap", EntryText(overlap.row, entries[overlap.row]) + " overlaps " +
-                                                    EntryText(overlap.other, entries[overlap.other]));
-      finding.entry = overlap.row;
-      finding.otherEntry = overlap.other;
+      Finding& finding = Add(FindingKind::EntriesOverlap);
+      finding.entry = Row(overlap.row);
+      finding.otherEntry = Row(overlap.other);
     }
     for (const Overlap& overlap : OverlapsBetween(extents, entries)) {
-      Finding& finding = Add("extent-overlaps-entry", ExtentText(overlap.row, extents[overlap.row]) + " overlaps " +
-                                                          EntryText(overlap.other, entries[overlap.other]));
-      finding.extent = overlap.row;
-      finding.entry = overlap.other;
+      Finding& finding = Add(FindingKind::ExtentOverlapsEntry);
+      finding.extent = Row(overlap.row);
+      finding.entry = Row(overlap.other);
     }
     for (const Overlap& overlap : OverlapsWithin(extents)) {
-      Finding& finding = Add("extents-overlap", ExtentText(overlap.row, extents[overlap.row]) + " overlaps " +
-                                                    ExtentText(overlap.other, extents[overlap.other]));
-      finding.extent = overlap.row;
-      finding.otherExtent = overlap.other;
+      Finding& finding = Add(FindingKind::ExtentsOverlap);
+      finding.extent = Row(overlap.row);
+      finding.otherExtent = Row(overlap.other);
     }
 
     // A zero capacity has its own finding; every row would otherwise repeat it.
     if (index_.header.capacityBytes() == 0) return;
     const std::uint64_t capacityBlocks = *figures_.capacityBlocks;
-    const std::string capacity = "the capacity of " + std::to_string(capacityBlocks) + " whole blocks";
     for (std::size_t row = 0; row < entries.size(); ++row) {
-      if (entries[row].end() > capacityBlocks) {
-        Add("entry-beyond-capacity", EntryText(row, entries[row]) + " reaches past " + capacity).entry = row;
-      }
+      if (entries[row].end() > capacityBlocks) Add(FindingKind::EntryBeyondCapacity).entry = Row(row);
     }
     for (std::size_t row = 0; row < extents.size(); ++row) {
-      if (extents[row].end() > capacityBlocks) {
-        Add("extent-beyond-capacity", ExtentText(row, extents[row]) + " reaches past " + capacity).extent = row;
-      }
+      if (extents[row].end() > capacityBlocks) Add(FindingKind::ExtentBeyondCapacity).extent = Row(row);
     }
   }
 
@@ -141,49 +106,140 @@ class Checker {
   void CheckData() {
     const std::uint64_t blockSize = index_.header.blockSize();
     const std::uint64_t fileBytes = *figures_.fileBytes;
-    const std::string fileEnd = "the end of the file at byte " + std::to_string(fileBytes);
-    const std::string stored = "the index as stored (" + DescribeBytes(0, figures_.indexBytes) + ")";
     for (std::size_t row = 0; row < index_.entries.size(); ++row) {
       const EntryRecord& entry = index_.entries[row];
       if (entry.byteLength == 0) continue;  // no data to hold
-      const BlockRange blocks = EntryBlocks(entry, index_.header.blockSize());
-      const std::uint64_t start = entry.firstBlock * blockSize;  // both below 2^32: no wrap, nor below
-      const std::uint64_t end = start + entry.byteLength;
-      if (start < figures_.indexBytes) {
-        Add("entry-overlaps-index",
-            EntryText(row, blocks) + " has its data at " + DescribeBytes(start, end) + ", inside " + stored)
-            .entry = row;
-      }
-      if (end > fileBytes) {
-        Add("entry-beyond-end-of-file",
-            EntryText(row, blocks) + " has its data at " + DescribeBytes(start, end) + ", past " + fileEnd)
-            .entry = row;
-      }
+      const std::uint64_t start = EntryStart(entry, blockSize);
+      if (start < figures_.indexBytes) Add(FindingKind::EntryOverlapsIndex).entry = Row(row);
+      if (start + entry.byteLength > fileBytes) Add(FindingKind::EntryBeyondEndOfFile).entry = Row(row);
     }
     for (std::size_t row = 0; row < index_.extents.size(); ++row) {
       const BlockRange blocks = ExtentBlocks(index_.extents[row]);
       if (blocks.count == 0) continue;
-      const Wide128 end = static_cast<Wide128>(blocks.end()) * blockSize;
-      if (end > fileBytes) {
-        Add("extent-beyond-end-of-file",
-            ExtentText(row, blocks) + " ends at byte " + Decimal(end) + ", past " + fileEnd)
-            .extent = row;
+      if (static_cast<Wide128>(blocks.end()) * blockSize > fileBytes) {
+        Add(FindingKind::ExtentBeyondEndOfFile).extent = Row(row);
       }
     }
   }
 
-  Finding& Add(std::string kind, std::string message) {
-    findings_.push_back({.kind = std::move(kind), .message = std::move(message)});
+  static std::uint32_t Row(std::size_t row) { return static_cast<std::uint32_t>(row); }
+
+  Finding& Add(FindingKind kind) {
+    findings_.push_back({.kind = kind});
     return findings_.back();
   }
 
   const CacheIndex& index_;
   const IndexFigures& figures_;
   const SavePlan& plan_;
-  std::vector<Finding> findings_;
+  std::deque<Finding> findings_;
 };
 
 }  // namespace
+
+std::string_view FindingKindName(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::UnknownVersion:
+      return "unknown-version";
+    case FindingKind::SaveInProgress:
+      return "save-in-progress";
+    case FindingKind::ZeroBlockSize:
+      return "zero-block-size";
+    case FindingKind::ZeroCapacity:
+      return "zero-capacity";
+    case FindingKind::IndexExceedsArea:
+      return "index-exceeds-area";
+    case FindingKind::SaveRefused:
+      return "save-refused";
+    case FindingKind::SaveGrowsArea:
+      return "save-grows-area";
+    case FindingKind::EntryInIndexArea:
+      return "entry-in-index-area";
+    case FindingKind::ExtentInIndexArea:
+      return "extent-in-index-area";
+    case FindingKind::EntriesOverlap:
+      return "entries-overlap";
+    case FindingKind::ExtentOverlapsEntry:
+      return "extent-overlaps-entry";
+    case FindingKind::ExtentsOverlap:
+      return "extents-overlap";
+    case FindingKind::EntryBeyondCapacity:
+      return "entry-beyond-capacity";
+    case FindingKind::ExtentBeyondCapacity:
+      return "extent-beyond-capacity";
+    case FindingKind::EntryOverlapsIndex:
+      return "entry-overlaps-index";
+    case FindingKind::EntryBeyondEndOfFile:
+      return "entry-beyond-end-of-file";
+    case FindingKind::ExtentBeyondEndOfFile:
+      return "extent-beyond-end-of-file";
+  }
+  return "unknown";
+}
+
+std::string CheckedIndex::Message(const Finding& finding) const {
+  const IndexHeader& header = index.header;
+  const std::uint32_t blockSize = header.blockSize();
+  const auto entry = [&](std::uint32_t row) { return EntryText(row, EntryBlocks(index.entries[row], blockSize)); };
+  const auto extent = [&](std::uint32_t row) { return ExtentText(row, ExtentBlocks(index.extents[row])); };
+  const auto area = [&] { return "the index area (" + DescribeBlocks({0, *figures.indexAreaBlocks}) + ")"; };
+  const auto capacity = [&] { return "the capacity of " + std::to_string(*figures.capacityBlocks) + " whole blocks"; };
+  const auto fileEnd = [&] { return "the end of the file at byte " + std::to_string(*figures.fileBytes); };
+  const auto entryBytes = [&](std::uint32_t row) {
+    const std::uint64_t start = EntryStart(index.entries[row], blockSize);
+    return DescribeBytes(start, start + index.entries[row].byteLength);
+  };
+  switch (finding.kind) {
+    case FindingKind::UnknownVersion:
+      return "the version " + Hex(header.version()) + " is unknown, so only the header was read";
+    case FindingKind::SaveInProgress:
+      return "the save-in-progress flag is set: the last save did not finish";
+    case FindingKind::ZeroBlockSize:
+      return "the block size is 0";
+    case FindingKind::ZeroCapacity:
+      return "the capacity is 0";
+    case FindingKind::IndexExceedsArea:
+      return "the index takes " + std::to_string(figures.indexBytes) + " bytes, more than its area of " +
+             std::to_string(header.indexAreaBytes()) + " bytes";
+    case FindingKind::SaveRefused:
+      return "a save would be refused, writing nothing: " + plan.refusal;
+    case FindingKind::SaveGrowsArea: {
+      const TrimCounts& counts = plan.counts;
+      const std::uint64_t areaBlocks = BlocksFor(plan.areaBytesAfter, blockSize);
+      return "a save would grow the index area from " + std::to_string(plan.areaBytesBefore) + " to " +
+             std::to_string(plan.areaBytesAfter) + " bytes (" + DescribeBlocks({0, areaBlocks}) + "), removing " +
+             Rows(counts.entriesRemoved, "entry", "entries") + " and " +
+             Rows(counts.extentsRemoved, "extent", "extents") + " and shortening " +
+             Rows(counts.entriesShortened, "entry", "entries") + " and " +
+             Rows(counts.extentsShortened, "extent", "extents");
+    }
+    case FindingKind::EntryInIndexArea:
+      return entry(finding.entry) + " lies in " + area();
+    case FindingKind::ExtentInIndexArea:
+      return extent(finding.extent) + " lies in " + area();
+    case FindingKind::EntriesOverlap:
+      return entry(finding.entry) + " overlaps " + entry(finding.otherEntry);
+    case FindingKind::ExtentOverlapsEntry:
+      return extent(finding.extent) + " overlaps " + entry(finding.entry);
+    case FindingKind::ExtentsOverlap:
+      return extent(finding.extent) + " overlaps " + extent(finding.otherExtent);
+    case FindingKind::EntryBeyondCapacity:
+      return entry(finding.entry) + " reaches past " + capacity();
+    case FindingKind::ExtentBeyondCapacity:
+      return extent(finding.extent) + " reaches past " + capacity();
+    case FindingKind::EntryOverlapsIndex:
+      return entry(finding.entry) + " has its data at " + entryBytes(finding.entry) + ", inside the index as stored (" +
+             DescribeBytes(0, figures.indexBytes) + ")";
+    case FindingKind::EntryBeyondEndOfFile:
+      return entry(finding.entry) + " has its data at " + entryBytes(finding.entry) + ", past " + fileEnd();
+    case FindingKind::ExtentBeyondEndOfFile: {
+      const BlockRange blocks = ExtentBlocks(index.extents[finding.extent]);
+      return extent(finding.extent) + " ends at byte " + Decimal(static_cast<Wide128>(blocks.end()) * blockSize) +
+             ", past " + fileEnd();
+    }
+  }
+  return {};
+}
 
 DataCheckScope ScopeOfDataChecks(const CacheIndex& index, const IndexFigures& figures) {
   if (!figures.knownVersion) return {false, "the tables were not read, so nothing was checked against the file's data"};
@@ -198,8 +254,8 @@ DataCheckScope ScopeOfDataChecks(const CacheIndex& index, const IndexFigures& fi
                     " bytes after its index: every row was checked against its end"};
 }
 
-std::vector<Finding> CheckIndex(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan) {
-  return Checker(index, figures, plan).Run();
+CheckedIndex CheckIndex(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan) {
+  return {index, figures, plan, Checker(index, figures, plan).Run()};
 }
 
 }  // namespace zentrel

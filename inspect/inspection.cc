@@ -127,18 +127,18 @@ class Inspection {
     std::optional<SavePlan> plan;
     if (request_.plan || request_.check || page) plan = PlanSave(index);
     std::optional<DataCheckScope> dataScope;
-    std::optional<std::vector<Finding>> findings;
     if (page) {
       dataScope = ScopeOfDataChecks(index, figures);
-      findings = CheckIndex(index, figures, *plan);
-      const PageContent content{shownPath, index, figures, *plan, *dataScope, *findings};
+      const CheckedIndex check = CheckIndex(index, figures, *plan);
+      const PageContent content{shownPath, index, figures, *plan, *dataScope, check};
       if (!PublishPage(request_, path, loaded.file, env_, out_, content)) failed_ = true;
       return;
     }
+    std::optional<CheckedIndex> check;
     if (request_.check) {
       dataScope = ScopeOfDataChecks(index, figures);
-      findings = CheckIndex(index, figures, *plan);
-      if (!findings->empty()) found_ = true;
+      check.emplace(CheckIndex(index, figures, *plan));
+      if (!check->findings.empty()) found_ = true;
     }
     if (request_.json) {
       WriteJsonReport(out_, shownPath, index, figures,
@@ -146,7 +146,7 @@ class Inspection {
                        .layout = request_.header,
                        .plan = request_.plan ? &*plan : nullptr,
                        .dataChecks = dataScope ? &*dataScope : nullptr,
-                       .findings = findings ? &*findings : nullptr});
+                       .check = check ? &*check : nullptr});
       return;
     }
     WriteSummaryText(out_, shownPath, index, figures);
@@ -154,7 +154,7 @@ class Inspection {
     if (request_.entries) WriteTablesText(out_, index, figures);
     if (request_.plan) WriteSavePlanText(out_, *plan, index, figures);
     if (dataScope) WriteDataScopeText(out_, *dataScope);
-    if (findings) WriteFindingsText(out_, *findings);
+    if (check) WriteFindingsText(out_, *check);
   }
 
   // A listing has rows only for the tables that were read.

@@ -66,18 +66,19 @@ void WriteExtent(std::string& out, const CacheIndex& index, std::size_t row) {
   AddExtentMembers(object, index, row);
 }
 
-void WriteFinding(std::string& out, const Finding& finding) {
+void WriteFinding(std::string& out, const CheckedIndex& check, const Finding& finding) {
   RowObject object(out);
-  object.Text("kind", finding.kind).Text("message", finding.message);
-  if (finding.entry) object.Number("entry", *finding.entry);
-  if (finding.extent) object.Number("extent", *finding.extent);
-  if (finding.otherEntry) object.Number("otherEntry", *finding.otherEntry);
-  if (finding.otherExtent) object.Number("otherExtent", *finding.otherExtent);
-  if (finding.trims) {
-    object.Number("entriesRemoved", finding.trims->entriesRemoved)
-        .Number("entriesShortened", finding.trims->entriesShortened)
-        .Number("extentsRemoved", finding.trims->extentsRemoved)
-        .Number("extentsShortened", finding.trims->extentsShortened);
+  object.Text("kind", std::string(FindingKindName(finding.kind))).Text("message", check.Message(finding));
+  if (finding.entry != Finding::NoRow) object.Number("entry", finding.entry);
+  if (finding.extent != Finding::NoRow) object.Number("extent", finding.extent);
+  if (finding.otherEntry != Finding::NoRow) object.Number("otherEntry", finding.otherEntry);
+  if (finding.otherExtent != Finding::NoRow) object.Number("otherExtent", finding.otherExtent);
+  if (finding.kind == FindingKind::SaveGrowsArea) {
+    const TrimCounts& trims = check.plan.counts;
+    object.Number("entriesRemoved", trims.entriesRemoved)
+        .Number("entriesShortened", trims.entriesShortened)
+        .Number("extentsRemoved", trims.extentsRemoved)
+        .Number("extentsShortened", trims.extentsShortened);
   }
 }
 
@@ -147,10 +148,10 @@ void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheInd
   if (sections.dataChecks) {
     document.Member("dataChecks", {{"apply", sections.dataChecks->applies}, {"reason", sections.dataChecks->reason}});
   }
-  if (sections.findings) {
-    const std::vector<Finding>& findings = *sections.findings;
-    document.Rows("findings", findings.size(),
-                  [&](std::string& text, std::size_t row) { WriteFinding(text, findings[row]); });
+  if (sections.check) {
+    const CheckedIndex& check = *sections.check;
+    document.Rows("findings", check.findings.size(),
+                  [&](std::string& text, std::size_t row) { WriteFinding(text, check, check.findings[row]); });
   }
 }
 

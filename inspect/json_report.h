@@ -13,11 +13,11 @@ namespace zentrel {
 
 // What a JSON document holds besides the file, the header and the figures.
 struct JsonSections {
-  bool tables = false;                             // "entries" and "extents"
-  bool layout = false;                             // "layout": every header byte, where each table lies
-  const SavePlan* plan = nullptr;                  // "plan", when given
-  const DataCheckScope* dataChecks = nullptr;      // "dataChecks", when given
-  const std::vector<Finding>* findings = nullptr;  // "findings", when given
+  bool tables = false;                         // "entries" and "extents"
+  bool layout = false;                         // "layout": every header byte, where each table lies
+  const SavePlan* plan = nullptr;              // "plan", when given
+  const DataCheckScope* dataChecks = nullptr;  // "dataChecks", when given
+  const CheckedIndex* check = nullptr;         // "findings", when given
 };
 
 // One file's JSON document, in the shape that the README documents: one member a line, one table row a

@@ -48,6 +48,28 @@ void AppendQuotedName(std::string& out, std::u16string_view units) {
   out += '"';
 }
 
+std::string QuotedNameForMessage(std::u16string_view units) {
+  constexpr std::size_t Whole = 100;
+  constexpr std::size_t Kept = 40;
+  std::size_t characters = 0;
+  ForEachCodePoint(units, [&characters](char32_t, bool) { ++characters; });
+  if (characters <= Whole) return QuotedName(units);
+  // A pair of surrogates is one character, cut neither at the start nor at the end.
+  std::size_t headEnd = 0;
+  for (std::size_t i = 0; i < Kept; ++i) {
+    const bool pair =
+        headEnd + 1 < units.size() && IsHighSurrogate(units[headEnd]) && IsLowSurrogate(units[headEnd + 1]);
+    headEnd += pair ? 2 : 1;
+  }
+  std::size_t tailStart = units.size();
+  for (std::size_t i = 0; i < Kept; ++i) {
+    const bool pair = tailStart >= 2 && IsLowSurrogate(units[tailStart - 1]) && IsHighSurrogate(units[tailStart - 2]);
+    tailStart -= pair ? 2 : 1;
+  }
+  return QuotedName(units.substr(0, headEnd)) + "..." + QuotedName(units.substr(tailStart)) + " (" +
+         std::to_string(characters) + " characters)";
+}
+
 Utf8Name NameAsUtf8(std::u16string_view units) {
   Utf8Name name;
   ForEachCodePoint(units, [&name](char32_t point, bool alone) {

@@ -24,6 +24,11 @@ std::string QuotedName(std::u16string_view units);
 // The same appended to `out`, for writers of many names that keep one buffer.
 void AppendQuotedName(std::string& out, std::u16string_view units);
 
+// QuotedName for a message, where a name of thousands of characters would bury what the message says:
+// a name of up to 100 characters whole, a longer one as its first and last 40 in quotes with "..."
+// between them and its length after it: "d/d/d/..."..."/d/leaf" (20004 characters).
+std::string QuotedNameForMessage(std::u16string_view units);
+
 // The name as plain UTF-8 for a JSON string, NULs and controls kept as characters. A surrogate that stands
 // alone has no UTF-8 form and becomes U+FFFD; `exact` tells whether that happened.
 struct Utf8Name {

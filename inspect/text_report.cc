@@ -139,13 +139,17 @@ void WriteDataScopeText(TextOutput& out, const DataCheckScope& scope) {
   out << "  data: " << (scope.applies ? "checked: " : "not checked: ") << scope.reason << '\n';
 }
 
-void WriteFindingsText(TextOutput& out, const std::vector<Finding>& findings) {
+void WriteFindingsText(TextOutput& out, const CheckedIndex& check) {
+  const std::deque<Finding>& findings = check.findings;
   if (findings.empty()) {
     out << "  check: sound, nothing found\n";
     return;
   }
   out << "  check: " << std::to_string(findings.size()) << (findings.size() == 1 ? " finding\n" : " findings\n");
-  for (const Finding& finding : findings) out << "    " << finding.message << '\n';
+  for (const Finding& finding : findings) {
+    if (out.lost()) return;
+    out << "    " << check.Message(finding) << '\n';
+  }
 }
 
 }  // namespace zentrel

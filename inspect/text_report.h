@@ -30,6 +30,6 @@ void WriteTablesText(TextOutput& out, const CacheIndex& index, const IndexFigure
 void WriteDataScopeText(TextOutput& out, const DataCheckScope& scope);
 
 // The findings of a check, or that there are none.
-void WriteFindingsText(TextOutput& out, const std::vector<Finding>& findings);
+void WriteFindingsText(TextOutput& out, const CheckedIndex& check);
 
 }  // namespace zentrel

@@ -22,14 +22,35 @@ PlaceProblem ProblemAt(int directory, const char* name) {
   return PlaceProblem::Failed;
 }
 
+// O_EXCL fails for any name that exists, a link included, dangling or not: nothing is ever opened through a
+// link, and no existing file is written into.
+int CreateExclusively(int directory, const char* name) {
+  return ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
+StoreProblem ProblemOfErrno() { return errno == EFBIG ? StoreProblem::TooLarge : StoreProblem::Failed; }
+
 }  // namespace
+
+ExistingFile::~ExistingFile() = default;
+
+CreatedFile::CreatedFile(Handle handle, const OutputDirectory& folder, NativeString name,
+                         std::unique_ptr<ExistingFile> replaced)
+    : handle_(handle), folder_(folder), name_(std::move(name)), replaced_(std::move(replaced)) {}
+
+CreatedFile::~CreatedFile() {
+  if (!settled_) Discard();
+}
 
 bool CreatedFile::WriteAll(const void* source, std::size_t count) {
   const auto* at = static_cast<const std::uint8_t*>(source);
   while (count > 0) {
     const ssize_t moved = ::write(handle_, at, count);
     if (moved < 0 && errno == EINTR) continue;
-    if (moved <= 0) return false;
+    if (moved <= 0) {
+      problem_ = moved < 0 ? ProblemOfErrno() : StoreProblem::Failed;
+      return false;
+    }
     at += moved;
     count -= static_cast<std::size_t>(moved);
   }
@@ -38,14 +59,39 @@ bool CreatedFile::WriteAll(const void* source, std::size_t count) {
 
 std::optional<FileIdentity> CreatedFile::Identity() const {
   struct stat status {};
-  if (::fstat(handle_, &status) != 0) return std::nullopt;
+  if (!open_ || ::fstat(handle_, &status) != 0) return std::nullopt;
   return IdentityOf(status);
 }
 
 bool CreatedFile::Close() {
-  if (!open_) return true;
+  if (settled_) return problem_ == StoreProblem::None;
+  // A replacement's data reaches the disk before the old file's name is given to it: a crash in between
+  // leaves the old file, never a new one that lacks its data.
+  if (replaced_ && ::fsync(handle_) != 0) problem_ = ProblemOfErrno();
   open_ = false;
-  return ::close(handle_) == 0;
+  if (::close(handle_) != 0 && problem_ == StoreProblem::None) problem_ = StoreProblem::Failed;
+  if (problem_ == StoreProblem::None && replaced_ && !PutInPlace()) problem_ = StoreProblem::NotPlaced;
+  if (problem_ != StoreProblem::None) {
+    Discard();
+    return false;
+  }
+  settled_ = true;
+  return true;
+}
+
+// rename replaces the name itself: a link there is replaced as a link, what it points to is untouched.
+bool CreatedFile::PutInPlace() {
+  if (::renameat(folder_.handle_, name_.c_str(), folder_.handle_, replaced_->name_.c_str()) != 0) return false;
+  name_ = replaced_->name_;
+  return true;
+}
+
+void CreatedFile::Discard() {
+  if (settled_) return;
+  if (open_) ::close(handle_);
+  open_ = false;
+  settled_ = true;
+  ::unlinkat(folder_.handle_, name_.c_str(), 0);
 }
 
 std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreate(const NativePath& path, bool& created,
@@ -57,7 +103,7 @@ std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreate(const NativePath&
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd, path));
+  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd, nullptr, path.native()));
 }
 
 OutputDirectory::~OutputDirectory() { ::close(handle_); }
@@ -70,32 +116,55 @@ std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const Nativ
   // O_NOFOLLOW refuses a link in the last component, the only one there is.
   const int fd = ::openat(handle_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    problem = ProblemAt(handle_, name.c_str());
+    problem = errno == EMFILE || errno == ENFILE ? PlaceProblem::TooDeep : ProblemAt(handle_, name.c_str());
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd, path_ / name));
+  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd, this, name));
 }
 
 std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& name, PlaceProblem& problem) {
-  // O_EXCL fails for any name that exists, a link included, dangling or not: nothing is ever opened
-  // through a link, and no existing file is written into.
-  const int fd = ::openat(handle_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  const int fd = CreateExclusively(handle_, name.c_str());
   if (fd < 0) {
     problem = errno == EEXIST ? PlaceProblem::Exists : PlaceProblem::Failed;
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::make_unique<CreatedFile>(fd);
+  return std::unique_ptr<CreatedFile>(new CreatedFile(fd, *this, name));
 }
 
-std::optional<FileIdentity> OutputDirectory::IdentifyEntry(const NativeString& name, bool& isFolder) {
-  struct stat status {};
-  if (::fstatat(handle_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  isFolder = S_ISDIR(status.st_mode);
-  return IdentityOf(status);
+std::unique_ptr<ExistingFile> OutputDirectory::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {
+  // Names resolve relative to the folder's descriptor, so what is looked at here is what renameat replaces.
+  struct stat itself {};
+  if (::fstatat(handle_, name.c_str(), &itself, AT_SYMLINK_NOFOLLOW) != 0) {
+    problem = PlaceProblem::Failed;
+    return nullptr;
+  }
+  if (S_ISDIR(itself.st_mode)) {
+    problem = PlaceProblem::AFolder;
+    return nullptr;
+  }
+  std::unique_ptr<ExistingFile> existing(new ExistingFile(-1, name, /*removable=*/true));
+  existing->identity_ = IdentityOf(itself);
+  struct stat reached {};
+  if (::fstatat(handle_, name.c_str(), &reached, 0) == 0) existing->reached_ = IdentityOf(reached);
+  problem = PlaceProblem::None;
+  return existing;
 }
 
-bool OutputDirectory::RemoveFile(const NativeString& name) { return ::unlinkat(handle_, name.c_str(), 0) == 0; }
+std::unique_ptr<CreatedFile> OutputDirectory::CreateReplacement(std::unique_ptr<ExistingFile> old,
+                                                                PlaceProblem& problem) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const NativeString temporary = TemporaryFileName(attempt);
+    const int fd = CreateExclusively(handle_, temporary.c_str());
+    if (fd >= 0) {
+      problem = PlaceProblem::None;
+      return std::unique_ptr<CreatedFile>(new CreatedFile(fd, *this, temporary, std::move(old)));
+    }
+    if (errno != EEXIST) break;
+  }
+  problem = PlaceProblem::Failed;
+  return nullptr;
+}
 
 }  // namespace zentrel

@@ -1,10 +1,22 @@
 #include <windows.h>
 
-#include "platform/long_path.h"
-#include "platform/output_directory.h"
+#include <string>
+#include <vector>
 
-// Every path below reaches the system in its extended-length form (SystemPathOf), so that folders and files
-// deep inside the output folder can be created past the old 260-character limit.
+#include "platform/final_path.h"
+#include "platform/long_path.h"
+#include "platform/name_case.h"
+#include "platform/output_directory.h"
+#include "platform/system_file.h"
+
+// Every path below reaches the system in its extended-length form: the folder the user named is turned into
+// it once (SystemPathOf), and every path inside is that one with names added, so that folders and files deep
+// inside the output folder can be created past the old 260-character limit.
+//
+// Nothing is removed or renamed by its path: a file is removed through a handle that was opened on it and
+// checked to be the file of that name in its folder (FileDispositionInfo), and moved the same way
+// (FileRenameInfo). A removal by path would act on whatever the path leads to at that moment, which under
+// Wine, whose host's links Windows does not see as links, can be a file outside the folder.
 
 namespace zentrel {
 namespace {
@@ -13,42 +25,73 @@ bool Opened(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDL
 
 // Folders on the way stay open without FILE_SHARE_DELETE: while they are, none of them can be renamed,
 // removed or swapped for a junction, so a path through them keeps naming the folders that were checked.
+// A file that is about to be replaced is held the same way.
 constexpr DWORD ShareWithoutDeletion = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // Opens what stands at `path` itself: a reparse point (symbolic link, junction, mount point) is opened as
 // such rather than followed, and a folder opens too.
-HANDLE OpenItself(const NativePath& path, DWORD access, DWORD share) {
-  return ::CreateFileW(SystemPathOf(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+HANDLE OpenItself(const NativeString& path, DWORD access, DWORD share) {
+  return ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
+std::optional<DWORD> AttributesOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
-  return information;
+  return information.dwFileAttributes;
 }
 
-FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
-  return WindowsFileIdentity(information.dwVolumeSerialNumber,
-                             static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow,
-                             0);
+std::u16string_view Units(std::wstring_view text) {
+  return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
 }
 
-// The folder at `path`, held open, or why there is none. `followLinks` only for the folder the user named.
-HANDLE OpenFolder(const NativePath& path, bool followLinks, PlaceProblem& problem) {
-  HANDLE handle = followLinks ? ::CreateFileW(SystemPathOf(path).c_str(), FILE_READ_ATTRIBUTES, ShareWithoutDeletion,
-                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+// The path the system reports for an open handle, in the system's own form (\Device\HarddiskVolume2\...),
+// which every volume has, whether a drive letter leads to it or not.
+std::optional<std::wstring> FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+    if (length == 0) return std::nullopt;
+    // A length that does not fit is the size needed, its terminating null included.
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+  return std::nullopt;
+}
+
+// Whether `handle`, opened as `name` in the folder `parent`, is what that folder holds under that name. The
+// reparse-point attribute is not enough: a file system may follow a link without reporting one (Wine does,
+// for the host's links; so can a network share or a file system driver), and the handle then lies outside.
+// A system that cannot tell a handle's path at all is taken at its word on the attribute.
+bool IsEntryOf(HANDLE handle, HANDLE parent, const NativeString& name) {
+  const std::optional<std::wstring> path = FinalPathOf(handle);
+  const std::optional<std::wstring> parentPath = FinalPathOf(parent);
+  if (!path || !parentPath) return true;
+  return IsFinalPathOfEntry(Units(*parentPath), Units(*path), Units(name), SystemNameFold());
+}
+
+// The folder at `path`, held open, or why there is none. `followLinks` only for the folder the user named;
+// any other is checked to be the entry `name` of the folder `parent`.
+HANDLE OpenFolder(const NativeString& path, bool followLinks, HANDLE parent, const NativeString& name,
+                  PlaceProblem& problem) {
+  HANDLE handle = followLinks ? ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareWithoutDeletion, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
                               : OpenItself(path, FILE_READ_ATTRIBUTES, ShareWithoutDeletion);
   if (!Opened(handle)) {
-    problem = PlaceProblem::Failed;
+    problem = ::GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? PlaceProblem::TooDeep : PlaceProblem::Failed;
     return nullptr;
   }
-  const auto information = InformationOf(handle);
-  problem = !information                                                   ? PlaceProblem::Failed
-            : information->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? PlaceProblem::Link
-            : !(information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)  ? PlaceProblem::NotAFolder
-                                                                           : PlaceProblem::None;
+  const std::optional<DWORD> attributes = AttributesOf(handle);
+  problem = !attributes                                  ? PlaceProblem::Failed
+            : *attributes & FILE_ATTRIBUTE_REPARSE_POINT ? PlaceProblem::Link
+            : !(*attributes & FILE_ATTRIBUTE_DIRECTORY)  ? PlaceProblem::NotAFolder
+                                                         : PlaceProblem::None;
   if (followLinks && problem == PlaceProblem::Link) problem = PlaceProblem::None;
+  if (problem == PlaceProblem::None && !followLinks && !IsEntryOf(handle, parent, name)) problem = PlaceProblem::Link;
   if (problem != PlaceProblem::None) {
     ::CloseHandle(handle);
     return nullptr;
@@ -56,14 +99,54 @@ HANDLE OpenFolder(const NativePath& path, bool followLinks, PlaceProblem& proble
   return handle;
 }
 
+// Gives the file of `handle` (opened with DELETE access) the path `target`; never replaces a file there.
+bool MoveTo(HANDLE handle, const NativeString& target) {
+  if (target.empty()) return false;
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  target.copy(rename->FileName, target.size());
+  return ::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// Marks the file of `handle` (opened with DELETE access) to be removed when the handle closes, or no longer.
+bool SetRemovedOnClose(HANDLE handle, bool removed) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = removed ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+StoreProblem ProblemOfLastError() {
+  return ::GetLastError() == ERROR_FILE_TOO_LARGE ? StoreProblem::TooLarge : StoreProblem::Failed;
+}
+
 }  // namespace
+
+ExistingFile::~ExistingFile() { ::CloseHandle(handle_); }
+
+CreatedFile::CreatedFile(Handle handle, const OutputDirectory& folder, NativeString name,
+                         std::unique_ptr<ExistingFile> replaced)
+    : handle_(handle), folder_(folder), name_(std::move(name)), replaced_(std::move(replaced)) {}
+
+CreatedFile::~CreatedFile() {
+  if (!settled_) Discard();
+}
 
 bool CreatedFile::WriteAll(const void* source, std::size_t count) {
   const auto* at = static_cast<const std::uint8_t*>(source);
   while (count > 0) {
     const DWORD piece = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
     DWORD moved = 0;
-    if (!::WriteFile(handle_, at, piece, &moved, nullptr) || moved == 0) return false;
+    if (!::WriteFile(handle_, at, piece, &moved, nullptr)) {
+      problem_ = ProblemOfLastError();
+      return false;
+    }
+    if (moved == 0) {
+      problem_ = StoreProblem::Failed;
+      return false;
+    }
     at += moved;
     count -= moved;
   }
@@ -71,47 +154,102 @@ bool CreatedFile::WriteAll(const void* source, std::size_t count) {
 }
 
 std::optional<FileIdentity> CreatedFile::Identity() const {
-  const auto information = InformationOf(handle_);
-  if (!information) return std::nullopt;
-  return IdentityOf(*information);
+  if (!open_) return std::nullopt;
+  return IdentityOfHandle(handle_);
 }
 
 bool CreatedFile::Close() {
-  if (!open_) return true;
+  if (settled_) return problem_ == StoreProblem::None;
+  if (replaced_) {
+    // The data reaches the disk before the old file's name is given to it: a crash in between leaves the
+    // old file, never a new one that lacks its data.
+    if (!::FlushFileBuffers(handle_)) {
+      problem_ = ProblemOfLastError();
+    } else if (!PutInPlace()) {
+      problem_ = StoreProblem::NotPlaced;
+    }
+    if (problem_ != StoreProblem::None) {
+      Discard();
+      return false;
+    }
+  }
   open_ = false;
-  return ::CloseHandle(handle_) != 0;
+  settled_ = true;
+  // Closing the old file's handle removes it, as PutInPlace marked it to be.
+  replaced_.reset();
+  if (!::CloseHandle(handle_)) {
+    problem_ = StoreProblem::Failed;  // the handle is gone: nothing is left to remove the file through
+    return false;
+  }
+  return true;
+}
+
+// The old file is moved aside under a temporary name, marked to be removed, and the new one takes its name;
+// each step through the handles, so that no step can reach a file that a path leads to meanwhile. A step
+// that fails undoes the ones before it: the old file keeps its name and its data.
+bool CreatedFile::PutInPlace() {
+  HANDLE old = replaced_->handle_;
+  const NativeString oldPath = folder_.PathOf(replaced_->name_);
+  bool movedAside = false;
+  for (unsigned attempt = 0; attempt < 100 && !movedAside; ++attempt) {
+    movedAside = MoveTo(old, folder_.PathOf(TemporaryFileName(attempt)));
+    if (!movedAside && ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (!movedAside) return false;
+  if (!SetRemovedOnClose(old, true)) {  // a read-only file, for one
+    MoveTo(old, oldPath);
+    return false;
+  }
+  if (!MoveTo(handle_, oldPath)) {
+    SetRemovedOnClose(old, false);
+    MoveTo(old, oldPath);
+    return false;
+  }
+  name_ = replaced_->name_;
+  return true;
+}
+
+void CreatedFile::Discard() {
+  if (settled_) return;
+  settled_ = true;
+  if (!open_) return;
+  open_ = false;
+  SetRemovedOnClose(handle_, true);
+  ::CloseHandle(handle_);
 }
 
 std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreate(const NativePath& path, bool& created,
                                                                PlaceProblem& problem) {
-  created = ::CreateDirectoryW(SystemPathOf(path).c_str(), nullptr) != 0;
-  HANDLE handle = OpenFolder(path, /*followLinks=*/true, problem);
+  NativeString systemPath = SystemPathOf(path);
+  created = ::CreateDirectoryW(systemPath.c_str(), nullptr) != 0;
+  HANDLE handle = OpenFolder(systemPath, /*followLinks=*/true, nullptr, {}, problem);
   if (!handle) return nullptr;
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(handle, path));
+  return std::unique_ptr<OutputDirectory>(new OutputDirectory(handle, nullptr, std::move(systemPath)));
 }
 
 OutputDirectory::~OutputDirectory() { ::CloseHandle(handle_); }
 
 std::unique_ptr<OutputDirectory> OutputDirectory::OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) {
-  NativePath path = path_;
-  path += L'\\';
-  path += name;
-  if (!::CreateDirectoryW(SystemPathOf(path).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+  const NativeString path = PathOf(name);
+  if (path.empty() || (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
     problem = PlaceProblem::Failed;
     return nullptr;
   }
-  HANDLE handle = OpenFolder(path, /*followLinks=*/false, problem);
+  HANDLE handle = OpenFolder(path, /*followLinks=*/false, handle_, name, problem);
   if (!handle) return nullptr;
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(handle, std::move(path)));
+  return std::unique_ptr<OutputDirectory>(new OutputDirectory(handle, this, name));
 }
 
 std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& name, PlaceProblem& problem) {
-  NativePath path = path_;
-  path += L'\\';
-  path += name;
   // CREATE_NEW fails for any name that exists, a link included: nothing is opened through a link, and no
-  // existing file is written into.
-  HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  // existing file is written into. DELETE access lets a file that could not be written whole be removed
+  // through its own handle.
+  const NativeString path = PathOf(name);
+  if (path.empty()) {
+    problem = PlaceProblem::Failed;
+    return nullptr;
+  }
+  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (!Opened(handle)) {
     const DWORD error = ::GetLastError();
@@ -119,28 +257,61 @@ std::unique_ptr<CreatedFile> OutputDirectory::CreateNewFile(const NativeString& 
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::make_unique<CreatedFile>(handle);
+  return std::unique_ptr<CreatedFile>(new CreatedFile(handle, *this, name));
 }
 
-std::optional<FileIdentity> OutputDirectory::IdentifyEntry(const NativeString& name, bool& isFolder) {
-  NativePath path = path_;
-  path += L'\\';
-  path += name;
-  HANDLE handle = OpenItself(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-  if (!Opened(handle)) return std::nullopt;
-  const auto information = InformationOf(handle);
-  ::CloseHandle(handle);
-  if (!information) return std::nullopt;
-  isFolder = (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return IdentityOf(*information);
+std::unique_ptr<ExistingFile> OutputDirectory::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {
+  const NativeString path = PathOf(name);
+  if (path.empty()) {
+    problem = PlaceProblem::Failed;
+    return nullptr;
+  }
+  HANDLE handle = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES, ShareWithoutDeletion);
+  // A file that another program holds open without sharing its removal (the cache itself, held by this
+  // one) is still told apart, with a handle that could not remove it.
+  const bool removable = Opened(handle);
+  if (!removable && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+    handle = OpenItself(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  }
+  if (!Opened(handle)) {
+    problem = PlaceProblem::Failed;
+    return nullptr;
+  }
+  std::unique_ptr<ExistingFile> existing(new ExistingFile(handle, name, removable));
+  const std::optional<DWORD> attributes = AttributesOf(handle);
+  problem = !attributes                              ? PlaceProblem::Failed
+            : *attributes & FILE_ATTRIBUTE_DIRECTORY ? PlaceProblem::AFolder
+            : !IsEntryOf(handle, handle_, name)      ? PlaceProblem::Link
+                                                     : PlaceProblem::None;
+  if (problem != PlaceProblem::None) return nullptr;
+  existing->identity_ = IdentityOfHandle(handle);
+  // Where the name is a link, what it leads to: a look only, closed again at once.
+  HANDLE reached = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (Opened(reached)) {
+    existing->reached_ = IdentityOfHandle(reached);
+    ::CloseHandle(reached);
+  }
+  return existing;
 }
 
-bool OutputDirectory::RemoveFile(const NativeString& name) {
-  NativePath path = path_;
-  path += L'\\';
-  path += name;
-  // DeleteFileW removes a symbolic link itself, never what it points to, and refuses a folder.
-  return ::DeleteFileW(SystemPathOf(path).c_str()) != 0;
+std::unique_ptr<CreatedFile> OutputDirectory::CreateReplacement(std::unique_ptr<ExistingFile> old,
+                                                                PlaceProblem& problem) {
+  if (!old->removable_) {
+    problem = PlaceProblem::InUse;
+    return nullptr;
+  }
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const NativeString temporary = TemporaryFileName(attempt);
+    std::unique_ptr<CreatedFile> file = CreateNewFile(temporary, problem);
+    if (file) {
+      file->replaced_ = std::move(old);
+      return file;
+    }
+    if (problem != PlaceProblem::Exists) break;
+  }
+  problem = PlaceProblem::Failed;
+  return nullptr;
 }
 
 }  // namespace zentrel

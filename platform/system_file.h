@@ -56,6 +56,12 @@ std::vector<FileIdentity> StandardStreamIdentities();
 // Removes the file at `path`; for an output that was created and then refused.
 bool RemoveFile(const NativePath& path);
 
+#ifdef _WIN32
+// The identity of the open file or folder `handle`, told as SystemFile tells its own files, so that the
+// other parts of platform/ and SystemFile agree on which file is which.
+std::optional<FileIdentity> IdentityOfHandle(NativeHandle handle);
+#endif
+
 // The system's words for why its last call failed (errno, or GetLastError on Windows), as UTF-8.
 std::string LastSystemErrorText();
 

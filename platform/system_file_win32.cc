@@ -20,11 +20,13 @@ std::optional<FileIdentity> KnownOnly(const FileIdentity& identity) {
   return identity;
 }
 
+}  // namespace
+
 // The 128-bit file id where the file system reports one (ReFS needs all of it), the older 64-bit file
 // index where it does not (FAT, some network file systems, systems before Windows 8). An id of 0 or of all
 // ones means the system does not know the file's number. A file's two forms may differ (the 64-bit volume
 // serial is not the 32-bit one), but one volume answers every handle the same way.
-std::optional<FileIdentity> IdentityOf(HANDLE handle) {
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   // Only a file on a disk has a number that another open of it could share. Windows reports none for a
   // device or a pipe; Wine reports one for a host device such as /dev/full.
   if (::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
@@ -41,8 +43,6 @@ std::optional<FileIdentity> IdentityOf(HANDLE handle) {
       WindowsFileIdentity(information.dwVolumeSerialNumber,
                           static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow, 0));
 }
-
-}  // namespace
 
 std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
@@ -148,7 +148,7 @@ std::optional<std::uint64_t> SystemFile::SizeHint() {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-std::optional<FileIdentity> SystemFile::Identity() const { return IdentityOf(handle_); }
+std::optional<FileIdentity> SystemFile::Identity() const { return IdentityOfHandle(handle_); }
 
 bool SystemFile::IsRegular() const { return ::GetFileType(handle_) == FILE_TYPE_DISK; }
 
@@ -157,7 +157,7 @@ std::vector<FileIdentity> StandardStreamIdentities() {
   for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     HANDLE handle = ::GetStdHandle(stream);
     if (!Opened(handle)) continue;
-    if (const std::optional<FileIdentity> identity = IdentityOf(handle)) identities.push_back(*identity);
+    if (const std::optional<FileIdentity> identity = IdentityOfHandle(handle)) identities.push_back(*identity);
   }
   return identities;
 }

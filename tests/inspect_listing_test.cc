@@ -97,6 +97,7 @@ const std::vector<Name>& Names() {
       {StoredName(u"m\u00fcsic/\u6771\u4eac.ogg"), "m\u00fcsic/\u6771\u4eac.ogg", "m\u00fcsic/\u6771\u4eac.ogg"},
       {u"unterminated", "unterminated", "unterminated"},
       {StoredName(u"\xD800x"), "\uFFFDx", "\uFFFDx"},
+      {StoredName(std::u16string(u"nul\0inside", 10)), std::string("nul\0inside", 10), "nul\\0inside"},
   };
   return names;
 }

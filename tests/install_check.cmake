@@ -2,7 +2,8 @@
 # manual pages carrying the version, the documents, each where it belongs and nothing anywhere else; then
 # runs the installed programs. Run by CTest as
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DPROGRAMS=a|b -DWINDOWS_LAYOUT=ON|OFF
-#         -DEMULATOR=a|b -DEXE_SUFFIX=.exe -DMANDOC=... -DSAMPLE=... -P install_check.cmake
+#         -DEMULATOR=a|b -DEXE_SUFFIX=.exe -DMANDOC=... -DLIBRARY=ON|OFF -DLIBDIR=lib -DSAMPLE=...
+#         -P install_check.cmake
 # (lists separated by | so that they pass through the command line whole).
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
@@ -30,9 +31,22 @@ foreach(path IN LISTS written)
 endforeach()
 
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
+
+# The store as a library, where the build installs it: its headers, libraries, CMake package and
+# pkg-config file, checked and then set aside. The consumer test builds against them.
+if(LIBRARY)
+  foreach(path include/zentrel/index.h include/zentrel/index/cache_index.h include/zentrel/platform/file.h
+               ${LIBDIR}/cmake/zentrel/zentrelConfig.cmake ${LIBDIR}/cmake/zentrel/zentrelConfigVersion.cmake
+               ${LIBDIR}/cmake/zentrel/zentrelTargets.cmake ${LIBDIR}/pkgconfig/zentrel.pc)
+    if(NOT path IN_LIST found)
+      fail("not installed: ${path}")
+    endif()
+  endforeach()
+  list(FILTER found EXCLUDE REGEX "^(include/zentrel/.+\\.h|${LIBDIR}/(libzentrel_(index|memory)\\.a|cmake/zentrel/zentrel[A-Za-z-]+\\.cmake|pkgconfig/zentrel\\.pc))$")
+endif()
 if(WINDOWS_LAYOUT)
-  # One flat folder: the programs, the README and the license, nothing else.
-  set(expected README.txt LICENSE.txt)
+  # One flat folder: the programs, the README and the license, the PowerShell completions, nothing else.
+  set(expected README.txt LICENSE.txt zentrel-completion.ps1)
   foreach(program IN LISTS PROGRAMS)
     list(APPEND expected ${program}.exe)
     set(installed_${program} ${PREFIX}/${program}.exe)
@@ -63,10 +77,11 @@ if(WINDOWS_LAYOUT)
     endif()
   endforeach()
 else()
-  set(required share/doc/zentrel/README.md share/doc/zentrel/LICENSE share/doc/zentrel/CHANGELOG.md)
+  set(required share/doc/zentrel-hdr/README.md share/doc/zentrel-hdr/LICENSE share/doc/zentrel-hdr/CHANGELOG.md)
   set(expected_bin "")
   foreach(program IN LISTS PROGRAMS)
-    list(APPEND required bin/${program} share/man/man1/${program}.1)
+    list(APPEND required bin/${program} share/man/man1/${program}.1 share/bash-completion/completions/${program}
+      share/fish/vendor_completions.d/${program}.fish)
     list(APPEND expected_bin bin/${program})
     set(installed_${program} ${PREFIX}/bin/${program})
     file(STRINGS ${PREFIX}/share/man/man1/${program}.1 title REGEX "^\\.TH ")
@@ -91,7 +106,8 @@ else()
       if(NOT path IN_LIST expected_bin)
         fail("not a program of the project: ${path}")
       endif()
-    elseif(NOT path MATCHES "^share/man/man1/[^/]+\\.1$" AND NOT path MATCHES "^share/doc/zentrel/")
+    elseif(NOT path MATCHES "^share/(man/man1/[^/]+\\.1|bash-completion/completions/[^/]+|fish/vendor_completions.d/[^/]+\\.fish)$"
+           AND NOT path MATCHES "^share/doc/zentrel-hdr/")
       fail("installed where nothing belongs: ${path}")
     endif()
   endforeach()

@@ -10,6 +10,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_under_test.h"
+#include "tests/support/unpack_under_test.h"
 #include "zentrel/version.h"
 
 namespace zentrel {
@@ -19,31 +20,14 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::BuilderEntry;
 using testing::CacheBuilder;
+using testing::Entry;
 using testing::Printed;
 using testing::ProgramResult;
 using testing::ReadBytes;
+using testing::RunUnpack;
 using testing::Shown;
-using testing::StoredName;
 using testing::TempDir;
 using testing::WriteBytes;
-
-const fs::path& Unpack() {
-  static const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
-  return unpack;
-}
-
-ProgramResult RunUnpack(std::vector<fs::path> arguments, const fs::path& workingDirectory = {}) {
-  arguments.insert(arguments.begin(), Unpack());
-  return testing::RunProgram({.executable = Unpack(), .arguments = arguments, .workingDirectory = workingDirectory});
-}
-
-BuilderEntry Entry(std::u16string_view name, std::uint32_t firstBlock, std::uint32_t byteLength) {
-  BuilderEntry entry;
-  entry.name = StoredName(name);
-  entry.firstBlock = firstBlock;
-  entry.byteLength = byteLength;
-  return entry;
-}
 
 // A small cache with real data behind its entries: 512-byte blocks, the index in the first two, entries
 // that span several blocks, end inside a block, take none, and lie out of index order.
@@ -194,6 +178,46 @@ TEST(UnpackCli, HostileNamesAreWrittenInsideTheFolderOnly) {
   EXPECT_FALSE(Contains(text.output, "entry 14 "));
 }
 
+// Names that differ only in case are one name where the system folds case (Windows), whatever the
+// script: the later entry of each pair takes a suffix rather than finding the earlier one's file. Elsewhere
+// each keeps its own name.
+TEST(UnpackCli, NamesAlikeButForCaseEachGetAFile) {
+  struct Pair {
+    std::u16string first, second;
+    std::string firstFile, secondFile, secondOnWindows;
+  };
+  const Pair pairs[] = {
+      {u"\u0100x", u"\u0101x", "\xC4\x80x", "\xC4\x81x", "\xC4\x81x (2)"},
+      {u"\uFF21.txt", u"\uFF41.txt", "\xEF\xBC\xA1.txt", "\xEF\xBD\x81.txt", "\xEF\xBD\x81 (2).txt"},
+      {u"\u0531\u0532", u"\u0561\u0562", "\xD4\xB1\xD4\xB2", "\xD5\xA1\xD5\xA2", "\xD5\xA1\xD5\xA2 (2)"},
+      {u"\u0393/a", u"\u03B3/b", "\xCE\x93/a", "\xCE\xB3/b", "\xCE\x93/b"},  // one folder, spelt as first met
+  };
+  std::vector<BuilderEntry> entries;
+  std::set<std::string> expected;
+  for (const Pair& pair : pairs) {
+    entries.push_back(Entry(pair.first, static_cast<std::uint32_t>(10 + entries.size()), 10));
+    entries.push_back(Entry(pair.second, static_cast<std::uint32_t>(10 + entries.size()), 20));
+    expected.insert(pair.firstFile);
+#ifdef _WIN32
+    expected.insert(pair.secondOnWindows);
+#else
+    expected.insert(pair.secondFile);
+#endif
+  }
+  TempDir dir;
+  const CacheBuilder cache = DataCache(entries);
+  const fs::path input = Written(dir, "pairs.zcache", cache);
+  for (const char* option : {"-n", "-o"}) {  // neither keeps an entry out nor replaces another's file
+    const ProgramResult result = RunUnpack({option, "-d", dir / option, input});
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(FilesBelow(dir / option), expected);
+    for (std::size_t row = 0; row < entries.size(); row += 2) {
+      const fs::path first = dir / option / fs::u8path(pairs[row / 2].firstFile);
+      EXPECT_EQ(ReadBytes(first), DataOf(ReadBytes(input), cache, row)) << row;
+    }
+  }
+}
+
 TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
   TempDir dir;
   CacheBuilder cache = DataCache({Entry(u"first", 8, 600), Entry(u"", 10, 10), Entry(u"past-end", 60, 2000),
@@ -327,6 +351,38 @@ TEST(UnpackCli, ManifestDescribesEveryEntry) {
   EXPECT_EQ(entries[2]["reason"], "its name is empty");
   EXPECT_TRUE(entries[2]["written"].is_null());
   EXPECT_EQ(ReadBytes(dir / fs::path(entries[1]["written"].get<std::string>())), DataOf(ReadBytes(input), cache, 1));
+}
+
+// An entry that cannot be written is named in its message by the start and the end of its name; the
+// listing and the manifest, which are there to carry names, keep it whole.
+TEST(UnpackCli, LongNamesAreShortenedInMessagesOnly) {
+  TempDir dir;
+  const std::u16string name = u"blocked/" + std::u16string(200, u'x');
+  const std::string whole = "blocked/" + std::string(200, 'x');
+  const fs::path input = Written(dir, "long.zcache", DataCache({Entry(name, 300, 10)}));
+  fs::create_directory(dir / "out");
+  WriteBytes(dir / "out" / "blocked", {'f', 'i', 'l', 'e'});  // a file where the entry needs a folder
+  const ProgramResult result = RunUnpack({"--json", "-d", dir / "out", input});
+  EXPECT_EQ(result.exitStatus, 1);
+  std::string message = "zentrel-unpack: entry 0 \"";
+  message += whole.substr(0, 40) + "\"...\"" + std::string(40, 'x');
+  message += "\" (208 characters): failed: a file stands where a folder on its path would be\n";
+  EXPECT_EQ(result.errors, Printed(message));
+  EXPECT_EQ(json::parse(result.output)["entries"][0]["name"], whole);
+  const ProgramResult list = RunUnpack({"-l", input});
+  EXPECT_TRUE(Contains(list.output, "  \"" + whole + "\"")) << list.output;
+}
+
+// A name longer than any path the system takes fails its entry, and nothing is written anywhere else:
+// a system that counted such a path short would reach a file beside the folder (Wine does).
+TEST(UnpackCli, NameLongerThanAnyPathWritesNothing) {
+  TempDir dir;
+  const fs::path input = Written(dir, "long.zcache", DataCache({Entry(std::u16string(65533, u'x'), 300, 10)}));
+  const ProgramResult result = RunUnpack({"-d", dir / "out", input});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(Contains(result.errors, Printed(" (65533 characters): failed: its file cannot be created\n")))
+      << result.errors.substr(0, 300);
+  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"long.zcache"}));
 }
 
 TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {

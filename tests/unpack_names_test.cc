@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "index/name_table.h"
+#include "inspect/name_text.h"
+#include "platform/name_case.h"
 #include "unpack/command_line.h"
 #include "unpack/entry_pattern.h"
 #include "unpack/name_claims.h"
@@ -14,6 +16,19 @@ namespace zentrel {
 namespace {
 
 using namespace std::string_view_literals;
+
+// Case folding for the tests of what it does to claims: the system's own where it has one (Windows),
+// elsewhere a stand-in for the letters that the cases use.
+char16_t StandInFold(char16_t unit) {
+  const bool lower = (unit >= u'a' && unit <= u'z') || (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) ||
+                     (unit >= 0x430 && unit <= 0x44F);
+  return lower ? static_cast<char16_t>(unit - 0x20) : unit;
+}
+
+CaseFold FoldOrNone(bool foldCase) {
+  if (!foldCase) return nullptr;
+  return SystemNameFold() ? SystemNameFold() : &StandInFold;
+}
 
 std::string Ascii(std::u16string_view units) {
   std::string out;
@@ -119,6 +134,44 @@ TEST(SafeName, NoMixOfHostileCharactersYieldsAnUnsafeComponent) {
   }
 }
 
+template <typename Char>
+std::basic_string<Char> Repeated(std::basic_string_view<Char> part, std::size_t count) {
+  std::basic_string<Char> text;
+  for (std::size_t i = 0; i < count; ++i) text += part;
+  return text;
+}
+
+// A message names an entry by its start and its end when the whole name would bury the message; a pair
+// of surrogates is one character, never cut in two.
+TEST(QuotedNameForMessage, LongNamesKeepTheirStartTheirEndAndTheirLength) {
+  const auto units = [](std::u16string_view part, std::size_t count) { return Repeated(part, count); };
+  const auto text = [](std::string_view part, std::size_t count) { return Repeated(part, count); };
+  // "head"..."tail" (n characters), put together piece by piece.
+  const auto cut = [](const std::string& head, const std::string& tail, std::size_t characters) {
+    std::string shown = "\"";
+    shown += head;
+    shown += "\"...\"";
+    shown += tail;
+    shown += "\" (" + std::to_string(characters) + " characters)";
+    return shown;
+  };
+  const std::string smiles = text("\xF0\x9F\x98\x80", 40);
+  struct Case {
+    std::u16string name;
+    std::string shown;
+  };
+  for (const Case& c : {
+           Case{u"short", "\"short\""},
+           Case{units(u"a", 100), "\"" + std::string(100, 'a') + "\""},
+           Case{units(u"a", 50) + units(u"b", 51), cut(text("a", 40), text("b", 40), 101)},
+           Case{units(u"\U0001F600", 60) + units(u"b", 50), cut(smiles, text("b", 40), 110)},
+           Case{units(u"a", 70) + units(u"\U0001F600", 50), cut(text("a", 40), smiles, 120)},
+           Case{units(u"\x01", 101), cut(text("\\x01", 40), text("\\x01", 40), 101)},
+       }) {
+    EXPECT_EQ(QuotedNameForMessage(c.name), c.shown) << c.name.size();
+  }
+}
+
 TEST(NameClaims, NoTwoEntriesShareAFileAndNoFileBlocksAFolder) {
   struct Case {
     bool foldCase;
@@ -139,7 +192,7 @@ TEST(NameClaims, NoTwoEntriesShareAFileAndNoFileBlocksAFolder) {
        {u"\u00C4rger", u"\u00E4rger (2)", u"\u0416", u"\u0436 (2)"}},
   };
   for (const Case& c : cases) {
-    NameClaims claims(c.foldCase);
+    NameClaims claims(FoldOrNone(c.foldCase));
     for (std::size_t i = 0; i < c.names.size(); ++i) {
       const std::vector<std::u16string> components = MakeSafeName(c.names[i]).components;
       bool renamed = false;
@@ -153,7 +206,7 @@ TEST(NameClaims, NoTwoEntriesShareAFileAndNoFileBlocksAFolder) {
 // A cache may name every entry alike: each still gets a path of its own, the last one its number.
 TEST(NameClaims, ManyEntriesOfOneNameEachGetAPath) {
   for (const bool foldCase : {false, true}) {
-    NameClaims claims(foldCase);
+    NameClaims claims(FoldOrNone(foldCase));
     bool renamed = false;
     std::u16string last;
     for (int i = 0; i < 50000; ++i) last = JoinComponents(claims.Claim({u"same.txt"}, renamed));

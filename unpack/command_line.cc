@@ -80,7 +80,7 @@ std::string_view UnpackHelpText() {
          "              folder in the current directory named after the cache without its extension\n"
          "              (NAME.unpacked for a cache without one); beside the cache when it was\n"
          "              dropped on the program\n"
-         "  -o          overwrite files that exist\n"
+         "  -o          overwrite files that exist (each one stays until its new data is whole)\n"
          "  -n          never overwrite: leave existing files alone without complaint\n"
          "              (without -o or -n an existing file is left alone and reported, status 1)\n"
          "  --json      print a manifest of every selected entry as JSON instead of the text report\n"

@@ -4,15 +4,13 @@
 #include <numeric>
 
 #include "inspect/name_text.h"
-#include "unpack/name_claims.h"
 #include "unpack/safe_name.h"
 
 namespace zentrel {
 
 std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>& rows,
-                                      std::optional<std::uint64_t> fileBytes, bool foldCase) {
+                                      std::optional<std::uint64_t> fileBytes, NameClaims& claims) {
   const std::uint64_t blockSize = index.header.blockSize();
-  NameClaims claims(foldCase);
   std::vector<PlannedEntry> plans;
   plans.reserve(rows.size());
   for (const std::uint32_t row : rows) {

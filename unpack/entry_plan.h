@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "index/cache_index.h"
+#include "unpack/name_claims.h"
 
 namespace zentrel {
 
@@ -25,10 +26,10 @@ struct PlannedEntry {
 };
 
 // Plans the selected rows, in index order, so that which entry keeps a contested path does not depend on
-// where the data lies. Data that `fileBytes` (when known) does not hold whole is skipped; an entry of no
-// bytes has all its data wherever it lies.
+// where the data lies; each path is claimed in `claims`. Data that `fileBytes` (when known) does not hold
+// whole is skipped; an entry of no bytes has all its data wherever it lies.
 std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>& rows,
-                                      std::optional<std::uint64_t> fileBytes, bool foldCase);
+                                      std::optional<std::uint64_t> fileBytes, NameClaims& claims);
 
 // The path inside the output folder that `plan` (not skipped) is written to.
 std::u16string_view PlannedPath(const PlannedEntry& plan, const CacheIndex& index);

@@ -12,12 +12,35 @@ std::string_view FolderProblem(PlaceProblem problem) {
     case PlaceProblem::NotAFolder:
     case PlaceProblem::Exists:
       return "a file stands where a folder on its path would be";
+    case PlaceProblem::TooDeep:
+      return "a folder on its path lies deeper than the limit of open files allows";
     default:
       return "a folder on its path cannot be created";
   }
 }
 
-std::pair<std::uint64_t, std::uint64_t> Key(const FileIdentity& identity) { return {identity.volume, identity.object}; }
+std::string_view WriteProblem(StoreProblem problem) {
+  return problem == StoreProblem::TooLarge ? "its file cannot be written: it would pass the file-size limit"
+                                           : "its file cannot be written (is the disk full?)";
+}
+
+std::string_view CloseProblem(StoreProblem problem) {
+  switch (problem) {
+    case StoreProblem::NotPlaced:
+      return "the existing file cannot be replaced";
+    case StoreProblem::TooLarge:
+      return WriteProblem(problem);
+    default:
+      return "its file could not be stored (is the disk full?)";
+  }
+}
+
+std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> Key(const FileIdentity& identity) {
+  return {identity.volume, identity.object, identity.objectHigh};
+}
+
+// A file system could take every suffix for a file this run wrote; past this many, the entry fails instead.
+constexpr int MostOtherNames = 100;
 
 }  // namespace
 
@@ -40,15 +63,33 @@ OutputDirectory* EntryWriter::FolderFor(const std::vector<NativeString>& folders
   return chain_.empty() ? &root_ : chain_.back().get();
 }
 
-std::unique_ptr<CreatedFile> EntryWriter::CreateOrReplace(OutputDirectory& folder, const NativeString& name,
-                                                          EntryOutcome& outcome) {
-  PlaceProblem problem = PlaceProblem::None;
-  std::unique_ptr<CreatedFile> file = folder.CreateNewFile(name, problem);
-  if (file) return file;
-  if (problem != PlaceProblem::Exists) {
-    outcome = {EntryStatus::Failed, "its file cannot be created"};
-    return nullptr;
+bool EntryWriter::WrittenByThisRun(const std::optional<FileIdentity>& identity) const {
+  return identity && identity->Known() && written_.contains(Key(*identity));
+}
+
+std::unique_ptr<CreatedFile> EntryWriter::CreateFile(OutputDirectory& folder,
+                                                     const std::vector<std::u16string_view>& path,
+                                                     std::u16string& otherName, EntryOutcome& outcome) {
+  NativeString name = NativeComponent(path.back());
+  for (int attempt = 0;; ++attempt) {
+    PlaceProblem problem = PlaceProblem::None;
+    if (std::unique_ptr<CreatedFile> file = folder.CreateNewFile(name, problem)) return file;
+    if (problem != PlaceProblem::Exists) {
+      outcome = {EntryStatus::Failed, "its file cannot be created"};
+      return nullptr;
+    }
+    std::unique_ptr<ExistingFile> existing = folder.OpenExistingFile(name, problem);
+    if (existing && WrittenByThisRun(existing->identity()) && claims_ && attempt < MostOtherNames) {
+      otherName = claims_->ClaimAnother(path);
+      name = NativeComponent(otherName);
+      continue;
+    }
+    return Replace(folder, std::move(existing), problem, outcome);
   }
+}
+
+std::unique_ptr<CreatedFile> EntryWriter::Replace(OutputDirectory& folder, std::unique_ptr<ExistingFile> existing,
+                                                  PlaceProblem problem, EntryOutcome& outcome) {
   if (existing_ == ExistingFiles::Keep) {
     outcome = {EntryStatus::Kept, "a file of that name exists; kept"};
     return nullptr;
@@ -57,41 +98,42 @@ std::unique_ptr<CreatedFile> EntryWriter::CreateOrReplace(OutputDirectory& folde
     outcome = {EntryStatus::LeftAlone, "a file of that name exists; left alone (-o overwrites, -n keeps quietly)"};
     return nullptr;
   }
-  bool isFolder = false;
-  const std::optional<FileIdentity> there = folder.IdentifyEntry(name, isFolder);
-  // The cache is also looked for the way it was identified when it was opened (following a link there):
-  // where the system has more than one kind of file number, both sides are then told by the same one.
-  std::optional<FileIdentity> reached;
-  if (const std::unique_ptr<SystemFile> opened = SystemFile::OpenForReading(folder.path() / name)) {
-    reached = opened->Identity();
-  }
   std::string_view refusal;
-  if (!there || isFolder) {
-    refusal = "a folder of that name exists";
-  } else if (cache_ && (*there == *cache_ || (reached && *reached == *cache_))) {
+  std::unique_ptr<CreatedFile> file;
+  if (!existing) {
+    refusal = problem == PlaceProblem::AFolder ? "a folder of that name exists"
+              : problem == PlaceProblem::Link
+                  ? "a file of that name leads elsewhere, as a link does; it is not followed"
+                  : "the existing file cannot be replaced";
+  } else if (cache_ && (existing->identity() == cache_ || existing->reached() == cache_)) {
+    // The cache is also looked for the way it was identified when it was opened (following a link there):
+    // where the system has more than one kind of file number, both sides are then told by the same one.
     refusal = "that file is the cache itself, which is never overwritten";
-  } else if (written_.contains(Key(*there))) {
+  } else if (WrittenByThisRun(existing->identity())) {
     refusal = "that file holds another entry written by this run";
-  } else if (!folder.RemoveFile(name)) {
-    refusal = "the existing file cannot be replaced";
-  } else if (!(file = folder.CreateNewFile(name, problem))) {
-    refusal = "its file cannot be created";
+  } else if (!(file = folder.CreateReplacement(std::move(existing), problem))) {
+    refusal = problem == PlaceProblem::InUse ? "the existing file cannot be replaced" : "its file cannot be created";
   }
   if (!file) outcome = {EntryStatus::Failed, refusal};
   return file;
 }
 
-EntryOutcome EntryWriter::Write(const PlannedEntry& plan, std::u16string_view path) {
-  EntryOutcome outcome{EntryStatus::Written, {}};
+EntryOutcome EntryWriter::Write(PlannedEntry& plan, std::u16string_view path) {
+  const std::vector<std::u16string_view> components = PathComponents(path);
   std::vector<NativeString> folders;
-  for (const std::u16string_view component : PathComponents(path)) folders.push_back(NativeComponent(component));
-  const NativeString name = folders.back();
-  folders.pop_back();
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) folders.push_back(NativeComponent(components[i]));
   std::string_view problem;
   OutputDirectory* folder = FolderFor(folders, problem);
   if (!folder) return {EntryStatus::Failed, problem};
-  std::unique_ptr<CreatedFile> file = CreateOrReplace(*folder, name, outcome);
+  EntryOutcome outcome{EntryStatus::Written, {}};
+  std::u16string otherName;
+  std::unique_ptr<CreatedFile> file = CreateFile(*folder, components, otherName, outcome);
   if (!file) return outcome;
+  if (!otherName.empty()) {
+    // `path` may be the plan's own: the new one is made whole before it takes its place.
+    plan.path = std::u16string(path.substr(0, path.size() - components.back().size())) + otherName;
+    plan.renamed = true;
+  }
   if (const auto identity = file->Identity()) written_.insert(Key(*identity));
 
   switch (copier_.Copy(plan.offset, plan.byteLength, file.get())) {
@@ -104,13 +146,14 @@ EntryOutcome EntryWriter::Write(const PlannedEntry& plan, std::u16string_view pa
       outcome = {EntryStatus::Failed, "the file ended before its data did"};
       break;
     case DataCopier::Result::WriteFailed:
-      outcome = {EntryStatus::Failed, "its file cannot be written (is the disk full?)"};
+      outcome = {EntryStatus::Failed, WriteProblem(file->problem())};
       break;
   }
-  if (!file->Close() && outcome.status == EntryStatus::Written) {
-    outcome = {EntryStatus::Failed, "its file could not be stored (is the disk full?)"};
+  if (outcome.status == EntryStatus::Failed) {
+    file->Discard();
+  } else if (!file->Close()) {
+    outcome = {EntryStatus::Failed, CloseProblem(file->problem())};
   }
-  if (outcome.status == EntryStatus::Failed) folder->RemoveFile(name);
   return outcome;
 }
 

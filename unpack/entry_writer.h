@@ -4,7 +4,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <utility>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/output_directory.h"
@@ -12,37 +13,48 @@
 #include "unpack/command_line.h"
 #include "unpack/data_copier.h"
 #include "unpack/entry_plan.h"
+#include "unpack/name_claims.h"
 
 namespace zentrel {
 
 // Writes planned entries into the output folder, each to a new file: folders on its path are created or
 // opened one by one without following a link, an existing file is treated as `existing` says, and a file
-// whose data could not be copied whole is removed again rather than left looking complete.
+// whose data could not be copied whole is removed again rather than left looking complete. -o writes the
+// new file beside the old one and puts it in the old one's place only once it is whole, so that a copy
+// that fails (a full disk, a file-size limit, an I/O error) keeps the old file.
 //
 // Two things are never replaced, even with -o: the cache file itself (by any name or link) and a file that
-// this run wrote for another entry (which the case folding of NameClaims could miss on some systems).
+// this run wrote for another entry. The second is met where the file system takes two names as one that
+// the case folding of NameClaims told apart: the entry then takes the next free suffix from `claims`.
 class EntryWriter {
  public:
-  EntryWriter(OutputDirectory& root, ExistingFiles existing, std::optional<FileIdentity> cache, DataCopier& copier)
-      : root_(root), existing_(existing), cache_(cache), copier_(copier) {}
+  EntryWriter(OutputDirectory& root, ExistingFiles existing, std::optional<FileIdentity> cache, DataCopier& copier,
+              NameClaims* claims)
+      : root_(root), existing_(existing), cache_(cache), copier_(copier), claims_(claims) {}
 
-  // Writes the entry of `plan` to `path` inside the output folder.
-  EntryOutcome Write(const PlannedEntry& plan, std::u16string_view path);
+  // Writes the entry of `plan` to `path` inside the output folder; a path that has to change to another
+  // name is recorded in `plan`.
+  EntryOutcome Write(PlannedEntry& plan, std::u16string_view path);
 
  private:
   // The folder that holds the entry's file, opened through the folders kept from the last entry as far as
   // the paths share them.
   OutputDirectory* FolderFor(const std::vector<NativeString>& folders, std::string_view& problem);
-  std::unique_ptr<CreatedFile> CreateOrReplace(OutputDirectory& folder, const NativeString& name,
-                                               EntryOutcome& outcome);
+  // The entry's file, new or replacing an existing one; `otherName` is set when it takes another name.
+  std::unique_ptr<CreatedFile> CreateFile(OutputDirectory& folder, const std::vector<std::u16string_view>& path,
+                                          std::u16string& otherName, EntryOutcome& outcome);
+  std::unique_ptr<CreatedFile> Replace(OutputDirectory& folder, std::unique_ptr<ExistingFile> existing,
+                                       PlaceProblem problem, EntryOutcome& outcome);
+  bool WrittenByThisRun(const std::optional<FileIdentity>& identity) const;
 
   OutputDirectory& root_;
   ExistingFiles existing_;
   std::optional<FileIdentity> cache_;
   DataCopier& copier_;
+  NameClaims* claims_;
   std::vector<NativeString> chainNames_;
   std::vector<std::unique_ptr<OutputDirectory>> chain_;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> written_;
+  std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> written_;
 };
 
 }  // namespace zentrel

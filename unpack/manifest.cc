@@ -44,42 +44,70 @@ std::string_view StatusName(EntryStatus status) {
   return "failed";
 }
 
-std::string ManifestJson(const RunRecord& record, const CacheIndex& index) {
-  Json document;
-  document["cache"] = record.cache;
-  document["mode"] = ModeName(record.mode);
-  document["directory"] = record.directory.empty() ? Json(nullptr) : Json(record.directory);
-  Json entries = Json::array();
+namespace {
+
+std::string Dumped(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
+
+// `value` as it stands inside the document, `indent` deeper than the document's own lines.
+void WriteIndented(TextOutput& out, const Json& value, std::string_view indent) {
+  const std::string text = Dumped(value);
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    out << std::string_view(text).substr(start, end == std::string::npos ? end : end + 1 - start);
+    if (end == std::string::npos) return;
+    out << indent;
+    start = end + 1;
+  }
+}
+
+void WriteMember(TextOutput& out, std::string_view key, const Json& value) {
+  out << ",\n  " << Dumped(Json(key)) << ": ";
+  WriteIndented(out, value, "  ");
+}
+
+Json EntryObject(const RunRecord& record, const CacheIndex& index, std::size_t i) {
+  const PlannedEntry& plan = record.plans[i];
+  const EntryOutcome& outcome = record.outcomes[i];
+  const std::u16string_view stored = NameUnits(index.names[plan.row]);
+  const Utf8Name name = NameAsUtf8(stored);
+  Json entry;
+  entry["index"] = plan.row;
+  entry["name"] = name.text;
+  if (!name.exact) entry["nameUnits"] = std::vector<std::uint16_t>(stored.begin(), stored.end());
+  entry["firstBlock"] = plan.firstBlock;
+  entry["byteLength"] = plan.byteLength;
+  const std::u16string_view path = plan.skipped.empty() ? PlannedPath(plan, index) : std::u16string_view();
+  entry["path"] = plan.skipped.empty() ? Json(NameAsUtf8(path).text) : Json(nullptr);
+  entry["written"] =
+      outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
+  entry["renamed"] = plan.renamed;
+  entry["status"] = StatusName(outcome.status);
+  if (!outcome.reason.empty()) entry["reason"] = std::string(outcome.reason);
+  return entry;
+}
+
+}  // namespace
+
+void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
+  out << "{\n  \"cache\": " << Dumped(record.cache);
+  WriteMember(out, "mode", ModeName(record.mode));
+  WriteMember(out, "directory", record.directory.empty() ? Json(nullptr) : Json(record.directory));
+  out << ",\n  \"entries\": [";
   Json counts = Json::object();
   for (const EntryStatus status : {EntryStatus::Listed, EntryStatus::Written, EntryStatus::Tested, EntryStatus::Kept,
                                    EntryStatus::LeftAlone, EntryStatus::Skipped, EntryStatus::Failed}) {
     counts[std::string(StatusName(status))] = 0;
   }
-  for (std::size_t i = 0; i < record.plans.size(); ++i) {
-    const PlannedEntry& plan = record.plans[i];
-    const EntryOutcome& outcome = record.outcomes[i];
-    const std::u16string_view stored = NameUnits(index.names[plan.row]);
-    const Utf8Name name = NameAsUtf8(stored);
-    Json entry;
-    entry["index"] = plan.row;
-    entry["name"] = name.text;
-    if (!name.exact) entry["nameUnits"] = std::vector<std::uint16_t>(stored.begin(), stored.end());
-    entry["firstBlock"] = plan.firstBlock;
-    entry["byteLength"] = plan.byteLength;
-    const std::u16string_view path = plan.skipped.empty() ? PlannedPath(plan, index) : std::u16string_view();
-    entry["path"] = plan.skipped.empty() ? Json(NameAsUtf8(path).text) : Json(nullptr);
-    entry["written"] =
-        outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
-    entry["renamed"] = plan.renamed;
-    entry["status"] = StatusName(outcome.status);
-    if (!outcome.reason.empty()) entry["reason"] = std::string(outcome.reason);
-    entries.push_back(std::move(entry));
-    counts[std::string(StatusName(outcome.status))] = counts[std::string(StatusName(outcome.status))].get<int>() + 1;
+  for (std::size_t i = 0; i < record.plans.size() && !out.lost(); ++i) {
+    out << (i == 0 ? "\n    " : ",\n    ");
+    WriteIndented(out, EntryObject(record, index, i), "    ");
+    Json& count = counts[std::string(StatusName(record.outcomes[i].status))];
+    count = count.get<int>() + 1;
   }
-  document["entries"] = std::move(entries);
-  document["counts"] = std::move(counts);
-  document["unmatchedPatterns"] = record.unmatched;
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  out << (record.plans.empty() ? "]" : "\n  ]");
+  WriteMember(out, "counts", counts);
+  WriteMember(out, "unmatchedPatterns", record.unmatched);
+  out << "\n}\n";
 }
 
 }  // namespace zentrel

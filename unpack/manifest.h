@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "index/cache_index.h"
+#include "inspect/text_output.h"
 #include "unpack/command_line.h"
 #include "unpack/entry_plan.h"
 
@@ -22,9 +23,11 @@ struct RunRecord {
 
 std::string_view StatusName(EntryStatus status);
 
-// The manifest as one JSON document (UTF-8, a line end at its end):
+// The manifest as one JSON document (UTF-8, indented by two spaces, a line end at its end):
 // {"cache", "mode", "directory", "entries": [{"index", "name", ["nameUnits"], "firstBlock", "byteLength",
 //  "path", "written", "renamed", "status", ["reason"]}], "counts": {status: n}, "unmatchedPatterns"}.
-std::string ManifestJson(const RunRecord& record, const CacheIndex& index);
+// Written entry by entry, so that a cache of a million entries, or of long names, needs no document of
+// them all in memory; it stops once the output is lost.
+void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheIndex& index);
 
 }  // namespace zentrel

@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/name_case.h"
+
 namespace zentrel {
 
 // Gives every entry a path of its own inside the output folder, so that no two entries are written to the
@@ -14,22 +16,32 @@ namespace zentrel {
 // name before the extension ("notes.md", "notes (2).md"). A folder that would have to be where an earlier
 // entry's file is gets the same kind of suffix, for that entry and every later one in it.
 //
-// With `foldCase` (Windows, whose names ignore case) two paths that differ only in case count as the same;
-// the first spelling of a folder is kept for all entries in it.
+// With a `fold` (Windows, whose names ignore case) two paths that differ only in case as it folds them count
+// as the same; the first spelling of a folder is kept for all entries in it.
 //
 // A claimed path is remembered by a 64-bit hash of it, which keeps the memory per entry small and fixed; two
 // different paths whose hashes meet (about once in 10^19 pairs) cost one needless suffix, never an overwrite.
 class NameClaims {
  public:
-  explicit NameClaims(bool foldCase) : foldCase_(foldCase) {}
+  explicit NameClaims(CaseFold fold) : fold_(fold) {}
 
   // The path that `components` (folders, then the file) is written to; `renamed` tells whether it differs.
   std::vector<std::u16string> Claim(const std::vector<std::u16string>& components, bool& renamed);
 
- private:
-  std::uint64_t Key(std::uint64_t parent, const std::u16string& component) const;
+  // Another file name for `components`, a path that Claim gave, in the same folder: the next suffix that no
+  // entry has claimed. For a file system that takes two names as one where the folding did not (a name
+  // this run claimed as new turned out to be a file it wrote).
+  std::u16string ClaimAnother(const std::vector<std::u16string_view>& components);
 
-  bool foldCase_;
+ private:
+  std::uint64_t Key(std::uint64_t parent, std::u16string_view component) const;
+  // The first of `name` with " (2)", " (3)", ... in the folder `parent` that is free; `key` becomes its key.
+  std::u16string FirstFreeSuffix(std::uint64_t parent, const std::u16string& name, bool isFile, std::uint64_t& key);
+  bool Taken(std::uint64_t key, bool isFile) const {
+    return files_.contains(key) || (isFile && folders_.contains(key));
+  }
+
+  CaseFold fold_;
   std::unordered_set<std::uint64_t> files_;
   // Folder key -> the spelling claimed first; the spelling is kept only where case is folded, since
   // without folding a key stands for one spelling only.
@@ -38,8 +50,5 @@ class NameClaims {
   std::unordered_map<std::uint64_t, int> nextFileSuffix_;
   std::unordered_map<std::uint64_t, int> nextFolderSuffix_;
 };
-
-// Whether Windows-like case folding applies to names on this system.
-bool NamesIgnoreCase();
 
 }  // namespace zentrel

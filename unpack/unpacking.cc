@@ -10,6 +10,7 @@
 #include "inspect/text_output.h"
 #include "platform/console.h"
 #include "platform/console_window.h"
+#include "platform/name_case.h"
 #include "platform/output_directory.h"
 #include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
@@ -78,7 +79,7 @@ class Unpacking {
       PrintError("no entry matches " + record.unmatched.back());
       incomplete = true;
     }
-    record.plans = PlanEntries(index, selection.rows, fileBytes, NamesIgnoreCase());
+    record.plans = PlanEntries(index, selection.rows, fileBytes, claims_);
     record.outcomes.resize(record.plans.size());
     // A cache dropped on the program (which then has a console window of its own) is extracted beside
     // itself: the current directory of such a start is nothing the user chose.
@@ -99,7 +100,7 @@ class Unpacking {
     for (const EntryOutcome& outcome : record.outcomes) incomplete = incomplete || !Succeeded(outcome.status);
     TextOutput out;
     if (request_.json) {
-      out << ManifestJson(record, index);
+      WriteManifestJson(out, record, index);
     } else if (request_.mode == UnpackMode::List) {
       WriteListing(out, record, index);
     } else {
@@ -133,7 +134,7 @@ class Unpacking {
     ProgressLine progress(StandardErrorIsTerminal(), record.plans.size(), TotalBytes(record));
     progress_ = &progress;
     DataCopier copier(cache, progress);
-    EntryWriter writer(*root, request_.existing, cache.Identity(), copier);
+    EntryWriter writer(*root, request_.existing, cache.Identity(), copier, &claims_);
     for (const std::size_t i : InFileOrder(record.plans)) {
       if (record.plans[i].skipped.empty()) {
         record.outcomes[i] = writer.Write(record.plans[i], PlannedPath(record.plans[i], index));
@@ -184,11 +185,14 @@ class Unpacking {
     if (Succeeded(outcome.status)) return;
     if (progress_) progress_->Clear();
     const PlannedEntry& plan = record.plans[i];
-    PrintError("entry " + std::to_string(plan.row) + " " + QuotedName(NameUnits(index.names[plan.row])) + ": " +
-               std::string(StatusName(outcome.status)) + ": " + std::string(outcome.reason));
+    PrintError("entry " + std::to_string(plan.row) + " " + QuotedNameForMessage(NameUnits(index.names[plan.row])) +
+               ": " + std::string(StatusName(outcome.status)) + ": " + std::string(outcome.reason));
   }
 
   const UnpackRequest& request_;
+  // Every path of the run, as the system compares names; the writer claims another one where the file
+  // system takes two names as one that these told apart.
+  NameClaims claims_{SystemNameFold()};
   ProgressLine* progress_ = nullptr;
 };
 

@@ -28,7 +28,7 @@ class Checker:
 
     def compile_description(self):
         environment = dict(os.environ, NODE_PATH=str(self.node_modules))
-        run("node", self.source / "tests/format/compile_ksy.js", self.source / "docs/zentrel_index.ksy", self.work,
+        run("node", self.source / "cmake/compile_ksy.js", self.source / "docs/zentrel_index.ksy", self.work,
             env=environment)
         sys.path.insert(0, str(self.work))
         global ZentrelIndex, kaitaistruct

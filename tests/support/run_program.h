@@ -10,6 +10,9 @@ struct ProgramResult {
   int exitStatus = -1;  // -1 when the program did not exit normally
   std::string output;   // standard output, byte for byte
   std::string errors;   // standard error
+  // The program's peak resident memory, where the system tells (POSIX): at least what this process had
+  // resident when it started the program, whose pages the child shares until it runs the program.
+  long peakKiB = -1;
 };
 
 struct ProgramLaunch {
@@ -17,6 +20,9 @@ struct ProgramLaunch {
   std::vector<std::filesystem::path> arguments;  // argument 0 first, each as the program is to receive it
   std::filesystem::path workingDirectory;        // empty: the test's own
   std::filesystem::path searchPath;              // where a bare name is found (PATH); empty: as usual
+  // Standard output is a pipe whose reader is gone before the program starts, as after `| head` ended:
+  // every write to it fails.
+  bool outputReaderGone = false;
   // Windows only: started the way a service or a desktop program starts a console tool to run unseen
   // (CREATE_NO_WINDOW, none of the test's standard handles), with a console of its own that shows no
   // window. Nothing is collected of its output, and a program still running after half a minute, which nobody

@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +20,17 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
     ::close(outputPipe[1]);
     return result;
   }
+  if (launch.outputReaderGone) {
+    ::close(outputPipe[0]);
+    outputPipe[0] = -1;
+  }
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(outputPipe[1], STDOUT_FILENO);
     ::dup2(errorPipe[1], STDERR_FILENO);
-    for (int end : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) ::close(end);
+    for (int end : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) {
+      if (end >= 0) ::close(end);
+    }
     if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) ::_exit(126);
     if (!launch.searchPath.empty()) ::setenv("PATH", launch.searchPath.c_str(), 1);
     std::vector<char*> argv;
@@ -37,7 +44,7 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   // Both pipes are drained together, so a program that fills one while the other waits cannot stall.
   pollfd ends[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
   std::string* collected[2] = {&result.output, &result.errors};
-  for (int open = 2; open > 0;) {
+  for (int open = outputPipe[0] >= 0 ? 2 : 1; open > 0;) {
     if (::poll(ends, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -59,7 +66,11 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
     if (end.fd >= 0) ::close(end.fd);
   }
   int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  struct rusage usage {};
+  if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    result.peakKiB = usage.ru_maxrss;
+  }
   return result;
 }
 

@@ -140,6 +140,10 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   ChildPipe errors;
   if (!output.ok() || !errors.ok()) return result;
 
+  if (launch.outputReaderGone) {
+    ::CloseHandle(output.readEnd);
+    output.readEnd = nullptr;
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -158,7 +162,7 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   // Standard error is drained on a thread of its own while standard output is read here, so a program
   // that fills one pipe while the other waits cannot stall.
   std::thread errorReader([&errors, &result] { errors.ReadAll(result.errors); });
-  output.ReadAll(result.output);
+  if (output.readEnd) output.ReadAll(result.output);
   errorReader.join();
   result.exitStatus = ExitStatusWithin(process.hProcess, INFINITE);
   ::CloseHandle(process.hThread);

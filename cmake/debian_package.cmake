@@ -1,0 +1,201 @@
+# What Debian asks of a binary package beyond the installed tree, added by CPack to the .deb's staging
+# tree before it makes the package (CPACK_PRE_BUILD_SCRIPTS); the other packages keep the tree as
+# installed. lintian -E --pedantic accepts the result (.ci/check_packages):
+#   - the programs stripped of the compiler's notes, as dh_strip does;
+#   - the manual pages compressed with gzip -9n (the highest compression, no name or time in the header);
+#   - usr/share/doc/zentrel-hdr/copyright, the license in Debian's machine-readable format, for LICENSE;
+#   - changelog.gz, CHANGELOG.md in the format of a Debian changelog;
+#   - lintian's overrides, zentrel-hdr.lintian-overrides beside this file, with their reasons.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+
+set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
+set(docdir ${root}/${CPACK_ZENTREL_DOCDIR})
+find_program(gzip gzip REQUIRED)
+
+function(compress file)
+  execute_process(COMMAND ${gzip} -9nf ${file} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip -9n ${file} failed: ${status}")
+  endif()
+endfunction()
+
+# The programs as dh_strip leaves them: without the compiler's name and version.
+file(GLOB programs ${root}/${CPACK_ZENTREL_BINDIR}/*)
+foreach(program IN LISTS programs)
+  execute_process(COMMAND ${CPACK_ZENTREL_STRIP} --remove-section=.comment --remove-section=.note ${program}
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${CPACK_ZENTREL_STRIP} ${program} failed: ${status}")
+  endif()
+endforeach()
+
+file(GLOB pages ${root}/${CPACK_ZENTREL_MANDIR}/man1/*.1)
+foreach(page IN LISTS pages)
+  compress(${page})
+endforeach()
+
+# The copyright file: the license's copyright line and its text, under the license's Debian name. It
+# takes the place of LICENSE.
+file(STRINGS ${CPACK_ZENTREL_SOURCE_DIR}/LICENSE license_lines)
+list(POP_FRONT license_lines title)
+if(NOT title STREQUAL "MIT License")
+  message(FATAL_ERROR "LICENSE begins with \"${title}\": the copyright file knows only the MIT license")
+endif()
+set(notice "")
+set(license_text "")
+foreach(line IN LISTS license_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.+)$")
+    set(notice ${CMAKE_MATCH_1})
+  elseif(NOT notice STREQUAL "" AND NOT (license_text STREQUAL "" AND line STREQUAL ""))
+    if(line STREQUAL "")
+      set(line ".")
+    endif()
+    string(APPEND license_text "\n ${line}")
+  endif()
+endforeach()
+file(WRITE ${docdir}/copyright
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: ${CPACK_PACKAGE_NAME}\n"
+  "\n"
+  "Files: *\n"
+  "Copyright: ${notice}\n"
+  "License: Expat${license_text}\n")
+file(REMOVE ${docdir}/LICENSE)
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zentrel-hdr.lintian-overrides ${root}/share/lintian/overrides/zentrel-hdr COPYONLY)
+
+# The changelog. Each release's section of CHANGELOG.md, "## VERSION (YYYY-MM-DD)", becomes an entry, its
+# paragraphs and items wrapped to 78 columns. The newest release, the package's own version, may leave its
+# date out and take the commit's (SOURCE_DATE_EPOCH). A first section "## Unreleased" holds changes that no
+# release has yet: it stays in CHANGELOG.md alone.
+
+# The RFC 5322 date that a Debian changelog wants, for a count of seconds.
+function(changelog_date seconds out)
+  set(saved "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${seconds})
+  string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+  set(${out} "${date}" PARENT_SCOPE)
+endfunction()
+
+# The seconds at midnight UTC that start a day (after 1970), counted with the year starting in March so
+# that a leap day ends it.
+function(day_start year month day out)
+  math(EXPR year "${year}")  # without leading zeros, which math takes for octal
+  math(EXPR month "${month}")
+  math(EXPR day "${day}")
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR month "${month} + 9")
+  else()
+    math(EXPR month "${month} - 3")
+  endif()
+  math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
+  math(EXPR seconds "${days} * 86400")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# Appends `text`, one paragraph or item, wrapped to 78 columns: `first` before the first line, `rest`
+# before each further one.
+function(append_wrapped text first rest)
+  string(REGEX REPLACE "[ \t\n]+" ";" words "${text}")
+  set(line "${first}")
+  set(lead "${first}")
+  foreach(word IN LISTS words)
+    string(LENGTH "${line} ${word}" length)
+    if(NOT line STREQUAL lead AND length GREATER 78)
+      string(APPEND entry_text "${line}\n")
+      set(line "${rest}")
+      set(lead "${rest}")
+    endif()
+    if(line STREQUAL lead)
+      string(APPEND line "${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  string(APPEND entry_text "${line}\n")
+  set(entry_text "${entry_text}" PARENT_SCOPE)
+endfunction()
+
+set(changelog "")
+set(entry_text "")
+set(paragraph "")
+set(paragraph_is_item FALSE)
+set(version "")
+macro(end_paragraph)
+  if(NOT paragraph STREQUAL "")
+    if(paragraph_is_item)
+      append_wrapped("${paragraph}" "  * " "    ")
+    else()
+      append_wrapped("${paragraph}" "  " "  ")
+    endif()
+  endif()
+  set(paragraph "")
+  set(paragraph_is_item FALSE)
+endmacro()
+macro(end_entry)
+  end_paragraph()
+  if(NOT version STREQUAL "")
+    string(REGEX REPLACE "\n+$" "\n" entry_text "${entry_text}")
+    string(APPEND changelog "${CPACK_PACKAGE_NAME} (${version}) unstable; urgency=medium\n\n${entry_text}\n"
+      " -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${date}\n\n")
+  endif()
+  set(entry_text "")
+endmacro()
+
+# Read whole and cut into lines here: the text's semicolons, which would separate list items, wait in
+# the place of a control character until the changelog is written.
+string(ASCII 1 semicolon)
+file(READ ${CPACK_ZENTREL_SOURCE_DIR}/CHANGELOG.md markdown)
+string(REPLACE ";" "${semicolon}" markdown "${markdown}")
+string(REPLACE "\n" ";" markdown "${markdown}")
+set(unreleased FALSE)
+foreach(line IN LISTS markdown)
+  if(line STREQUAL "## Unreleased" AND version STREQUAL "" AND NOT unreleased)
+    set(unreleased TRUE)
+  elseif(unreleased AND NOT line MATCHES "^## ")
+    # Not in any release.
+  elseif(line MATCHES "^## ([^ ]+)( \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\))?$")
+    set(heading_version ${CMAKE_MATCH_1})
+    set(heading_day "${CMAKE_MATCH_3};${CMAKE_MATCH_4};${CMAKE_MATCH_5}")
+    end_entry()
+    set(unreleased FALSE)
+    if(changelog STREQUAL "" AND NOT heading_version STREQUAL CPACK_PACKAGE_VERSION)
+      message(FATAL_ERROR "CHANGELOG.md: the newest release is ${heading_version}, the package ${CPACK_PACKAGE_VERSION}")
+    endif()
+    set(version ${heading_version})
+    if(NOT heading_day STREQUAL ";;")
+      day_start(${heading_day} seconds)
+      changelog_date(${seconds} date)
+    elseif(changelog STREQUAL "")
+      changelog_date($ENV{SOURCE_DATE_EPOCH} date)
+    else()
+      message(FATAL_ERROR "CHANGELOG.md: \"${line}\" has no date; only the newest release may leave it out")
+    endif()
+  elseif(line MATCHES "^## ")
+    message(FATAL_ERROR "CHANGELOG.md: \"${line}\" is not \"## VERSION\" or \"## VERSION (YYYY-MM-DD)\"")
+  elseif(version STREQUAL "")
+    # The title and whatever stands before the first section.
+  elseif(line MATCHES "^- (.*)$")
+    end_paragraph()
+    set(paragraph "${CMAKE_MATCH_1}")
+    set(paragraph_is_item TRUE)
+  elseif(line MATCHES "^[ \t]*$")
+    end_paragraph()
+    if(NOT entry_text STREQUAL "" AND NOT entry_text MATCHES "\n\n$")
+      string(APPEND entry_text "\n")
+    endif()
+  else()
+    string(STRIP "${line}" line)
+    string(APPEND paragraph " ${line}")
+    string(STRIP "${paragraph}" paragraph)
+  endif()
+endforeach()
+end_entry()
+string(REGEX REPLACE "\n+$" "\n" changelog "${changelog}")
+string(REPLACE "${semicolon}" ";" changelog "${changelog}")
+file(WRITE ${docdir}/changelog "${changelog}")
+compress(${docdir}/changelog)

@@ -1,0 +1,7 @@
+#include "platform/name_case.h"
+
+namespace zentrel {
+
+CaseFold SystemNameFold() { return nullptr; }
+
+}  // namespace zentrel
