@@ -252,8 +252,7 @@ void WriteFindings(DataText& data, const CheckedIndex& check) {
   data.Column("entry", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].entry)); });
   data.Column("extent", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].extent)); });
   data.Column("otherEntry", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].otherEntry)); });
-  data.Column("otherExtent", findings.size(),
-              [&](std::size_t i) { data.NumberOrNull(row(findings[i].otherExtent)); });
+  data.Column("otherExtent", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].otherExtent)); });
   data.Close('}');
 }
 
