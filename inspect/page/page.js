@@ -166,14 +166,21 @@
     const end = name.length - tail.length;
     for (let r = 1; r < runs.length - 1; r++) {
       const run = runs[r];
-      while (at + run.length <= end && !runMatchesAt(run, name, units, at)) at++;
-      if (at + run.length > end) return false;
+      // A run that starts with a character of its own is looked for by that character first.
+      const lead = units && typeof run[0] === 'number' && run[0] !== Question ? String.fromCharCode(run[0]) : null;
+      for (;;) {
+        if (lead !== null) at = name.indexOf(lead, at);
+        if (at < 0 || at + run.length > end) return false;
+        if (runMatchesAt(run, name, units, at)) break;
+        at++;
+      }
       at += run.length;
     }
     return true;
   }
 
-  // Which names hold a surrogate, worked out once for all names when a pattern first needs it.
+  // Which names hold a surrogate, worked out once for all names (once every row is read, or when a
+  // pattern first needs it).
   let surrogateRows = null;
   function hasSurrogate(row) {
     if (surrogateRows === null) {
@@ -1095,6 +1102,8 @@
     drawMap();
     setUpFindings(rows.findings);
     setUpPlanRows(rows.planEntries, rows.planExtents);
+    // What the filter needs to know of every name, worked out while nobody is typing yet.
+    setTimeout(() => hasSurrogate(0), 0);
     requestAnimationFrame(() =>
       setTimeout(() => {
         performance.mark('zentrel-ready');
