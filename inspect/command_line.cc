@@ -4,6 +4,33 @@
 #include "platform/option_arguments.h"
 
 namespace zentrel {
+namespace {
+
+// A comparison has one shape: two files, or one and what a save of it would write; its report stands alone.
+std::optional<InspectRequest> DiffRequest(InspectRequest request, std::string& problem) {
+  if (request.help || request.version) return request;
+  if (!request.diff) {
+    problem = "--data goes with --diff";
+    return std::nullopt;
+  }
+  if (request.entries || request.check || request.header || request.csv || request.ndjson) {
+    problem = "--diff takes no other option than --json, --data and --plan";
+    return std::nullopt;
+  }
+  if (request.plan && request.data) {
+    problem = "--data compares the data of two caches; --diff --plan has one cache, and a save writes no data";
+    return std::nullopt;
+  }
+  const std::size_t files = request.plan ? 1 : 2;
+  if (request.files.size() != files) {
+    problem = request.plan ? "--diff --plan compares one file with what a save of it would write: name one file"
+                           : "--diff compares two files: name the old one and the new one";
+    return std::nullopt;
+  }
+  return request;
+}
+
+}  // namespace
 
 std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
   InspectRequest request;
@@ -24,6 +51,10 @@ std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& ar
       request.header = true;
     } else if (ArgumentIs(argument, "--plan")) {
       request.plan = true;
+    } else if (ArgumentIs(argument, "--diff")) {
+      request.diff = true;
+    } else if (ArgumentIs(argument, "--data")) {
+      request.data = true;
     } else if (ArgumentIs(argument, "--csv")) {
       request.csv = true;
     } else if (ArgumentIs(argument, "--ndjson")) {
@@ -55,10 +86,11 @@ std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& ar
     return std::nullopt;
   }
   // A page is the picture of one cache, and already holds every report.
-  if (request.page != PageTarget::None && (reports || request.csv || request.ndjson)) {
+  if (request.page != PageTarget::None && (reports || request.csv || request.ndjson || request.diff || request.data)) {
     problem = "--html writes a page that holds every report, without any other option";
     return std::nullopt;
   }
+  if (request.diff || request.data) return DiffRequest(std::move(request), problem);
   if (request.files.empty() && !request.help && !request.version) {
     problem = "no file named";
     return std::nullopt;
@@ -81,12 +113,16 @@ std::optional<InspectRequest> DroppedCacheRequest(const std::vector<NativePath>&
 std::string_view UsageLine() {
   return "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
          "       zentrel-inspect --csv|--ndjson FILE...\n"
+         "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
+         "       zentrel-inspect --diff --plan [--json] FILE\n"
          "       zentrel-inspect --html OUT.html|- FILE\n";
 }
 
 std::string_view HelpText() {
   return "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
          "       zentrel-inspect --csv|--ndjson FILE...\n"
+         "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
+         "       zentrel-inspect --diff --plan [--json] FILE\n"
          "       zentrel-inspect --html OUT.html|- FILE\n"
          "Shows what the index of a zentrel cache holds: of cache files and of extracted index files alike.\n"
          "Only reads; writes to no file but the page that --html names.\n"
@@ -103,6 +139,12 @@ std::string_view HelpText() {
          "  --json      the same as JSON: one document per file, an array of them for several files\n"
          "  --csv       only the entries and then the extents, as one CSV table (RFC 4180) for spreadsheets\n"
          "  --ndjson    only the entries and then the extents, one JSON object a line\n"
+         "  --diff      compare two indexes, OLD and NEW (caches or extracted index files in any mix): the header\n"
+         "              fields and bytes that differ, then the entries and extents added, removed and changed\n"
+         "              (moved, resized, renamed, their trimmed or carried words changed), with their old and\n"
+         "              new values and row numbers, after a summary line; with --json as one document; with\n"
+         "              --plan, FILE against what a save (an extraction) of it would write\n"
+         "  --data      with --diff, when both are caches: also compare each matched entry's data\n"
          "  --html OUT  only a page to open in a browser, written to OUT (- for standard output): a map of\n"
          "              the blocks, the header's bytes, the tables to sort and filter by a name pattern, the\n"
          "              findings and the save plan; one self-contained file that loads nothing else. An\n"
@@ -117,8 +159,18 @@ std::string_view HelpText() {
          "A cache dropped onto zentrel-inspect.exe in Windows gets its page beside it, as NAME.html (or\n"
          "NAME (2).html and so on, never replacing a file), opened in the default browser.\n"
          "\n"
+         "--diff matches rows as a person would, in passes over the rows that earlier passes left unmatched:\n"
+         "entries by name where a name occurs once on each side; then by all their values (rows that stayed\n"
+         "as they were); by name and first block; by name and the block where the data ends (a row that a\n"
+         "save shortened); by first block in the same place between matched rows (a renamed row); by name in\n"
+         "the same place, in table order (empty and repeated names). Extents by first block and length, by\n"
+         "first block, then by the block where they end. A row matched to none is added or removed. Row\n"
+         "numbers alone are no change: a row that moved up because an earlier one was removed is not listed;\n"
+         "rows that stand in another order are reported once.\n"
+         "\n"
          "Exit status: 0 when all is well, 1 when a check finds something or a file cannot be opened or\n"
-         "loaded, 2 for bad usage.\n";
+         "loaded, 2 for bad usage. With --diff as diff(1) and cmp(1) give it: 0 when nothing differs, 1 when\n"
+         "something does, 2 for bad usage or trouble (a file that does not open or load, with the reason).\n";
 }
 
 }  // namespace zentrel

@@ -26,6 +26,10 @@ struct InspectRequest {
   bool check = false;
   bool header = false;
   bool plan = false;
+  // Two indexes compared (or, with `plan`, one with what a save of it would write), with their entries'
+  // data when `data` is set too.
+  bool diff = false;
+  bool data = false;
   // Listings of the tables alone, for other tools; each excludes every other report.
   bool csv = false;
   bool ndjson = false;
@@ -41,7 +45,8 @@ struct InspectRequest {
 // makes every later argument a file, so that any file name can be given. Nothing, with `problem` saying
 // why, for an unknown option, a listing (--csv, --ndjson) asked for with any other report, --html without
 // its OUT, with any other report or with other than one file, or when no file is named (unless help or
-// the version is asked for).
+// the version is asked for). --diff takes --json, --data or --plan besides, and two files (one with
+// --plan).
 std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem);
 
 // A cache dropped onto the program: its console is its own (a window opened for this run) and the only
@@ -49,8 +54,8 @@ std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& ar
 // shows a report only until a key is pressed is a poor place to read one.
 std::optional<InspectRequest> DroppedCacheRequest(const std::vector<NativePath>& arguments, bool consoleIsOwn);
 
-// "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n", the listings' form
-// and the page's
+// "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n" and the forms of the
+// listings, of --diff and of the page
 std::string_view UsageLine();
 
 // The whole text of --help.

@@ -6,11 +6,13 @@
 
 #include "index/cache_index.h"
 #include "inspect/command_line.h"
+#include "inspect/diff_run.h"
 #include "inspect/header_report.h"
 #include "inspect/index_check.h"
 #include "inspect/index_figures.h"
 #include "inspect/json_report.h"
 #include "inspect/listing.h"
+#include "inspect/loaded_index.h"
 #include "inspect/number_text.h"
 #include "inspect/page_output.h"
 #include "inspect/plan_report.h"
@@ -18,8 +20,6 @@
 #include "inspect/text_output.h"
 #include "inspect/text_report.h"
 #include "platform/console.h"
-#include "platform/read_ahead_file.h"
-#include "platform/system_file.h"
 #include "zentrel/version.h"
 
 namespace zentrel {
@@ -31,53 +31,6 @@ constexpr int ExitBadUsage = 2;
 
 void PrintError(Console& console, std::string_view text) {
   console.PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n");
-}
-
-// A file's index as the loader reads it, or why it could not be read.
-struct LoadedIndex {
-  std::unique_ptr<CacheIndex> index;
-  std::optional<std::uint64_t> fileBytes;
-  CacheFile file;       // which file it was, so that no page is written over it
-  std::string problem;  // empty when the index loaded
-};
-
-std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& header,
-                            std::optional<std::uint64_t> fileBytes) {
-  switch (problem.kind) {
-    case LoadProblem::EndOfFile:
-      if (problem.fileEnd == 0 || fileBytes == 0u) return "the file is empty";
-      return "the file ends after " + std::to_string(problem.fileEnd) + " bytes, but its header (" +
-             std::to_string(header.entryCount()) + " entries, " + std::to_string(header.extentCount()) +
-             " extents) makes the index at least " + std::to_string(problem.indexEnd) + " bytes long";
-    case LoadProblem::ReadFailed:
-      return "a read failed";
-    case LoadProblem::OutOfMemory:
-      return "its tables do not fit in memory";
-    case LoadProblem::NoBuffer:
-      return "no memory for the transfer buffer";
-    case LoadProblem::None:
-      break;
-  }
-  return "it could not be read";
-}
-
-LoadedIndex LoadIndex(FileSystem& files, const NativePath& path) {
-  LoadedIndex loaded;
-  const std::unique_ptr<OpenFile> file = files.OpenForReading(path);
-  if (!file) {
-    loaded.problem = "cannot open the file";
-    if (const std::string reason = files.LastOpenError(); !reason.empty()) loaded.problem += ": " + reason;
-    return loaded;
-  }
-  loaded.fileBytes = file->SizeHint();
-  loaded.file = {.identity = file->Identity(), .isPipe = file->IsPipe()};
-  loaded.index = std::make_unique<CacheIndex>();
-  LoadProblem problem;
-  ReadAheadFile reads(*file, file->IsRegular());
-  if (loaded.index->Load(reads, problem)) return loaded;
-  loaded.problem = "cannot load the index: " + LoadProblemText(problem, loaded.index->header, loaded.fileBytes);
-  loaded.index.reset();
-  return loaded;
 }
 
 class Inspection {
@@ -131,7 +84,8 @@ class Inspection {
       dataScope = ScopeOfDataChecks(index, figures);
       const CheckedIndex check = CheckIndex(index, figures, *plan);
       const PageContent content{shownPath, index, figures, *plan, *dataScope, check};
-      if (!PublishPage(request_, path, loaded.file, env_, out_, content)) failed_ = true;
+      const CacheFile cache{.identity = loaded.identity, .isPipe = loaded.isPipe};
+      if (!PublishPage(request_, path, cache, env_, out_, content)) failed_ = true;
       return;
     }
     std::optional<CheckedIndex> check;
@@ -195,6 +149,7 @@ int RunInspection(const std::vector<NativePath>& arguments, Environment env) {
     env.console.PrintText(request->help ? HelpText() : "zentrel-inspect " ZENTREL_VERSION "\n");
     return env.console.FlushOutput() ? ExitFine : ExitFoundOrFailed;
   }
+  if (request->diff) return RunDiff(*request, env);
   return Inspection(*request, env).Run();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "inspect/header_report.h"
+#include "inspect/json_document.h"
 #include "inspect/json_row.h"
 #include "inspect/plan_report.h"
 
@@ -81,52 +82,6 @@ void WriteFinding(std::string& out, const CheckedIndex& check, const Finding& fi
         .Number("extentsShortened", trims.extentsShortened);
   }
 }
-
-// The members of one object, one a line, and arrays of rows, one row a line.
-class DocumentWriter {
- public:
-  explicit DocumentWriter(TextOutput& out) : out_(out) { out_ << "{"; }
-  ~DocumentWriter() { out_ << "\n}"; }
-
-  void Member(std::string_view key, const Json& value) {
-    StartMember(key);
-    out_ << Dump(value);
-  }
-
-  // A member whose value `writeValue(out)` writes itself.
-  template <typename WriteValue>
-  void Streamed(std::string_view key, WriteValue writeValue) {
-    StartMember(key);
-    writeValue(out_);
-  }
-
-  // An array of `count` rows, each written by `writeRow(text, row)`.
-  template <typename WriteRow>
-  void Rows(std::string_view key, std::size_t count, WriteRow writeRow) {
-    StartMember(key);
-    if (count == 0) {
-      out_ << "[]";
-      return;
-    }
-    out_ << "[";
-    std::string text;
-    for (std::size_t row = 0; row < count; ++row) {
-      text = row == 0 ? "\n    " : ",\n    ";
-      writeRow(text, row);
-      out_ << text;
-    }
-    out_ << "\n  ]";
-  }
-
- private:
-  void StartMember(std::string_view key) {
-    out_ << (first_ ? "\n  " : ",\n  ") << Dump(Json(key)) << ": ";
-    first_ = false;
-  }
-
-  TextOutput& out_;
-  bool first_ = true;
-};
 
 }  // namespace
 

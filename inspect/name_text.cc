@@ -79,4 +79,10 @@ Utf8Name NameAsUtf8(std::u16string_view units) {
   return name;
 }
 
+std::string ShownName(std::u16string_view stored) {
+  std::string shown = QuotedName(NameUnits(stored));
+  if (!IsTerminated(stored)) shown += " (no terminating NUL)";
+  return shown;
+}
+
 }  // namespace zentrel

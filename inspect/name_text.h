@@ -37,4 +37,8 @@ struct Utf8Name {
 };
 Utf8Name NameAsUtf8(std::u16string_view units);
 
+// A stored name for a listing: QuotedName of the name proper, and " (no terminating NUL)" after it when the
+// stored units lack their terminator.
+std::string ShownName(std::u16string_view stored);
+
 }  // namespace zentrel

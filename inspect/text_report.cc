@@ -71,12 +71,6 @@ std::array<std::string, 3> ExtentCells(const CacheIndex& index, std::size_t row)
   return {std::to_string(row), std::to_string(extent.firstBlock), std::to_string(extent.blockCount)};
 }
 
-std::string ShownName(std::u16string_view stored) {
-  std::string shown = QuotedName(NameUnits(stored));
-  if (!IsTerminated(stored)) shown += " (no terminating NUL)";
-  return shown;
-}
-
 }  // namespace
 
 std::vector<SummaryLine> SummaryLines(const CacheIndex& index, const IndexFigures& figures) {

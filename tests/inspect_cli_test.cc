@@ -630,6 +630,8 @@ TEST(InspectCli, UsageHelpAndVersion) {
   const std::string usageLines =
       "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
       "       zentrel-inspect --csv|--ndjson FILE...\n"
+      "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
+      "       zentrel-inspect --diff --plan [--json] FILE\n"
       "       zentrel-inspect --html OUT.html|- FILE\n";
   const std::string usage = usageLines + "Try 'zentrel-inspect --help' for more.\n";
   const std::string alone =
@@ -647,13 +649,32 @@ TEST(InspectCli, UsageHelpAndVersion) {
         Case{{"--json", "--check"}, "zentrel-inspect: no file named\n" + usage},
         Case{{"--bogus", Sample()}, "zentrel-inspect: unknown option --bogus\n" + usage},
         Case{{Sample(), "-j"}, "zentrel-inspect: unknown option -j\n" + usage},
-        Case{{"--csv", "--ndjson", Sample()}, alone + usage}, Case{{"--ndjson", Sample(), "--json"}, alone + usage},
+        Case{{"--csv", "--ndjson", Sample()}, alone + usage},
+        Case{{"--ndjson", Sample(), "--json"}, alone + usage},
         Case{{"--csv", "--check", Sample()}, alone + usage},
         Case{{"--html", "-", "--check", Sample()}, pageAlone + usage},
         Case{{"--csv", "--html", "page.html", Sample()}, pageAlone + usage},
-        Case{{Sample(), "--html"}, pageOut + usage}, Case{{"--html", "--json", Sample()}, pageOut + usage},
+        Case{{Sample(), "--html"}, pageOut + usage},
+        Case{{"--html", "--json", Sample()}, pageOut + usage},
         Case{{"--html", "-", Sample(), Sample()},
-             "zentrel-inspect: --html writes the page of one file, not of 2\n" + usage}}) {
+             "zentrel-inspect: --html writes the page of one file, not of 2\n" + usage},
+        Case{{"--diff", "--html", "-", Sample(), Sample()}, pageAlone + usage},
+        Case{{"--diff", Sample()},
+             "zentrel-inspect: --diff compares two files: name the old one and the new one\n" + usage},
+        Case{{"--diff", Sample(), Sample(), Sample()},
+             "zentrel-inspect: --diff compares two files: name the old one and the new one\n" + usage},
+        Case{{"--diff", "--plan", Sample(), Sample()},
+             "zentrel-inspect: --diff --plan compares one file with what a save of it would write: name one file\n" +
+                 usage},
+        Case{{"--diff", "--check", Sample(), Sample()},
+             "zentrel-inspect: --diff takes no other option than --json, --data and --plan\n" + usage},
+        Case{{"--diff", "--csv", Sample(), Sample()},
+             "zentrel-inspect: --diff takes no other option than --json, --data and --plan\n" + usage},
+        Case{{"--data", Sample(), Sample()}, "zentrel-inspect: --data goes with --diff\n" + usage},
+        Case{{"--diff", "--plan", "--data", Sample()},
+             "zentrel-inspect: --data compares the data of two caches; --diff --plan has one cache, and a save "
+             "writes no data\n" +
+                 usage}}) {
     const ProgramResult result = RunInspect(c.arguments);
     EXPECT_EQ(result.errors, Printed(c.errors));
     EXPECT_EQ(result.output, "");

@@ -1,0 +1,116 @@
+#include "inspect/diff_run.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "inspect/data_comparison.h"
+#include "inspect/diff_report.h"
+#include "inspect/index_diff.h"
+#include "inspect/index_figures.h"
+#include "inspect/loaded_index.h"
+#include "inspect/saved_index.h"
+#include "inspect/text_output.h"
+#include "platform/console.h"
+
+namespace zentrel {
+namespace {
+
+constexpr int ExitSame = 0;
+constexpr int ExitDifferent = 1;
+constexpr int ExitTrouble = 2;
+
+// What stands for the new index of a plan in the report.
+constexpr std::string_view PlannedIndex = "what a save of the old index would write";
+
+class Comparison {
+ public:
+  Comparison(const InspectRequest& request, Environment env)
+      : request_(request),
+        files_(env.files),
+        console_(env.console),
+        out_(env.console),
+        oldPath_(PathText(request.files[0])),
+        newPath_(request.plan ? std::string(PlannedIndex) : PathText(request.files[1])) {}
+
+  int Run() {
+    const int status = Compare();
+    out_.Flush();
+    if (!console_.FlushOutput()) return Trouble("the output could not be written", false);
+    return status;
+  }
+
+ private:
+  int Compare() {
+    LoadedIndex older = LoadIndex(files_, request_.files[0], request_.data);
+    if (!older.index) return Trouble(oldPath_ + ": " + older.problem);
+    LoadedIndex newer;
+    if (request_.plan) {
+      std::string problem;
+      newer.index = IndexAsSaved(*older.index, problem);
+      if (!newer.index) return Trouble(oldPath_ + ": " + problem);
+    } else {
+      newer = LoadIndex(files_, request_.files[1], request_.data);
+      if (!newer.index) return Trouble(newPath_ + ": " + newer.problem);
+    }
+    const IndexFigures oldFigures = MeasureIndex(*older.index, older.fileBytes);
+    const IndexFigures newFigures = MeasureIndex(*newer.index, newer.fileBytes);
+    const DiffSide oldSide{*older.index, oldFigures};
+    const DiffSide newSide{*newer.index, newFigures};
+    IndexDiff diff = CompareIndexes(oldSide, newSide);
+
+    std::optional<DataComparison> data;
+    if (request_.data) {
+      data =
+          CompareEntryData({oldSide, oldPath_, older.file.get()}, {newSide, newPath_, newer.file.get()}, diff.entries);
+      if (!data->failure.empty()) return Trouble(data->failure);
+      CountDataChanges(*data, oldSide, newSide, diff.entryCounts);
+    }
+
+    const DiffReport report{.oldPath = oldPath_,
+                            .newPath = newPath_,
+                            .plan = request_.plan,
+                            .older = oldSide,
+                            .newer = newSide,
+                            .diff = diff,
+                            .data = data ? &*data : nullptr};
+    if (request_.json) {
+      WriteDiffJson(out_, report);
+      out_ << "\n";
+    } else {
+      WriteDiffText(out_, report);
+    }
+    if (diff.Same()) return ExitSame;
+    // Two headers alike, of a version whose tables were not read: nothing tells whether the files differ.
+    if (diff.header.empty() && !diff.tablesCompared) {
+      PrintError("the tables were not compared: " + diff.tablesNotCompared);
+      return ExitTrouble;
+    }
+    return ExitDifferent;
+  }
+
+  // Reports why no comparison could be made, in the JSON document as well when one is asked for.
+  int Trouble(const std::string& problem, bool document = true) {
+    PrintError(problem);
+    if (document && request_.json) {
+      WriteDiffJsonFailure(out_, oldPath_, newPath_, request_.plan, problem);
+      out_ << "\n";
+    }
+    return ExitTrouble;
+  }
+
+  void PrintError(const std::string& text) { console_.PrintErrorText(std::string(ProgramName) + ": " + text + "\n"); }
+
+  const InspectRequest& request_;
+  FileSystem& files_;
+  Console& console_;
+  TextOutput out_;
+  std::string oldPath_;
+  std::string newPath_;
+};
+
+}  // namespace
+
+int RunDiff(const InspectRequest& request, Environment env) { return Comparison(request, env).Run(); }
+
+}  // namespace zentrel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "index/cache_index.h"
+#include "platform/environment.h"
+#include "platform/native_path.h"
+
+namespace zentrel {
+
+// A file's index as the loader reads it, or why it could not be read.
+struct LoadedIndex {
+  std::unique_ptr<CacheIndex> index;
+  std::optional<std::uint64_t> fileBytes;
+  // Which file it was, and whether a pipe: no page is ever written over it.
+  std::optional<FileIdentity> identity;
+  bool isPipe = false;
+  std::string problem;  // empty when the index loaded
+  // The file itself, still open, when the caller asked to read on in it (the entries' data).
+  std::unique_ptr<OpenFile> file;
+};
+
+// Opens `path` and loads its index through the store's loader. The file is closed again unless `keepOpen`
+// asks for it.
+LoadedIndex LoadIndex(FileSystem& files, const NativePath& path, bool keepOpen = false);
+
+}  // namespace zentrel
