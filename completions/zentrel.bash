@@ -10,7 +10,7 @@
 _zentrel_options() {
   case $1 in
     zentrel-hdr) echo "--help -h --version" ;;
-    zentrel-inspect) echo "--json --entries --header --plan --check --csv --ndjson --diff --data --help --version --" ;;
+    zentrel-inspect) echo "--json --entries --header --plan --check --csv --ndjson --diff --data --html --help --version --" ;;
     zentrel-unpack) echo "-l -t -d -o -n --json --help --version --" ;;
   esac
 }

@@ -59,6 +59,16 @@ std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& ar
       request.csv = true;
     } else if (ArgumentIs(argument, "--ndjson")) {
       request.ndjson = true;
+    } else if (ArgumentIs(argument, "--html")) {
+      // The page's file is the next argument, "-" for standard output. One that looks like an option is
+      // taken for a forgotten OUT rather than for a file of that name ("./--x" names such a file).
+      if (i + 1 == arguments.size() || LooksLikeOption(arguments[i + 1])) {
+        problem = "--html needs the page's file next: --html OUT.html, or --html - for standard output";
+        return std::nullopt;
+      }
+      const NativePath& out = arguments[++i];
+      request.page = ArgumentIs(out, "-") ? PageTarget::StandardOutput : PageTarget::NamedFile;
+      if (request.page == PageTarget::NamedFile) request.pagePath = out;
     } else if (ArgumentIs(argument, "--help") || ArgumentIs(argument, "-h")) {
       request.help = true;
     } else if (ArgumentIs(argument, "--version")) {
@@ -75,11 +85,28 @@ std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& ar
     problem = "--csv and --ndjson each list the tables alone, without any other option";
     return std::nullopt;
   }
+  // A page is the picture of one cache, and already holds every report.
+  if (request.page != PageTarget::None && (reports || request.csv || request.ndjson || request.diff || request.data)) {
+    problem = "--html writes a page that holds every report, without any other option";
+    return std::nullopt;
+  }
   if (request.diff || request.data) return DiffRequest(std::move(request), problem);
   if (request.files.empty() && !request.help && !request.version) {
     problem = "no file named";
     return std::nullopt;
   }
+  if (request.page != PageTarget::None && request.files.size() > 1 && !request.help && !request.version) {
+    problem = "--html writes the page of one file, not of " + std::to_string(request.files.size());
+    return std::nullopt;
+  }
+  return request;
+}
+
+std::optional<InspectRequest> DroppedCacheRequest(const std::vector<NativePath>& arguments, bool consoleIsOwn) {
+  if (!consoleIsOwn || arguments.size() != 2 || LooksLikeOption(arguments[1])) return std::nullopt;
+  InspectRequest request;
+  request.page = PageTarget::BesideTheCache;
+  request.files = {arguments[1]};
   return request;
 }
 
@@ -87,7 +114,8 @@ std::string_view UsageLine() {
   return "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
          "       zentrel-inspect --csv|--ndjson FILE...\n"
          "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
-         "       zentrel-inspect --diff --plan [--json] FILE\n";
+         "       zentrel-inspect --diff --plan [--json] FILE\n"
+         "       zentrel-inspect --html OUT.html|- FILE\n";
 }
 
 std::string_view HelpText() {
@@ -95,8 +123,9 @@ std::string_view HelpText() {
          "       zentrel-inspect --csv|--ndjson FILE...\n"
          "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
          "       zentrel-inspect --diff --plan [--json] FILE\n"
+         "       zentrel-inspect --html OUT.html|- FILE\n"
          "Shows what the index of a zentrel cache holds: of cache files and of extracted index files alike.\n"
-         "Only reads; never writes to any file.\n"
+         "Only reads; writes to no file but the page that --html names.\n"
          "\n"
          "Without options, a summary of each file: the header's fields and what the entries and extents use.\n"
          "  --entries   also list every entry (index, first block, length, blocks, name) and every extent\n"
@@ -116,12 +145,19 @@ std::string_view HelpText() {
          "              new values and row numbers, after a summary line; with --json as one document; with\n"
          "              --plan, FILE against what a save (an extraction) of it would write\n"
          "  --data      with --diff, when both are caches: also compare each matched entry's data\n"
+         "  --html OUT  only a page to open in a browser, written to OUT (- for standard output): a map of\n"
+         "              the blocks, the header's bytes, the tables to sort and filter by a name pattern, the\n"
+         "              findings and the save plan; one self-contained file that loads nothing else. An\n"
+         "              existing OUT is replaced, unless it is a zentrel cache or index file\n"
          "  --help      show this help and exit\n"
          "  --version   show the version and exit\n"
          "  --          every argument after it is a file\n"
          "\n"
          "Names are shown in double quotes, with \\\\, \\\", \\0 (NUL), \\xHH and \\uHHHH for characters that\n"
          "would not show as themselves; a name that lacks its terminating NUL is marked.\n"
+         "\n"
+         "A cache dropped onto zentrel-inspect.exe in Windows gets its page beside it, as NAME.html (or\n"
+         "NAME (2).html and so on, never replacing a file), opened in the default browser.\n"
          "\n"
          "--diff matches rows as a person would, in passes over the rows that earlier passes left unmatched:\n"
          "entries by name where a name occurs once on each side; then by all their values (rows that stayed\n"

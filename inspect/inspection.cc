@@ -14,6 +14,7 @@
 #include "inspect/json_report.h"
 #include "inspect/listing.h"
 #include "inspect/loaded_index.h"
+#include "inspect/page_output.h"
 #include "inspect/plan_report.h"
 #include "inspect/save_plan.h"
 #include "inspect/text_report.h"
@@ -36,7 +37,7 @@ void PrintError(Console& console, std::string_view text) {
 class Inspection {
  public:
   Inspection(const InspectRequest& request, Environment env)
-      : request_(request), files_(env.files), console_(env.console), pages_(env.pages), out_(env.console) {
+      : request_(request), env_(env), files_(env.files), console_(env.console), pages_(env.pages), out_(env.console) {
     if (request.csv) listing_ = MakeCsvListing();
     if (request.ndjson) listing_ = MakeNdjsonListing();
   }
@@ -75,9 +76,19 @@ class Inspection {
       return;
     }
     const IndexFigures figures = MeasureIndex(index, loaded.fileBytes);
+    // A page shows every report.
+    const bool page = request_.page != PageTarget::None;
     std::optional<SavePlan> plan;
-    if (request_.plan || request_.check) plan = PlanSave(index);
+    if (request_.plan || request_.check || page) plan = PlanSave(index);
     std::optional<DataCheckScope> dataScope;
+    if (page) {
+      dataScope = ScopeOfDataChecks(index, figures);
+      const CheckedIndex check = CheckIndex(index, figures, *plan);
+      const PageContent content{shownPath, index, figures, *plan, *dataScope, check};
+      const CacheFile cache{.identity = loaded.identity, .isPipe = loaded.isPipe};
+      if (!PublishPage(request_, path, cache, env_, out_, content)) failed_ = true;
+      return;
+    }
     std::optional<CheckedIndex> check;
     if (request_.check) {
       dataScope = ScopeOfDataChecks(index, figures);
@@ -115,6 +126,7 @@ class Inspection {
   }
 
   const InspectRequest& request_;
+  Environment env_;
   FileSystem& files_;
   Console& console_;
   PageMemory& pages_;
@@ -128,7 +140,8 @@ class Inspection {
 
 int RunInspection(const std::vector<NativePath>& arguments, Environment env) {
   std::string problem;
-  const std::optional<InspectRequest> request = ParseCommandLine(arguments, problem);
+  std::optional<InspectRequest> request = DroppedCacheRequest(arguments, env.console.IsThisProcessesOwn());
+  if (!request) request = ParseCommandLine(arguments, problem);
   if (!request) {
     PrintError(env.console, problem);
     env.console.PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-inspect --help' for more.\n");

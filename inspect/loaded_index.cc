@@ -14,6 +14,8 @@ LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& pa
     return loaded;
   }
   loaded.fileBytes = file->SizeHint();
+  loaded.identity = file->Identity();
+  loaded.isPipe = file->IsPipe();
   loaded.index = std::make_unique<CacheIndex>();
   LoadProblem problem;
   bool read = false;

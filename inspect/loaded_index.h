@@ -15,6 +15,9 @@ namespace zentrel::inspect {
 struct LoadedIndex {
   std::unique_ptr<CacheIndex> index;
   std::optional<std::uint64_t> fileBytes;
+  // Which file it was, and whether a pipe: no page is ever written over it.
+  std::optional<FileIdentity> identity;
+  bool isPipe = false;
   std::string problem;  // empty when the index loaded
   // The file itself, still open, when the caller asked to read on in it (the entries' data).
   std::unique_ptr<OpenFile> file;

@@ -73,27 +73,33 @@ std::array<std::string, 3> ExtentCells(const CacheIndex& index, std::size_t row)
 
 }  // namespace
 
-void WriteSummaryText(TextOutput& out, std::string_view shownPath, const CacheIndex& index,
-                      const IndexFigures& figures) {
+std::vector<SummaryLine> SummaryLines(const CacheIndex& index, const IndexFigures& figures) {
   const IndexHeader& header = index.header;
-  out << shownPath << '\n';
-  Line(out, "version", VersionText(header, figures));
-  Line(out, "capacity", ByteCount(header.capacityBytes()));
+  std::vector<SummaryLine> lines;
+  lines.push_back({"version", VersionText(header, figures)});
+  lines.push_back({"capacity", ByteCount(header.capacityBytes())});
   std::string area = ByteCount(header.indexAreaBytes());
   if (figures.indexAreaBlocks) area += ", " + BlockCount(*figures.indexAreaBlocks);
-  Line(out, "index area", area);
-  Line(out, "block size", ByteCount(header.blockSize()));
+  lines.push_back({"index area", area});
+  lines.push_back({"block size", ByteCount(header.blockSize())});
   const std::string unread = figures.knownVersion ? "" : " (not read)";
-  Line(out, "entries", std::to_string(header.entryCount()) + unread);
-  Line(out, "extents", std::to_string(header.extentCount()) + unread);
-  Line(out, "flags", FlagsText(header.flags()));
-  Line(out, "save count", std::to_string(header.saveCount()));
-  Line(out, "usage", UsageText(header, figures));
+  lines.push_back({"entries", std::to_string(header.entryCount()) + unread});
+  lines.push_back({"extents", std::to_string(header.extentCount()) + unread});
+  lines.push_back({"flags", FlagsText(header.flags())});
+  lines.push_back({"save count", std::to_string(header.saveCount())});
+  lines.push_back({"usage", UsageText(header, figures)});
   if (figures.knownVersion) {
-    Line(out, "entry data", EntryDataText(figures));
-    Line(out, "extent blocks", ExtentText(figures));
+    lines.push_back({"entry data", EntryDataText(figures)});
+    lines.push_back({"extent blocks", ExtentText(figures)});
   }
-  Line(out, "index size", IndexSizeText(figures));
+  lines.push_back({"index size", IndexSizeText(figures)});
+  return lines;
+}
+
+void WriteSummaryText(TextOutput& out, std::string_view shownPath, const CacheIndex& index,
+                      const IndexFigures& figures) {
+  out << shownPath << '\n';
+  for (const SummaryLine& line : SummaryLines(index, figures)) Line(out, line.label, line.value);
 }
 
 void WriteTablesText(TextOutput& out, const CacheIndex& index, const IndexFigures& figures) {

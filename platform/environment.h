@@ -106,6 +106,10 @@ class Console {
   // At the end of a run in a console window of the program's own: waits for a key, so that the window
   // does not close before its last message could be read. Nothing anywhere else.
   virtual void HoldWindowIfOwnedByThisProcess() = 0;
+  // Opens the file with the desktop's program for its kind, the default browser for a page, without
+  // waiting for it (platform/default_program.h); false, with the system's reason, when none could be
+  // started. Only for a console of the program's own, where a person dropped a file on the program.
+  virtual bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) = 0;
 };
 
 // Everything a program reaches of the system beyond its arguments. Only a program's entry point (its

@@ -3,6 +3,7 @@
 
 #include "platform/console.h"
 #include "platform/console_window.h"
+#include "platform/default_program.h"
 #include "platform/environment.h"
 #include "platform/output_directory.h"
 #include "platform/process.h"
@@ -53,6 +54,9 @@ class SystemConsole final : public Console {
   bool ErrorIsTerminal() const override { return StandardErrorIsTerminal(); }
   bool IsThisProcessesOwn() const override { return ConsoleIsThisProcessesOwn(); }
   void HoldWindowIfOwnedByThisProcess() override { HoldConsoleWindowIfOwnedByThisProcess(); }
+  bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
+    return zentrel::OpenWithDefaultProgram(path, problem);
+  }
 };
 
 }  // namespace

@@ -631,10 +631,15 @@ TEST(InspectCli, UsageHelpAndVersion) {
       "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
       "       zentrel-inspect --csv|--ndjson FILE...\n"
       "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
-      "       zentrel-inspect --diff --plan [--json] FILE\n";
+      "       zentrel-inspect --diff --plan [--json] FILE\n"
+      "       zentrel-inspect --html OUT.html|- FILE\n";
   const std::string usage = usageLines + "Try 'zentrel-inspect --help' for more.\n";
   const std::string alone =
       "zentrel-inspect: --csv and --ndjson each list the tables alone, without any other option\n";
+  const std::string pageAlone =
+      "zentrel-inspect: --html writes a page that holds every report, without any other option\n";
+  const std::string pageOut =
+      "zentrel-inspect: --html needs the page's file next: --html OUT.html, or --html - for standard output\n";
   struct Case {
     std::vector<fs::path> arguments;
     std::string errors;
@@ -644,8 +649,16 @@ TEST(InspectCli, UsageHelpAndVersion) {
         Case{{"--json", "--check"}, "zentrel-inspect: no file named\n" + usage},
         Case{{"--bogus", Sample()}, "zentrel-inspect: unknown option --bogus\n" + usage},
         Case{{Sample(), "-j"}, "zentrel-inspect: unknown option -j\n" + usage},
-        Case{{"--csv", "--ndjson", Sample()}, alone + usage}, Case{{"--ndjson", Sample(), "--json"}, alone + usage},
+        Case{{"--csv", "--ndjson", Sample()}, alone + usage},
+        Case{{"--ndjson", Sample(), "--json"}, alone + usage},
         Case{{"--csv", "--check", Sample()}, alone + usage},
+        Case{{"--html", "-", "--check", Sample()}, pageAlone + usage},
+        Case{{"--csv", "--html", "page.html", Sample()}, pageAlone + usage},
+        Case{{Sample(), "--html"}, pageOut + usage},
+        Case{{"--html", "--json", Sample()}, pageOut + usage},
+        Case{{"--html", "-", Sample(), Sample()},
+             "zentrel-inspect: --html writes the page of one file, not of 2\n" + usage},
+        Case{{"--diff", "--html", "-", Sample(), Sample()}, pageAlone + usage},
         Case{{"--diff", Sample()},
              "zentrel-inspect: --diff compares two files: name the old one and the new one\n" + usage},
         Case{{"--diff", Sample(), Sample(), Sample()},

@@ -1,4 +1,4 @@
-#include "tool/output_guard.h"
+#include "index/output_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,14 @@ std::u16string_view NameUnits(std::u16string_view stored) {
 bool IsTerminated(std::u16string_view stored) { return !stored.empty() && stored.back() == u'\0'; }
 
 std::string QuotedName(std::u16string_view units) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(units.size() + 2);
+  AppendQuotedName(out, units);
+  return out;
+}
+
+void AppendQuotedName(std::string& out, std::u16string_view units) {
+  out += '"';
   ForEachCodePoint(units, [&out](char32_t point, bool alone) {
     if (point == '\\' || point == '"') {
       out += {'\\', static_cast<char>(point)};
@@ -39,7 +46,6 @@ std::string QuotedName(std::u16string_view units) {
     }
   });
   out += '"';
-  return out;
 }
 
 std::string QuotedNameForMessage(std::u16string_view units) {

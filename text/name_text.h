@@ -21,6 +21,8 @@ bool IsTerminated(std::u16string_view stored);
 // or reorder lines (U+2028, U+2029, the bidirectional controls) and surrogates that stand alone. Every
 // other character is shown as itself.
 std::string QuotedName(std::u16string_view units);
+// The same appended to `out`, for writers of many names that keep one buffer.
+void AppendQuotedName(std::string& out, std::u16string_view units);
 
 // QuotedName for a message, where a name of thousands of characters would bury what the message says:
 // a name of up to 100 characters whole, a longer one as its first and last 40 in quotes with "..."

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "index/cache_index.h"
+#include "index/output_guard.h"
 #include "platform/read_ahead_file.h"
-#include "tool/output_guard.h"
 #include "tool/output_path.h"
 
 namespace zentrel::hdr {

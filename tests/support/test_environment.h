@@ -138,7 +138,9 @@ class TestFileSystem final : public FileSystem {
 
   bool outputsCanBeCreated = true;
   bool creationsCanBeMadeDurable = true;
-  // Reads of any length from anywhere, as zentrel-unpack's data copies make; the store's come in sectors.
+  // Whether every transfer is checked against the store's whole-sector rule (MemoryFile); off for the
+  // programs' files that are no index (zentrel-unpack's data copies, a page) and are read and written in
+  // any pieces.
   bool readsInWholeSectors = true;
   OutputFaults output;
   // The system's words for every fault it meets.
@@ -390,6 +392,11 @@ class TestConsole final : public Console {
   bool ErrorIsTerminal() const override { return errorIsTerminal; }
   bool IsThisProcessesOwn() const override { return ownedByThisProcess; }
   void HoldWindowIfOwnedByThisProcess() override { held = ownedByThisProcess; }
+  bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
+    opened.push_back(path);
+    problem = openProblem;
+    return openProblem.empty();
+  }
 
   std::string output;
   std::string errors;
@@ -398,6 +405,8 @@ class TestConsole final : public Console {
   bool ownedByThisProcess = false;  // as for a file dropped onto the program
   bool lineFeedsAsGiven = false;
   bool held = false;
+  std::vector<NativePath> opened;  // what the program opened with the desktop's default program
+  std::string openProblem;         // when not empty, why opening fails
 };
 
 }  // namespace zentrel::testing

@@ -1,11 +1,11 @@
-#include "tool/output_guard.h"
+#include "index/output_guard.h"
 
 #include <algorithm>
 
 #include "index/format.h"
 #include "index/index_measure.h"
 
-namespace zentrel::hdr {
+namespace zentrel {
 
 bool MayReplace(const CacheFile& cache, const std::optional<FileIdentity>& output,
                 const std::vector<FileIdentity>& standardStreams) {
@@ -31,4 +31,4 @@ ExistingOutput ClassifyExistingOutput(File& file, PageMemory& pages) {
   return ExistingOutput::Unknown;
 }
 
-}  // namespace zentrel::hdr
+}  // namespace zentrel

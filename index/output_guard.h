@@ -7,7 +7,7 @@
 #include "platform/file_identity.h"
 #include "platform/page_memory.h"
 
-namespace zentrel::hdr {
+namespace zentrel {
 
 // The cache as the check of the output needs it.
 struct CacheFile {
@@ -35,4 +35,4 @@ enum class ExistingOutput {
 // grow with the file. The position afterwards is wherever the reading stopped.
 ExistingOutput ClassifyExistingOutput(File& file, PageMemory& pages);
 
-}  // namespace zentrel::hdr
+}  // namespace zentrel

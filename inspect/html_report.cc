@@ -1,0 +1,315 @@
+#include "inspect/html_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "inspect/block_map.h"
+#include "inspect/block_ranges.h"
+#include "inspect/header_layout.h"
+#include "inspect/page_assets.h"
+#include "inspect/script_json.h"
+#include "inspect/text_report.h"
+#include "platform/hex.h"
+#include "text/name_text.h"
+#include "zentrel/version.h"
+
+namespace zentrel::inspect {
+namespace {
+
+// The map of blocks: cells a row, and at most this many cells (for a map of more blocks, each cell stands
+// for a run of them).
+constexpr std::size_t MapColumns = 64;
+constexpr std::size_t MapCells = MapColumns * 32;
+// The rows of each table that the page shows before it has read them all.
+constexpr std::size_t FirstRows = 64;
+
+// The page's data as JSON text, collected and handed on in large pieces. Keys are this program's own
+// names; every value that is text goes through AppendScriptJsonString.
+class DataText {
+ public:
+  explicit DataText(const std::function<void(std::string_view)>& write) : write_(write) {}
+  ~DataText() { Flush(); }
+  DataText(const DataText&) = delete;
+  DataText& operator=(const DataText&) = delete;
+
+  DataText& Raw(std::string_view json) {
+    text_ += json;
+    if (text_.size() >= FlushBytes) Flush();
+    return *this;
+  }
+  DataText& Key(std::string_view key) {
+    if (!first_) text_ += ',';
+    first_ = false;
+    text_ += '"';
+    text_ += key;
+    text_ += "\":";
+    return *this;
+  }
+  // "{" or "[" that the next Key or Item starts without a comma.
+  DataText& Open(char bracket) {
+    text_ += bracket;
+    first_ = true;
+    return *this;
+  }
+  DataText& Close(char bracket) {
+    text_ += bracket;
+    first_ = false;
+    return *this;
+  }
+  DataText& Item() {
+    if (!first_) text_ += ',';
+    first_ = false;
+    return *this;
+  }
+  DataText& Number(std::uint64_t value) {
+    char digits[24];
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    return Raw({});
+  }
+  template <typename Number>
+  DataText& NumberOrNull(const std::optional<Number>& value) {
+    return value ? this->Number(*value) : Raw("null");
+  }
+  DataText& Bool(bool value) { return Raw(value ? "true" : "false"); }
+  DataText& Text(std::string_view utf8) {
+    AppendScriptJsonString(text_, utf8);
+    return Raw({});
+  }
+
+  // A member holding an array of `count` values, each written by `item(row)`.
+  template <typename WriteItem>
+  DataText& Column(std::string_view key, std::size_t count, WriteItem item) {
+    Key(key).Open('[');
+    for (std::size_t row = 0; row < count; ++row) {
+      Item();
+      item(row);
+    }
+    return Close(']');
+  }
+
+  void Flush() {
+    if (text_.empty()) return;
+    write_(text_);
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t FlushBytes = 1 << 20;
+  const std::function<void(std::string_view)>& write_;
+  std::string text_;
+  bool first_ = true;
+};
+
+void WriteHeader(DataText& data, const PageContent& content) {
+  const IndexHeader& header = content.index.header;
+  const IndexFigures& figures = content.figures;
+  data.Key("header").Open('{');
+  data.Key("version").Number(figures.shortHeader ? IndexVersionShort : header.version());
+  data.Key("shortHeader").Bool(figures.shortHeader);
+  data.Key("knownVersion").Bool(figures.knownVersion);
+  data.Key("capacityBytes").Number(header.capacityBytes());
+  data.Key("indexAreaBytes").Number(header.indexAreaBytes());
+  data.Key("blockSize").Number(header.blockSize());
+  data.Key("entryCount").Number(header.entryCount());
+  data.Key("extentCount").Number(header.extentCount());
+  data.Key("flags").Number(header.flags());
+  data.Key("saveInProgress").Bool((header.flags() & FlagSaveInProgress) != 0);
+  data.Key("saveCount").Number(header.saveCount());
+  data.Key("usagePercent").Number(header.usagePercent());
+  data.Close('}');
+
+  data.Key("figures").Open('{');
+  data.Key("indexAreaBlocks").NumberOrNull(figures.indexAreaBlocks);
+  data.Key("capacityBlocks").NumberOrNull(figures.capacityBlocks);
+  data.Key("headerBytes").Number(figures.headerBytes);
+  data.Key("indexBytes").Number(figures.indexBytes);
+  data.Close('}');
+
+  const std::array<std::uint8_t, HeaderBytes> stored = StoredHeaderBytes(content.index, figures);
+  std::string hex;
+  for (const std::uint8_t byte : stored) AppendHex(hex, byte, 2, HexLetters::Lower);
+  data.Key("headerBytes").Text(hex);
+  // [offset, width, field ("" for bytes no field names), value or null, whether they are the tables' bytes]
+  const std::vector<HeaderSpan> spans = HeaderSpans(content.index, figures);
+  data.Column("headerSpans", spans.size(), [&](std::size_t i) {
+    const HeaderSpan& span = spans[i];
+    data.Open('[').Item().Number(span.offset).Item().Number(span.width).Item().Text(span.field);
+    data.Item().NumberOrNull(span.value).Item().Bool(span.tableBytes).Close(']');
+  });
+  const std::vector<TableSpan> tables = TableSpans(content.index, figures);
+  data.Column("tableSpans", tables.size(), [&](std::size_t i) {
+    const TableSpan& span = tables[i];
+    data.Open('[').Item().Text(span.table).Item().Number(span.offset).Item().Number(span.length);
+    data.Item().Number(span.rows).Close(']');
+  });
+}
+
+// The first `rows` entries and extents, column by column.
+void WriteRows(DataText& data, const CacheIndex& index, std::size_t rows) {
+  const std::size_t entries = std::min(rows, index.entries.size());
+  data.Key("entries").Open('{');
+  data.Column("firstBlock", entries, [&](std::size_t row) { data.Number(index.entries[row].firstBlock); });
+  data.Column("byteLength", entries, [&](std::size_t row) { data.Number(index.entries[row].byteLength); });
+  // As the text report shows them, without the quotes around them.
+  std::string shown;
+  data.Column("name", entries, [&](std::size_t row) {
+    shown.clear();
+    AppendQuotedName(shown, NameUnits(index.names[row]));
+    data.Text(std::string_view(shown).substr(1, shown.size() - 2));
+  });
+  std::vector<std::size_t> unterminated;
+  for (std::size_t row = 0; row < entries; ++row) {
+    if (!IsTerminated(index.names[row])) unterminated.push_back(row);
+  }
+  data.Column("unterminated", unterminated.size(), [&](std::size_t i) { data.Number(unterminated[i]); });
+  data.Close('}');
+
+  const std::size_t extents = std::min(rows, index.extents.size());
+  data.Key("extents").Open('{');
+  data.Column("firstBlock", extents, [&](std::size_t row) { data.Number(index.extents[row].firstBlock); });
+  data.Column("blockCount", extents, [&](std::size_t row) { data.Number(index.extents[row].blockCount); });
+  data.Close('}');
+}
+
+void WriteRanges(DataText& data, std::string_view key, const std::vector<BlockRange>& ranges) {
+  data.Key(key).Open('{');
+  data.Column("first", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].first); });
+  data.Column("count", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].count); });
+  data.Close('}');
+}
+
+// Where the blocks lie, and the whole map drawn as cells.
+void WriteMap(DataText& data, const BlockPlaces& places) {
+  const BlockOverview overview = OverviewOfBlocks(places, MapCells);
+  data.Key("map").Open('{');
+  data.Column("kinds", BlockKinds.size(), [&](std::size_t i) { data.Text(BlockKinds[i]); });
+  data.Key("columns").Number(MapColumns);
+  data.Key("maxCells").Number(MapCells);
+  data.Key("lastBlock").Number(places.lastBlock);
+  data.Key("indexAreaBlocks").Number(places.indexAreaBlocks);
+  data.Key("grownAreaBlocks").Number(places.grownAreaBlocks);
+  data.Key("pastEndBlock").NumberOrNull(places.pastEndBlock);
+  data.Key("blocksPerCell").Number(overview.blocksPerCell);
+  data.Key("cells").Text(overview.cells);
+  data.Close('}');
+}
+
+// The plan's figures; its rows go with the others.
+void WritePlanFigures(DataText& data, const SavePlan& plan) {
+  data.Key("plan").Open('{');
+  data.Key("refused").Bool(plan.refused);
+  data.Key("refusal").Text(plan.refusal);
+  data.Key("estimateBytes").Number(plan.estimateBytes);
+  data.Key("areaBytesBefore").Number(plan.areaBytesBefore);
+  data.Key("areaBytesAfter").Number(plan.areaBytesAfter);
+  data.Key("areaGrows").Bool(plan.areaGrows);
+  data.Key("usagePercentBefore").Number(plan.usagePercentBefore);
+  data.Key("usagePercentNow").NumberOrNull(plan.usagePercentNow);
+  data.Key("usagePercentAfter").Number(plan.usagePercentAfter);
+  data.Key("entryCountAfter").Number(plan.entryCountAfter);
+  data.Key("extentCountAfter").Number(plan.extentCountAfter);
+  data.Key("saveCountAfter").Number(plan.saveCountAfter);
+  data.Key("entriesRemoved").Number(plan.counts.entriesRemoved);
+  data.Key("entriesShortened").Number(plan.counts.entriesShortened);
+  data.Key("extentsRemoved").Number(plan.counts.extentsRemoved);
+  data.Key("extentsShortened").Number(plan.counts.extentsShortened);
+  data.Close('}');
+}
+
+// The rows of one table that a save removes or shortens, with the first block and `lengthKey` (the byte
+// length of an entry, the block count of an extent) after the save: 0 for a removed row.
+template <typename Change, typename Length>
+void WriteChanges(DataText& data, std::string_view key, const std::vector<Change>& changes, std::string_view lengthKey,
+                  Length lengthOf) {
+  data.Key(key).Open('{');
+  data.Column("row", changes.size(), [&](std::size_t i) { data.Number(changes[i].row); });
+  data.Column("shortened", changes.size(), [&](std::size_t i) { data.Number(changes[i].after ? 1 : 0); });
+  data.Column("firstBlockAfter", changes.size(),
+              [&](std::size_t i) { data.Number(changes[i].after ? changes[i].after->firstBlock : 0); });
+  data.Column(lengthKey, changes.size(),
+              [&](std::size_t i) { data.Number(changes[i].after ? lengthOf(*changes[i].after) : 0); });
+  data.Close('}');
+}
+
+void WritePlanRows(DataText& data, const SavePlan& plan) {
+  WriteChanges(data, "planEntries", plan.entries, "byteLengthAfter",
+               [](const EntryRecord& entry) { return entry.byteLength; });
+  WriteChanges(data, "planExtents", plan.extents, "blockCountAfter",
+               [](const BlockExtent& extent) { return extent.blockCount; });
+}
+
+void WriteFindings(DataText& data, const CheckedIndex& check) {
+  const std::deque<Finding>& findings = check.findings;
+  const auto row = [&](std::uint32_t number) {
+    return number == Finding::NoRow ? std::optional<std::uint32_t>() : std::optional<std::uint32_t>(number);
+  };
+  data.Key("findings").Open('{');
+  data.Column("kind", findings.size(), [&](std::size_t i) { data.Text(FindingKindName(findings[i].kind)); });
+  data.Column("message", findings.size(), [&](std::size_t i) { data.Text(check.Message(findings[i])); });
+  data.Column("entry", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].entry)); });
+  data.Column("extent", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].extent)); });
+  data.Column("otherEntry", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].otherEntry)); });
+  data.Column("otherExtent", findings.size(), [&](std::size_t i) { data.NumberOrNull(row(findings[i].otherExtent)); });
+  data.Close('}');
+}
+
+// What the page shows at once, before its script has the rows: everything but the tables, the whole map,
+// and the tables' first rows.
+void WriteOverview(DataText& data, const PageContent& content, const BlockPlaces& places) {
+  data.Open('{');
+  data.Key("program").Text("zentrel-inspect " ZENTREL_VERSION);
+  data.Key("file").Text(content.shownPath);
+  data.Key("fileBytes").NumberOrNull(content.figures.fileBytes);
+  const std::vector<SummaryLine> summary = SummaryLines(content.index, content.figures);
+  data.Column("summary", summary.size(), [&](std::size_t i) {
+    data.Open('[').Item().Text(summary[i].label).Item().Text(summary[i].value).Close(']');
+  });
+  WriteHeader(data, content);
+  data.Key("counts").Open('{');
+  data.Key("entries").Number(content.index.entries.size());
+  data.Key("extents").Number(content.index.extents.size());
+  data.Key("findings").Number(content.check.findings.size());
+  data.Close('}');
+  WriteMap(data, places);
+  data.Key("first").Open('{');
+  WriteRows(data, content.index, FirstRows);
+  data.Close('}');
+  WritePlanFigures(data, content.plan);
+  data.Key("dataChecks").Open('{');
+  data.Key("applies").Bool(content.dataChecks.applies);
+  data.Key("reason").Text(content.dataChecks.reason);
+  data.Close('}');
+  data.Close('}');
+}
+
+void WriteAllRows(DataText& data, const PageContent& content, const BlockPlaces& places) {
+  data.Open('{');
+  WriteRows(data, content.index, std::max(content.index.entries.size(), content.index.extents.size()));
+  WriteRanges(data, "sharedBlocks", places.shared);
+  WriteRanges(data, "trimmedBlocks", places.trimmed);
+  WritePlanRows(data, content.plan);
+  WriteFindings(data, content.check);
+  data.Close('}');
+}
+
+}  // namespace
+
+void WriteHtmlReport(const PageContent& content, const std::function<void(std::string_view)>& write) {
+  const BlockPlaces places = PlaceBlocks(content.index, content.figures, content.plan, content.dataChecks);
+  write(page_assets::BeforeData);
+  {
+    DataText data(write);
+    WriteOverview(data, content, places);
+  }
+  write(page_assets::BetweenDataAndRows);
+  {
+    DataText rows(write);
+    WriteAllRows(rows, content, places);
+  }
+  write(page_assets::AfterRows);
+}
+
+}  // namespace zentrel::inspect

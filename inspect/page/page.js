@@ -1,0 +1,1133 @@
+// The page of one cache, drawn from the data that zentrel-inspect --html put in the page beside this
+// script. Every text of the cache is put into the page with textContent, as text: nothing here makes
+// markup out of data.
+'use strict';
+(function () {
+  // Marks for the benchmark (bench/page_load.mjs): when the script starts, once the browser has read the
+  // whole page, and when its data is parsed.
+  performance.mark('zentrel-script');
+  const data = JSON.parse(document.getElementById('zentrel-data').textContent);
+  performance.mark('zentrel-parsed');
+  const byId = (id) => document.getElementById(id);
+
+  function element(tag, className, text) {
+    const made = document.createElement(tag);
+    if (className) made.className = className;
+    if (text !== undefined) made.textContent = text;
+    return made;
+  }
+
+  function plural(count, one, several) {
+    return count.toLocaleString('en-US') + ' ' + (count === 1 ? one : several);
+  }
+
+  const number = (value) => value.toLocaleString('en-US');
+
+  // "block 7", "blocks 7-9", "no blocks, at block 7", as the text report says it.
+  function describeBlocks(first, count) {
+    if (count === 0) return 'no blocks, at block ' + first;
+    if (count === 1) return 'block ' + first;
+    return 'blocks ' + first + '-' + (first + count - 1);
+  }
+
+  function hex(value, digits) {
+    return '0x' + value.toString(16).toUpperCase().padStart(digits || 0, '0');
+  }
+
+  // ---- The tables as columns --------------------------------------------------------------------------
+  // The page holds its data twice over: before this script what it shows at once (the summary, the whole
+  // map, the first rows), after it every row, read once the browser has the whole page.
+
+  const header = data.header;
+  const blockSize = header.blockSize;
+  const counts = data.counts;
+  const entries = {};
+  const extents = {};
+  let loaded = false; // every row is here
+
+  function takeRows(columns) {
+    entries.count = columns.entries.firstBlock.length;
+    entries.first = Float64Array.from(columns.entries.firstBlock);
+    entries.length = Float64Array.from(columns.entries.byteLength);
+    entries.names = columns.entries.name;
+    entries.unterminated = new Set(columns.entries.unterminated);
+    // Blocks are counted as the store counts them; without a block size no entry has any.
+    entries.blocks = new Float64Array(entries.count);
+    if (blockSize !== 0) {
+      for (let i = 0; i < entries.count; i++) entries.blocks[i] = Math.ceil(entries.length[i] / blockSize);
+    }
+    extents.count = columns.extents.firstBlock.length;
+    extents.first = Float64Array.from(columns.extents.firstBlock);
+    extents.blocks = Float64Array.from(columns.extents.blockCount);
+  }
+  takeRows(data.first);
+
+  // A name as the text report shows it: in quotes, with \\, \", \0, \xHH and \uHHHH for what would not
+  // show as itself (the data holds it so, without the quotes).
+  function shownName(row) {
+    let text = '"' + entries.names[row] + '"';
+    if (entries.unterminated.has(row)) text += ' (no terminating NUL)';
+    return text;
+  }
+
+  // The name's own units, for matching a pattern: the shown form with its escapes undone.
+  const unitsOfEscaped = new Map();
+  function nameUnits(row) {
+    const shown = entries.names[row];
+    if (shown.indexOf('\\') < 0) return shown;
+    let units = unitsOfEscaped.get(row);
+    if (units === undefined) {
+      units = shown.replace(/\\(?:x([0-9A-F]{2})|u([0-9A-F]{4})|(0)|([\\"]))/g, (all, x, u, nul, c) => {
+        if (x) return String.fromCharCode(parseInt(x, 16));
+        if (u) return String.fromCharCode(parseInt(u, 16));
+        if (nul) return '\0';
+        return c;
+      });
+      unitsOfEscaped.set(row, units);
+    }
+    return units;
+  }
+
+  // ---- Name patterns, as zentrel-unpack matches them ----------------------------------------------------
+  // '*' any run of characters ('/' included), '?' one character, "[...]" one of a set ("[!...]" or "[^...]"
+  // for one outside it, a ']' first standing for itself, a '[' without its ']' standing for itself),
+  // anything else itself, case counting; characters are code points. "#N" selects entry N.
+  //
+  // Every element but '*' takes exactly one character, so a pattern is runs of elements between stars: the
+  // first run must match at the start, the last at the end, and each run between them where it first fits
+  // after the one before, which is what the backtracking matcher of zentrel-unpack finds as well, in time
+  // linear in the name.
+
+  const Star = 42;
+  const Question = 63;
+  const Open = 91;
+  const Close = 93;
+
+  // The pattern as runs of elements, split at its stars: each element a code point, Question for '?', or
+  // a set {negated, items: [low, high, ...]}.
+  function parsePattern(text) {
+    const points = Array.from(text, (c) => c.codePointAt(0));
+    const runs = [[]];
+    for (let at = 0; at < points.length; at++) {
+      const point = points[at];
+      if (point === Star) {
+        runs.push([]);
+        continue;
+      }
+      if (point === Open) {
+        let i = at + 1;
+        const negated = i < points.length && (points[i] === 33 || points[i] === 94);
+        if (negated) i++;
+        const setStart = i;
+        const items = [];
+        for (; i < points.length && (points[i] !== Close || i === setStart); i++) {
+          if (i + 2 < points.length && points[i + 1] === 45 && points[i + 2] !== Close) {
+            items.push(points[i], points[i + 2]);
+            i += 2;
+          } else {
+            items.push(points[i], points[i]);
+          }
+        }
+        if (i < points.length) {
+          runs[runs.length - 1].push({ negated, items });
+          at = i;
+          continue;
+        }
+        // No closing ']': the '[' is an ordinary character.
+      }
+      runs[runs.length - 1].push(point);
+    }
+    return runs;
+  }
+
+  function elementMatches(element, c) {
+    if (typeof element === 'number') return element === Question || element === c;
+    let inSet = false;
+    for (let i = 0; i < element.items.length && !inSet; i += 2) inSet = c >= element.items[i] && c <= element.items[i + 1];
+    return inSet !== element.negated;
+  }
+
+  // Whether `run` matches the characters of `name` from `at` on: its units, when `units` (no surrogate
+  // stands among them, so that each unit is a character), or else its code points (an array).
+  function runMatchesAt(run, name, units, at) {
+    for (let k = 0; k < run.length; k++) {
+      if (!elementMatches(run[k], units ? name.charCodeAt(at + k) : name[at + k])) return false;
+    }
+    return true;
+  }
+
+  function matchesRuns(runs, name, units) {
+    const head = runs[0];
+    if (runs.length === 1) return name.length === head.length && runMatchesAt(head, name, units, 0);
+    const tail = runs[runs.length - 1];
+    if (name.length < head.length + tail.length) return false;
+    if (!runMatchesAt(head, name, units, 0) || !runMatchesAt(tail, name, units, name.length - tail.length)) return false;
+    let at = head.length;
+    const end = name.length - tail.length;
+    for (let r = 1; r < runs.length - 1; r++) {
+      const run = runs[r];
+      // A run that starts with a character of its own is looked for by that character first.
+      const lead = units && typeof run[0] === 'number' && run[0] !== Question ? String.fromCharCode(run[0]) : null;
+      for (;;) {
+        if (lead !== null) at = name.indexOf(lead, at);
+        if (at < 0 || at + run.length > end) return false;
+        if (runMatchesAt(run, name, units, at)) break;
+        at++;
+      }
+      at += run.length;
+    }
+    return true;
+  }
+
+  // Which names hold a surrogate, worked out once for all names (once every row is read, or when a
+  // pattern first needs it).
+  let surrogateRows = null;
+  function hasSurrogate(row) {
+    if (surrogateRows === null) {
+      const surrogate = /[\uD800-\uDFFF]/;
+      surrogateRows = new Uint8Array(entries.count);
+      for (let i = 0; i < entries.count; i++) surrogateRows[i] = surrogate.test(nameUnits(i)) ? 1 : 0;
+    }
+    return surrogateRows[row] === 1;
+  }
+
+  // A test for the names of one pattern. A pattern with no '?' or '[' (nor a surrogate, which a string
+  // search could find inside a pair) is literal text between stars, found with the string searches.
+  function compilePattern(text) {
+    if (/^#[0-9]+$/.test(text)) return { row: Number(text.slice(1)) };
+    if (!/[?[\uD800-\uDFFF]/.test(text)) {
+      const parts = text.split('*');
+      if (parts.length === 1) return { test: (name) => name === text };
+      const head = parts[0];
+      const tail = parts[parts.length - 1];
+      const middle = parts.slice(1, -1).filter((part) => part !== '');
+      const least = head.length + tail.length;
+      return {
+        test: (name) => {
+          if (name.length < least || !name.startsWith(head) || !name.endsWith(tail)) return false;
+          let at = head.length;
+          const end = name.length - tail.length;
+          for (const part of middle) {
+            const found = name.indexOf(part, at);
+            if (found < 0 || found + part.length > end) return false;
+            at = found + part.length;
+          }
+          return true;
+        },
+      };
+    }
+    const runs = parsePattern(text);
+    return {
+      test: (name, row) => (hasSurrogate(row) ? matchesRuns(runs, Array.from(name, (c) => c.codePointAt(0)), false) : matchesRuns(runs, name, true)),
+    };
+  }
+
+  // ---- Rows on the map ----------------------------------------------------------------------------------
+
+  const figures = data.figures;
+  const plan = data.plan;
+  const places = data.map;
+  const blocksOf = (bytes) => (blockSize === 0 ? 0 : Math.ceil(bytes / blockSize));
+  const areaBlocks = places.indexAreaBlocks;
+  const grownAreaBlocks = places.grownAreaBlocks;
+  // Blocks from here on lie wholly past the end of a file that holds the cache's data.
+  const pastEndBlock = places.pastEndBlock === null ? Infinity : places.pastEndBlock;
+  const lastBlock = places.lastBlock;
+  // [first, end) of the blocks that two rows or more hold, and of those that the next save cuts away.
+  let shared = [];
+  let trims = [];
+  const ranges = (columns) => columns.first.map((first, i) => [first, first + columns.count[i]]);
+
+  // What a cell's colour says, the first that applies, in the order of the data.
+  const KindLabels = {
+    overlap: 'overlap: blocks that two rows or more hold',
+    trim: 'rows the next save removes or shortens',
+    entry: 'entries',
+    extent: 'extents',
+    index: 'the index area',
+    growth: 'the area the next save grows the index area to',
+    beyond: 'beyond the end of the file',
+    free: 'free',
+  };
+  const Kinds = places.kinds.map((name) => ({ name, label: KindLabels[name] }));
+
+  // ---- Selection --------------------------------------------------------------------------------------
+
+  const selection = { entries: new Uint8Array(0), extents: new Uint8Array(0), entryCount: 0, extentCount: 0 };
+  const selectionListeners = [];
+
+  function select(entryRows, extentRows) {
+    if (!loaded) return;
+    selection.entries.fill(0);
+    selection.extents.fill(0);
+    for (const row of entryRows) selection.entries[row] = 1;
+    for (const row of extentRows) selection.extents[row] = 1;
+    selection.entryCount = selection.entries.reduce((sum, v) => sum + v, 0);
+    selection.extentCount = selection.extents.reduce((sum, v) => sum + v, 0);
+    for (const listener of selectionListeners) listener(entryRows, extentRows);
+  }
+
+  // ---- Tables that draw only the rows in view ---------------------------------------------------------
+
+  const RowHeight = 22;
+  const ViewRows = 16;
+  // Browsers cap an element's height; beyond this the scroll position is scaled onto the rows.
+  const MaxScrollPixels = 8000000;
+
+  class VirtualTable {
+    // columns: {title, width, number, text(row), key(row) for sorting (number or string), links(row)}
+    constructor(host, options) {
+      this.columns = options.columns;
+      this.count = options.count;
+      this.rowClass = options.rowClass || (() => '');
+      this.onRowClick = options.onRowClick;
+      this.order = null; // every row in sort order; null for the table's own order
+      this.keep = null; // the rows to show, or null for all
+      this.view = null;
+      this.sortColumn = -1;
+      this.sortDescending = false;
+      this.rows = [];
+      const template = this.columns.map((column) => column.width).join(' ');
+
+      this.root = element('div', 'vt');
+      const head = element('div', 'vt-head');
+      head.style.gridTemplateColumns = template;
+      this.headButtons = this.columns.map((column, index) => {
+        if (!column.key) {
+          head.append(element('span', '', column.title));
+          return null;
+        }
+        const button = element('button', '', column.title);
+        button.type = 'button';
+        button.addEventListener('click', () => this.sortBy(index));
+        head.append(button);
+        return button;
+      });
+      this.body = element('div', 'vt-body');
+      this.spacer = element('div', 'vt-spacer');
+      this.layer = element('div', 'vt-rows');
+      this.body.append(this.spacer, this.layer);
+      this.empty = element('div', 'vt-empty', options.emptyText || 'none');
+      this.root.append(head, this.body, this.empty);
+      host.append(this.root);
+      this.template = template;
+      this.body.addEventListener('scroll', () => this.schedule());
+      this.layer.addEventListener('click', (event) => {
+        const row = event.target.closest('.vt-row');
+        if (row && this.onRowClick && !event.target.closest('button')) this.onRowClick(Number(row.dataset.row), event);
+      });
+      this.refreshView();
+    }
+
+    length() {
+      return this.view ? this.view.length : this.count;
+    }
+
+    rowAt(position) {
+      return this.view ? this.view[position] : position;
+    }
+
+    // The rows in view: the order, less those that `keep` leaves out.
+    refreshView() {
+      if (!this.keep && !this.order) {
+        this.view = null;
+      } else {
+        const kept = new Uint32Array(this.count);
+        let n = 0;
+        for (let position = 0; position < this.count; position++) {
+          const row = this.order ? this.order[position] : position;
+          if (!this.keep || this.keep(row)) kept[n++] = row;
+        }
+        this.view = kept.subarray(0, n);
+      }
+      this.render();
+    }
+
+    setKeep(keep) {
+      this.keep = keep;
+      this.refreshView();
+    }
+
+    sortBy(index) {
+      if (this.locked) return;
+      const column = this.columns[index];
+      this.sortDescending = this.sortColumn === index ? !this.sortDescending : false;
+      this.sortColumn = index;
+      this.order = sortedRows(this.count, column.key);
+      if (this.sortDescending) this.order.reverse();
+      this.headButtons.forEach((button, i) => {
+        if (button) button.setAttribute('aria-sort', i === index ? (this.sortDescending ? 'descending' : 'ascending') : 'none');
+      });
+      this.body.scrollTop = 0;
+      this.refreshView();
+    }
+
+    schedule() {
+      if (this.pending) return;
+      this.pending = true;
+      requestAnimationFrame(() => {
+        this.pending = false;
+        this.render();
+      });
+    }
+
+    geometry() {
+      const total = this.length() * RowHeight;
+      const scrollable = Math.min(total, MaxScrollPixels);
+      const viewHeight = Math.min(ViewRows * RowHeight, Math.max(total, RowHeight));
+      return { total, scrollable, viewHeight };
+    }
+
+    // Brings the row at `position` of the view into view.
+    scrollToPosition(position) {
+      const { total, scrollable, viewHeight } = this.geometry();
+      const wanted = Math.max(0, position * RowHeight - 2 * RowHeight);
+      const virtualRange = Math.max(1, total - viewHeight);
+      this.body.scrollTop = (Math.min(wanted, virtualRange) / virtualRange) * Math.max(0, scrollable - viewHeight);
+      this.render();
+    }
+
+    scrollToRow(row) {
+      for (let position = 0; position < this.length(); position++) {
+        if (this.rowAt(position) === row) {
+          this.scrollToPosition(position);
+          return;
+        }
+      }
+    }
+
+    render() {
+      const count = this.length();
+      const { total, scrollable, viewHeight } = this.geometry();
+      this.body.style.height = viewHeight + 'px';
+      this.body.hidden = count === 0;
+      this.empty.hidden = count !== 0;
+      this.spacer.style.height = scrollable + 'px';
+      const top = this.body.scrollTop;
+      const maxTop = Math.max(0, scrollable - viewHeight);
+      const virtualTop = maxTop > 0 ? (top / maxTop) * Math.max(0, total - viewHeight) : 0;
+      const first = Math.floor(virtualTop / RowHeight);
+      this.layer.style.transform = 'translateY(' + (top - (virtualTop - first * RowHeight)) + 'px)';
+      const shown = Math.min(ViewRows + 1, Math.max(0, count - first));
+      while (this.rows.length < shown) this.rows.push(this.makeRow());
+      for (let k = 0; k < this.rows.length; k++) {
+        const rowElement = this.rows[k];
+        if (k >= shown) {
+          rowElement.hidden = true;
+          continue;
+        }
+        rowElement.hidden = false;
+        this.fill(rowElement, this.rowAt(first + k));
+      }
+    }
+
+    makeRow() {
+      const rowElement = element('div', 'vt-row');
+      rowElement.style.gridTemplateColumns = this.template;
+      for (const column of this.columns) {
+        rowElement.append(element('div', 'vt-cell' + (column.number ? ' number' : '') + (column.className ? ' ' + column.className : '')));
+      }
+      this.layer.append(rowElement);
+      return rowElement;
+    }
+
+    fill(rowElement, row) {
+      rowElement.dataset.row = String(row);
+      rowElement.className = 'vt-row ' + this.rowClass(row);
+      this.columns.forEach((column, index) => {
+        const cell = rowElement.children[index];
+        if (column.links) {
+          cell.replaceChildren();
+          for (const link of column.links(row)) {
+            const button = element('button', 'link', link.text);
+            button.type = 'button';
+            button.addEventListener('click', link.action);
+            cell.append(button);
+          }
+        } else {
+          const text = column.text(row);
+          cell.textContent = text;
+          cell.title = column.titleText ? text : '';
+        }
+      });
+    }
+  }
+
+  // Every row, ordered by `key` and then by row; numbers go through one typed sort of packed keys.
+  function sortedRows(count, key) {
+    const order = new Uint32Array(count);
+    if (count === 0) return order;
+    const numeric = typeof key(0) === 'number';
+    const RowBits = 2 ** 21;
+    if (numeric && count <= RowBits) {
+      const packed = new Float64Array(count);
+      for (let row = 0; row < count; row++) packed[row] = key(row) * RowBits + row;
+      if (packed.every((value) => Number.isSafeInteger(value))) {
+        packed.sort();
+        for (let i = 0; i < count; i++) order[i] = packed[i] % RowBits;
+        return order;
+      }
+    }
+    const keys = new Array(count);
+    for (let row = 0; row < count; row++) {
+      order[row] = row;
+      keys[row] = key(row);
+    }
+    order.sort((a, b) => (keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : a - b));
+    return order;
+  }
+
+  // ---- The summary ------------------------------------------------------------------------------------
+
+  const findingCount = counts.findings;
+
+  function drawSummary() {
+    document.title = 'zentrel-inspect: ' + data.file;
+    byId('file-name').textContent = data.file;
+    const size = data.fileBytes === null ? 'size unknown' : plural(data.fileBytes, 'byte', 'bytes');
+    byId('file-facts').textContent = size + ' \u00b7 ' + data.program;
+    const lines = byId('summary-lines');
+    for (const [label, value] of data.summary) lines.append(element('dt', '', label), element('dd', '', value));
+    const verdict = byId('verdict');
+    verdict.textContent =
+      findingCount === 0 ? 'Sound: the check found nothing.' : 'The check found ' + plural(findingCount, 'thing', 'things') + ' (below).';
+    verdict.className = findingCount === 0 ? 'sound' : 'found';
+    byId('made-by').textContent = 'Written by ' + data.program + '. The page holds its data and loads nothing else.';
+  }
+
+  // ---- The block map ----------------------------------------------------------------------------------
+
+  const MaxCells = places.maxCells;
+  const map = byId('map');
+  map.style.gridTemplateColumns = 'repeat(' + places.columns + ', 14px)';
+  const tip = byId('map-tip');
+  const mapView = { from: 0, to: lastBlock, per: 1, cells: 0 };
+  let cellFacts = null;
+
+  // Adds 1 to the cells that [from, to) touches in `counts` (taken as differences, summed afterwards).
+  function mark(counts, from, to) {
+    const lo = Math.max(from, mapView.from);
+    const hi = Math.min(to, mapView.to);
+    if (lo >= hi) return;
+    counts[Math.floor((lo - mapView.from) / mapView.per)]++;
+    counts[Math.floor((hi - 1 - mapView.from) / mapView.per) + 1]--;
+  }
+
+  function summed(counts) {
+    for (let i = 1; i < counts.length; i++) counts[i] += counts[i - 1];
+    return counts;
+  }
+
+  function computeCells() {
+    const span = mapView.to - mapView.from;
+    mapView.per = Math.max(1, Math.ceil(span / MaxCells));
+    mapView.cells = Math.ceil(span / mapView.per);
+    const n = mapView.cells + 1;
+    if (!loaded) {
+      // Until the rows are read, the whole map as zentrel-inspect drew it: a kind a cell.
+      const facts = { selected: new Int32Array(n) };
+      for (const kind of Kinds) facts[kind.name] = new Int32Array(n);
+      mark(facts.beyond, pastEndBlock, Infinity);
+      summed(facts.beyond);
+      for (let cell = 0; cell < mapView.cells; cell++) facts[Kinds[places.cells.charCodeAt(cell) - 48].name][cell] = 1;
+      cellFacts = facts;
+      return;
+    }
+    const facts = {
+      entry: new Int32Array(n),
+      extent: new Int32Array(n),
+      overlap: new Int32Array(n),
+      trim: new Int32Array(n),
+      growth: new Int32Array(n),
+      index: new Int32Array(n),
+      beyond: new Int32Array(n),
+      selected: new Int32Array(n),
+    };
+    for (let i = 0; i < entries.count; i++) {
+      if (entries.blocks[i] !== 0) mark(facts.entry, entries.first[i], entries.first[i] + entries.blocks[i]);
+    }
+    for (let i = 0; i < extents.count; i++) {
+      if (extents.blocks[i] !== 0) mark(facts.extent, extents.first[i], extents.first[i] + extents.blocks[i]);
+    }
+    for (const [from, to] of shared) mark(facts.overlap, from, to);
+    for (const [from, to] of trims) mark(facts.trim, from, to);
+    mark(facts.index, 0, areaBlocks);
+    mark(facts.growth, areaBlocks, grownAreaBlocks);
+    if (pastEndBlock !== Infinity) mark(facts.beyond, pastEndBlock, Infinity);
+    for (const name of Object.keys(facts)) if (name !== 'selected') summed(facts[name]);
+    cellFacts = facts;
+    markSelectedCells();
+  }
+
+  function markSelectedCells() {
+    const selected = cellFacts.selected;
+    selected.fill(0);
+    if (selection.entryCount !== 0) {
+      for (let i = 0; i < entries.count; i++) {
+        if (selection.entries[i] && entries.blocks[i] !== 0) mark(selected, entries.first[i], entries.first[i] + entries.blocks[i]);
+      }
+    }
+    if (selection.extentCount !== 0) {
+      for (let i = 0; i < extents.count; i++) {
+        if (selection.extents[i] && extents.blocks[i] !== 0) mark(selected, extents.first[i], extents.first[i] + extents.blocks[i]);
+      }
+    }
+    summed(selected);
+  }
+
+  function kindOfCell(cell) {
+    for (const kind of Kinds) {
+      if (kind.name === 'free') break;
+      if (cellFacts[kind.name][cell] > 0) return kind.name;
+    }
+    return 'free';
+  }
+
+  function cellBlocks(cell) {
+    const first = mapView.from + cell * mapView.per;
+    return [first, Math.min(first + mapView.per, mapView.to)];
+  }
+
+  function drawMap() {
+    computeCells();
+    const cells = map.children;
+    while (cells.length > mapView.cells) map.lastChild.remove();
+    while (cells.length < mapView.cells) map.append(element('div', 'cell'));
+    for (let cell = 0; cell < mapView.cells; cell++) {
+      const kind = kindOfCell(cell);
+      const [first, end] = cellBlocks(cell);
+      const cellElement = cells[cell];
+      let className = 'cell k-' + kind;
+      if (kind !== 'beyond' && cellFacts.beyond[cell] > 0) className += ' past-end';
+      if (cellFacts.selected[cell] > 0) className += ' selected';
+      cellElement.className = className;
+      cellElement.dataset.kind = kind;
+      cellElement.dataset.first = String(first);
+      cellElement.dataset.end = String(end);
+    }
+    byId('map-range').textContent =
+      describeBlocks(mapView.from, mapView.to - mapView.from) +
+      (mapView.per === 1 ? ', a block a cell' : ', ' + number(mapView.per) + ' blocks a cell');
+    byId('map-from').value = String(mapView.from);
+    byId('map-to').value = String(mapView.to - 1);
+  }
+
+  function redrawSelectedCells() {
+    markSelectedCells();
+    const cells = map.children;
+    for (let cell = 0; cell < mapView.cells; cell++) cells[cell].classList.toggle('selected', cellFacts.selected[cell] > 0);
+  }
+
+  function zoomTo(from, to) {
+    if (!loaded) return;
+    from = Math.max(0, Math.floor(from));
+    to = Math.min(lastBlock, Math.ceil(to));
+    if (!(to > from)) return;
+    mapView.from = from;
+    mapView.to = to;
+    drawMap();
+  }
+
+  // The rows that hold a block of [from, to).
+  function rowsIn(from, to) {
+    const entryRows = [];
+    const extentRows = [];
+    for (let i = 0; i < entries.count; i++) {
+      if (entries.blocks[i] !== 0 && entries.first[i] < to && entries.first[i] + entries.blocks[i] > from) entryRows.push(i);
+    }
+    for (let i = 0; i < extents.count; i++) {
+      if (extents.blocks[i] !== 0 && extents.first[i] < to && extents.first[i] + extents.blocks[i] > from) extentRows.push(i);
+    }
+    return { entryRows, extentRows };
+  }
+
+  function describeCell(cell) {
+    const [first, end] = cellBlocks(cell);
+    const lines = [describeBlocks(first, end - first)];
+    const kinds = Kinds.filter((kind) => kind.name !== 'free' && cellFacts[kind.name][cell] > 0).map((kind) => kind.label);
+    lines.push(kinds.length === 0 ? 'free' : kinds.join('; '));
+    if (!loaded) {
+      lines.push('(the rows are still being read)');
+      return lines.join('\n');
+    }
+    const { entryRows, extentRows } = rowsIn(first, end);
+    if (entryRows.length !== 0) {
+      const named = entryRows.slice(0, 3).map((row) => 'entry ' + row + ' ' + shownName(row));
+      if (entryRows.length > 3) named.push('and ' + plural(entryRows.length - 3, 'more entry', 'more entries'));
+      lines.push(named.join('\n'));
+    }
+    if (extentRows.length !== 0) {
+      const listed = extentRows.slice(0, 3).map((row) => 'extent ' + row + ' (' + describeBlocks(extents.first[row], extents.blocks[row]) + ')');
+      if (extentRows.length > 3) listed.push('and ' + plural(extentRows.length - 3, 'more extent', 'more extents'));
+      lines.push(listed.join('\n'));
+    }
+    return lines.join('\n');
+  }
+
+  function cellIndexOf(target) {
+    if (!target.classList || !target.classList.contains('cell') || target.parentElement !== map) return -1;
+    return Array.prototype.indexOf.call(map.children, target);
+  }
+
+  function setUpMap() {
+    let dragFrom = -1;
+    let tipCell = -1;
+    map.addEventListener('mouseover', (event) => {
+      const cell = cellIndexOf(event.target);
+      if (cell < 0 || cell === tipCell) return;
+      tipCell = cell;
+      tip.textContent = describeCell(cell);
+      tip.dataset.cell = String(cell);
+      tip.hidden = false;
+      const box = event.target.getBoundingClientRect();
+      tip.style.left = Math.min(box.right + 8, window.innerWidth - 440) + 'px';
+      tip.style.top = box.bottom + 6 + 'px';
+    });
+    map.addEventListener('mouseleave', () => {
+      tip.hidden = true;
+      tipCell = -1;
+    });
+    map.addEventListener('mousedown', (event) => {
+      dragFrom = cellIndexOf(event.target);
+      event.preventDefault();
+    });
+    window.addEventListener('mouseup', (event) => {
+      if (dragFrom < 0) return;
+      const from = dragFrom;
+      dragFrom = -1;
+      for (const dragged of map.querySelectorAll('.dragged')) dragged.classList.remove('dragged');
+      const to = cellIndexOf(event.target);
+      if (to < 0) return;
+      if (to === from) {
+        const [first, end] = cellBlocks(from);
+        const { entryRows, extentRows } = rowsIn(first, end);
+        select(entryRows, extentRows);
+        revealSelection();
+        return;
+      }
+      const lo = Math.min(from, to);
+      const hi = Math.max(from, to);
+      zoomTo(cellBlocks(lo)[0], cellBlocks(hi)[1]);
+    });
+    map.addEventListener('mousemove', (event) => {
+      if (dragFrom < 0) return;
+      const to = cellIndexOf(event.target);
+      if (to < 0) return;
+      const lo = Math.min(dragFrom, to);
+      const hi = Math.max(dragFrom, to);
+      const cells = map.children;
+      for (let cell = 0; cell < cells.length; cell++) cells[cell].classList.toggle('dragged', cell >= lo && cell <= hi && lo !== hi);
+    });
+    byId('map-whole').addEventListener('click', () => zoomTo(0, lastBlock));
+    byId('map-out').addEventListener('click', () => {
+      const span = mapView.to - mapView.from;
+      const middle = mapView.from + span / 2;
+      const wider = span * 4;
+      const from = Math.max(0, middle - wider / 2);
+      zoomTo(from, from + wider);
+    });
+    byId('map-to-selection').addEventListener('click', () => {
+      let from = Infinity;
+      let to = -Infinity;
+      for (let i = 0; i < entries.count; i++) {
+        if (selection.entries[i] && entries.blocks[i] !== 0) {
+          from = Math.min(from, entries.first[i]);
+          to = Math.max(to, entries.first[i] + entries.blocks[i]);
+        }
+      }
+      for (let i = 0; i < extents.count; i++) {
+        if (selection.extents[i] && extents.blocks[i] !== 0) {
+          from = Math.min(from, extents.first[i]);
+          to = Math.max(to, extents.first[i] + extents.blocks[i]);
+        }
+      }
+      if (to > from) zoomTo(from, to);
+    });
+    const go = () => {
+      const from = Number(byId('map-from').value);
+      const last = Number(byId('map-to').value);
+      if (Number.isFinite(from) && Number.isFinite(last)) zoomTo(from, last + 1);
+    };
+    byId('map-go').addEventListener('click', go);
+    for (const id of ['map-from', 'map-to']) {
+      byId(id).addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') go();
+      });
+    }
+    const legend = byId('legend');
+    for (const kind of Kinds) {
+      const item = element('li');
+      item.append(element('span', 'cell k-' + kind.name), element('span', '', kind.label));
+      legend.append(item);
+    }
+    const striped = element('li');
+    striped.append(element('span', 'cell k-entry past-end'), element('span', '', 'stripes: rows past the end of the file'));
+    legend.append(striped);
+    selectionListeners.push(redrawSelectedCells);
+    drawMap();
+  }
+
+  // ---- The tables -------------------------------------------------------------------------------------
+
+  let entryTable = null;
+  let extentTable = null;
+  let nameTest = null; // the compiled pattern, or null for every name
+  let selectedEntriesOnly = false;
+  let selectedExtentsOnly = false;
+
+  function entryKept(row) {
+    if (selectedEntriesOnly && !selection.entries[row]) return false;
+    if (!nameTest) return true;
+    if (nameTest.row !== undefined) return nameTest.row === row;
+    return nameTest.test(nameUnits(row), row);
+  }
+
+  function extentKept(row) {
+    return !selectedExtentsOnly || selection.extents[row] === 1;
+  }
+
+  function countText(table, total, one, several) {
+    const shown = table.length();
+    return shown === total ? plural(total, one, several) : number(shown) + ' of ' + plural(total, one, several);
+  }
+
+  function updateCounts() {
+    if (!loaded) {
+      byId('entry-count').textContent = plural(counts.entries, 'entry', 'entries') + ' (reading them\u2026)';
+      byId('extent-count').textContent = plural(counts.extents, 'extent', 'extents') + ' (reading them\u2026)';
+      return;
+    }
+    let text = countText(entryTable, entries.count, 'entry', 'entries');
+    if (selection.entryCount !== 0) text += ', ' + number(selection.entryCount) + ' selected';
+    byId('entry-count').textContent = text;
+    text = countText(extentTable, extents.count, 'extent', 'extents');
+    if (selection.extentCount !== 0) text += ', ' + number(selection.extentCount) + ' selected';
+    byId('extent-count').textContent = text;
+  }
+
+  // Selects the row when it is not, and the other way round; the change in the count of selected rows.
+  function toggleRow(rows, row) {
+    rows[row] ^= 1;
+    return rows[row] ? 1 : -1;
+  }
+
+  function setUpTables() {
+    const notRead = header.knownVersion ? 'none' : 'not read: the version is unknown';
+    entryTable = new VirtualTable(byId('entries'), {
+      count: entries.count,
+      emptyText: notRead,
+      columns: [
+        { title: 'index', width: '6em', number: true, text: (row) => String(row), key: (row) => row },
+        { title: 'first block', width: '8em', number: true, text: (row) => String(entries.first[row]), key: (row) => entries.first[row] },
+        { title: 'length', width: '8em', number: true, text: (row) => String(entries.length[row]), key: (row) => entries.length[row] },
+        {
+          title: 'blocks',
+          width: '6em',
+          number: true,
+          text: (row) => (blockSize === 0 ? '-' : String(entries.blocks[row])),
+          key: (row) => entries.blocks[row],
+        },
+        { title: 'name', width: 'minmax(0, 1fr)', className: 'name', titleText: true, text: shownName, key: (row) => entries.names[row] },
+      ],
+      rowClass: (row) => (selection.entries[row] ? 'selected' : ''),
+      onRowClick: (row) => {
+        if (!loaded) return;
+        selection.entryCount += toggleRow(selection.entries, row);
+        afterSelectionChange();
+      },
+    });
+    extentTable = new VirtualTable(byId('extents'), {
+      count: extents.count,
+      emptyText: notRead,
+      columns: [
+        { title: 'index', width: '6em', number: true, text: (row) => String(row), key: (row) => row },
+        { title: 'first block', width: '8em', number: true, text: (row) => String(extents.first[row]), key: (row) => extents.first[row] },
+        { title: 'blocks', width: '6em', number: true, text: (row) => String(extents.blocks[row]), key: (row) => extents.blocks[row] },
+        { title: '', width: 'minmax(0, 1fr)', text: () => '' },
+      ],
+      rowClass: (row) => (selection.extents[row] ? 'selected' : ''),
+      onRowClick: (row) => {
+        if (!loaded) return;
+        selection.extentCount += toggleRow(selection.extents, row);
+        afterSelectionChange();
+      },
+    });
+    entryTable.setKeep(entryKept);
+    extentTable.setKeep(extentKept);
+
+    const pattern = byId('name-pattern');
+    let pending = false;
+    const applyPattern = () => {
+      pending = false;
+      if (!loaded) return; // applied once the rows are read
+      const started = performance.now();
+      nameTest = pattern.value === '' ? null : compilePattern(pattern.value);
+      entryTable.body.scrollTop = 0;
+      entryTable.refreshView();
+      updateCounts();
+      performance.measure('zentrel-filter', { start: started, end: performance.now() });
+      byId('entries').dataset.pattern = pattern.value;
+    };
+    pattern.addEventListener('input', () => {
+      if (pending) return;
+      pending = true;
+      requestAnimationFrame(applyPattern);
+    });
+    byId('entries-selected-only').addEventListener('change', (event) => {
+      selectedEntriesOnly = event.target.checked;
+      entryTable.refreshView();
+      updateCounts();
+    });
+    byId('extents-selected-only').addEventListener('change', (event) => {
+      selectedExtentsOnly = event.target.checked;
+      extentTable.refreshView();
+      updateCounts();
+    });
+    byId('clear-selection').addEventListener('click', () => select([], []));
+    selectionListeners.push(() => {
+      entryTable.refreshView();
+      extentTable.refreshView();
+      updateCounts();
+    });
+    updateCounts();
+  }
+
+  function afterSelectionChange() {
+    redrawSelectedCells();
+    entryTable.refreshView();
+    extentTable.refreshView();
+    updateCounts();
+  }
+
+  // Shows the first selected row of each table.
+  function revealSelection() {
+    const firstEntry = selection.entries.indexOf(1);
+    const firstExtent = selection.extents.indexOf(1);
+    if (firstEntry >= 0) entryTable.scrollToRow(firstEntry);
+    if (firstExtent >= 0) extentTable.scrollToRow(firstExtent);
+  }
+
+  function selectAndReveal(entryRows, extentRows) {
+    select(entryRows, extentRows);
+    revealSelection();
+    (entryRows.length !== 0 ? byId('entries') : byId('extents')).scrollIntoView({ block: 'nearest' });
+  }
+
+  // ---- Findings and the save plan ---------------------------------------------------------------------
+
+  function rowLinks(entryRows, extentRows) {
+    const links = [];
+    for (const row of entryRows) links.push({ text: 'entry ' + row, action: () => selectAndReveal([row], []) });
+    for (const row of extentRows) links.push({ text: 'extent ' + row, action: () => selectAndReveal([], [row]) });
+    if (entryRows.length + extentRows.length > 1) {
+      links.push({ text: 'both', action: () => selectAndReveal(entryRows, extentRows) });
+    }
+    return links;
+  }
+
+  let findings = null; // the findings' columns, once the rows are read
+
+  function findingRows(i) {
+    const entryRows = [findings.entry[i], findings.otherEntry[i]].filter((row) => row !== null);
+    const extentRows = [findings.extent[i], findings.otherExtent[i]].filter((row) => row !== null);
+    return { entryRows, extentRows };
+  }
+
+  function setUpFindings(columns) {
+    findings = columns;
+    byId('data-scope').textContent = (data.dataChecks.applies ? 'Data checked: ' : 'Data not checked: ') + data.dataChecks.reason + '.';
+    new VirtualTable(byId('findings'), {
+      count: findingCount,
+      emptyText: 'Nothing: the index is sound.',
+      columns: [
+        { title: 'kind', width: '15em', text: (i) => findings.kind[i], key: (i) => findings.kind[i] },
+        { title: 'finding', width: 'minmax(0, 1fr)', titleText: true, text: (i) => findings.message[i] },
+        {
+          title: 'rows',
+          width: '14em',
+          links: (i) => {
+            const { entryRows, extentRows } = findingRows(i);
+            return rowLinks(entryRows, extentRows);
+          },
+        },
+      ],
+    });
+  }
+
+  function setUpPlan() {
+    const lines = byId('plan-lines');
+    const add = (label, value) => lines.append(element('dt', '', label), element('dd', '', value));
+    if (plan.refused) {
+      add('save', 'refused, writing nothing: ' + plan.refusal);
+      return;
+    }
+    const area = (bytes) => plural(bytes, 'byte', 'bytes') + (blockSize === 0 ? '' : ' (' + describeBlocks(0, blocksOf(bytes)) + ')');
+    add('estimate', plural(plan.estimateBytes, 'byte', 'bytes') + ': the index as a save counts it, in whole blocks');
+    add('index area', plan.areaGrows ? 'grows from ' + area(plan.areaBytesBefore) + ' to ' + area(plan.areaBytesAfter) : 'stays ' + area(plan.areaBytesBefore));
+    const rows = (before, after, removed, shortened) =>
+      number(before) + ' \u2192 ' + number(after) + ': ' + number(removed) + ' removed, ' + number(shortened) + ' shortened';
+    add('entries', rows(counts.entries, plan.entryCountAfter, plan.entriesRemoved, plan.entriesShortened));
+    add('extents', rows(counts.extents, plan.extentCountAfter, plan.extentsRemoved, plan.extentsShortened));
+    let usage = plan.usagePercentBefore + '% recorded';
+    if (plan.usagePercentNow !== null) usage += ' (the entries take ' + plan.usagePercentNow + '% now)';
+    add('usage', usage + ' \u2192 ' + plan.usagePercentAfter + '%');
+    add('save count', header.saveCount + ' \u2192 ' + plan.saveCountAfter);
+  }
+
+  // The rows that the save removes or shortens, once the rows are read.
+  function setUpPlanRows(changes, cuts) {
+    if (plan.refused) return;
+    new VirtualTable(byId('plan-entries'), {
+      count: changes.row.length,
+      emptyText: 'No entry changes.',
+      columns: [
+        { title: 'entry', width: '7em', links: (i) => rowLinks([changes.row[i]], []) },
+        { title: 'change', width: '7em', text: (i) => (changes.shortened[i] ? 'shortened' : 'removed'), key: (i) => changes.shortened[i] },
+        {
+          title: 'before',
+          width: '15em',
+          text: (i) => describeBlocks(entries.first[changes.row[i]], entries.blocks[changes.row[i]]),
+          key: (i) => entries.first[changes.row[i]],
+        },
+        {
+          title: 'after',
+          width: '15em',
+          text: (i) => (changes.shortened[i] ? describeBlocks(changes.firstBlockAfter[i], blocksOf(changes.byteLengthAfter[i])) : '-'),
+        },
+        { title: 'name', width: 'minmax(0, 1fr)', className: 'name', titleText: true, text: (i) => shownName(changes.row[i]) },
+      ],
+    });
+    new VirtualTable(byId('plan-extents'), {
+      count: cuts.row.length,
+      emptyText: 'No extent changes.',
+      columns: [
+        { title: 'extent', width: '7em', links: (i) => rowLinks([], [cuts.row[i]]) },
+        { title: 'change', width: '7em', text: (i) => (cuts.shortened[i] ? 'shortened' : 'removed'), key: (i) => cuts.shortened[i] },
+        {
+          title: 'before',
+          width: '15em',
+          text: (i) => describeBlocks(extents.first[cuts.row[i]], extents.blocks[cuts.row[i]]),
+          key: (i) => extents.first[cuts.row[i]],
+        },
+        { title: 'after', width: 'minmax(0, 1fr)', text: (i) => (cuts.shortened[i] ? describeBlocks(cuts.firstBlockAfter[i], cuts.blockCountAfter[i]) : '-') },
+      ],
+    });
+  }
+
+  // ---- The header's bytes -----------------------------------------------------------------------------
+
+  function setUpHeader() {
+    const bytes = data.headerBytes;
+    const spans = data.headerSpans;
+    const grid = byId('header-hex');
+    const fields = byId('header-fields').tBodies[0];
+    const byteCells = [];
+    const spanRows = [];
+    const spanOfByte = new Int32Array(132);
+    spans.forEach(([offset, width], index) => spanOfByte.fill(index, offset, offset + width));
+
+    const light = (index, on) => {
+      const [offset, width] = spans[index];
+      for (let at = offset; at < offset + width; at++) byteCells[at].classList.toggle('lit', on);
+      spanRows[index].classList.toggle('lit', on);
+    };
+
+    for (let at = 0; at < 132; at++) {
+      if (at % 16 === 0) grid.append(element('span', 'offset', String(at)));
+      const span = spans[spanOfByte[at]];
+      const kind = span[2] !== '' ? 'named' : span[4] ? 'tables' : 'unknown';
+      const cell = element('span', 'hb ' + kind, bytes.substr(2 * at, 2));
+      cell.dataset.span = String(spanOfByte[at]);
+      cell.addEventListener('mouseenter', () => light(spanOfByte[at], true));
+      cell.addEventListener('mouseleave', () => light(spanOfByte[at], false));
+      grid.append(cell);
+      byteCells.push(cell);
+    }
+    spans.forEach(([offset, width, field, value, tableBytes], index) => {
+      const row = element('tr');
+      let shown;
+      if (field === '') {
+        shown = bytes.substr(2 * offset, 2 * width).replace(/(..)(?!$)/g, '$1 ');
+      } else {
+        shown = String(value);
+        if (field === 'version') shown += ' (' + hex(value) + ')';
+        if (field === 'flags') shown += ' (' + hex(value, 8) + ')';
+      }
+      const name = field !== '' ? field : tableBytes ? '(the tables\u2019 first bytes)' : 'unknown bytes';
+      row.append(element('td', 'number', String(offset)), element('td', 'number', String(width)), element('td', field === '' ? 'mark' : '', name), element('td', 'mono', shown));
+      row.dataset.span = String(index);
+      row.addEventListener('mouseenter', () => light(index, true));
+      row.addEventListener('mouseleave', () => light(index, false));
+      fields.append(row);
+      spanRows.push(row);
+    });
+    if (header.shortHeader) {
+      const note = element('td', '', 'A short header ends at byte 63: bytes 64-131 are the tables\u2019 first bytes, which a save would write back as header bytes.');
+      note.colSpan = 4;
+      const noteRow = element('tr');
+      noteRow.append(note);
+      fields.append(noteRow);
+    }
+
+    const parts = byId('table-spans').tBodies[0];
+    for (const [part, offset, length, rows] of data.tableSpans) {
+      const row = element('tr');
+      row.append(element('td', '', part), element('td', 'number', number(offset)), element('td', 'number', number(length)), element('td', 'number', number(rows)));
+      parts.append(row);
+    }
+    let end = 'The index ends at byte ' + number(figures.indexBytes);
+    if (data.fileBytes !== null) end += '; the file holds ' + plural(data.fileBytes, 'byte', 'bytes');
+    if (!header.knownVersion) end += '. The tables were not read: the version is unknown';
+    byId('index-end').textContent = end + '.';
+  }
+
+  // Every row, once the browser has read the whole page: the tables fill, the map is worked out from the
+  // rows, and the findings and the save's rows can be shown.
+  function takeAllRows() {
+    const rows = JSON.parse(byId('zentrel-rows').textContent);
+    performance.mark('zentrel-rows-parsed');
+    takeRows(rows);
+    shared = ranges(rows.sharedBlocks);
+    trims = ranges(rows.trimmedBlocks);
+    selection.entries = new Uint8Array(entries.count);
+    selection.extents = new Uint8Array(extents.count);
+    loaded = true;
+    entryTable.count = entries.count;
+    extentTable.count = extents.count;
+    entryTable.locked = extentTable.locked = false;
+    byId('name-pattern').dispatchEvent(new Event('input'));
+    entryTable.refreshView();
+    extentTable.refreshView();
+    updateCounts();
+    drawMap();
+    setUpFindings(rows.findings);
+    setUpPlanRows(rows.planEntries, rows.planExtents);
+    // What the filter needs to know of every name, worked out while nobody is typing yet.
+    setTimeout(() => hasSurrogate(0), 0);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        performance.mark('zentrel-ready');
+        document.documentElement.dataset.ready = 'yes';
+      }, 0),
+    );
+  }
+
+  drawSummary();
+  setUpMap();
+  setUpTables();
+  entryTable.locked = extentTable.locked = true;
+  setUpPlan();
+  setUpHeader();
+  // Once the map and the first rows are on the screen.
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      performance.mark('zentrel-drawn');
+      document.documentElement.dataset.drawn = 'yes';
+    }, 0),
+  );
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', takeAllRows);
+  } else {
+    takeAllRows();
+  }
+})();

@@ -1,0 +1,155 @@
+#include "inspect/page_output.h"
+
+#include <memory>
+#include <string>
+
+#include "inspect/text_report.h"
+#include "platform/path_text.h"
+#include "platform/read_ahead_file.h"
+
+namespace zentrel::inspect {
+namespace {
+
+NativeString NativeText(std::string_view ascii) { return NativeString(ascii.begin(), ascii.end()); }
+
+class PagePublisher {
+ public:
+  PagePublisher(const InspectRequest& request, const NativePath& cachePath, const CacheFile& cache, Environment env,
+                TextOutput& out, const PageContent& content)
+      : request_(request),
+        cachePath_(cachePath),
+        cache_(cache),
+        files_(env.files),
+        console_(env.console),
+        pages_(env.pages),
+        out_(out),
+        content_(content) {}
+
+  bool Publish() {
+    switch (request_.page) {
+      case PageTarget::StandardOutput:
+        // The bytes as they are: a page's line feeds must not become CR LF on the way.
+        out_.KeepLineFeedsAsGiven();
+        WriteHtmlReport(content_, [this](std::string_view piece) { out_ << piece; });
+        return true;  // a lost standard output is reported once the run ends
+      case PageTarget::NamedFile:
+        return ToNamedFile(request_.pagePath);
+      case PageTarget::BesideTheCache:
+        return BesideTheCache();
+      case PageTarget::None:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  bool ToNamedFile(const NativePath& path) {
+    std::unique_ptr<OpenFile> page = files_.OpenForOutput(path);
+    if (!page) return CannotCreate(path);
+    // Every reason to refuse the file is checked on the open file itself, before any byte of it changes.
+    if (!MayReplace(cache_, page->Identity(), files_.StandardStreamIdentities())) {
+      return Refuse(std::move(page), path, "it may be the cache itself, or where this run's output goes");
+    }
+    if (!page->created()) {
+      ReadAheadFile reads(*page, page->IsRegular());
+      switch (ClassifyExistingOutput(reads, pages_)) {
+        case ExistingOutput::OtherFile:
+          break;
+        case ExistingOutput::Cache:
+        case ExistingOutput::EarlierExtraction:
+          return Refuse(std::move(page), path, "it holds a zentrel index, which a page never replaces");
+        case ExistingOutput::Unknown:
+          return Refuse(std::move(page), path, "what it holds cannot be read, so it is left as it is");
+      }
+    }
+    return Fill(std::move(page), path);
+  }
+
+  bool BesideTheCache() {
+    for (unsigned attempt = 1; attempt <= PageNameAttempts; ++attempt) {
+      const NativePath path = PageBesideTheCache(cachePath_, attempt);
+      std::unique_ptr<OpenFile> page = files_.OpenForOutput(path);
+      if (!page) return CannotCreate(path);
+      if (!page->created()) {
+        page->Close();  // someone's file, left as it was
+        continue;
+      }
+      if (!Fill(std::move(page), path)) return false;
+      WriteSummaryText(out_, content_.shownPath, content_.index, content_.figures);
+      out_ << "  page           " << PathText(path) << '\n';
+      out_.Flush();
+      std::string problem;
+      if (console_.OpenWithDefaultProgram(path, problem)) return true;
+      return Failed(path, "the page could not be opened in a browser: " + problem);
+    }
+    return Failed(PageBesideTheCache(cachePath_, 1),
+                  "no page is written: the first " + std::to_string(PageNameAttempts) + " names are taken");
+  }
+
+  // Writes the page over what the file holds from its start, and cuts what lies past the page's end.
+  bool Fill(std::unique_ptr<OpenFile> page, const NativePath& path) {
+    std::uint64_t written = 0;
+    bool writing = page->Seek(0);
+    WriteHtmlReport(content_, [&](std::string_view piece) {
+      while (writing && !piece.empty()) {
+        std::uint32_t moved = 0;
+        writing = page->Write(piece.data(), static_cast<std::uint32_t>(piece.size()), moved) && moved != 0;
+        piece.remove_prefix(moved);
+        written += moved;
+      }
+    });
+    bool filled = writing && page->SetLength(written);
+    if (!page->Close()) filled = false;
+    if (filled && !page->FlushCreation()) filled = false;
+    if (filled) return true;
+    const bool created = page->created();
+    page.reset();
+    if (created) files_.RemoveFile(path);
+    return Failed(path, created ? "the page could not be written (a full disk, an I/O error), so the file is removed"
+                                : "the page could not be written whole (a full disk, an I/O error)");
+  }
+
+  bool Refuse(std::unique_ptr<OpenFile> page, const NativePath& path, std::string_view why) {
+    const bool created = page->created();
+    page->Close();
+    page.reset();
+    if (created) files_.RemoveFile(path);
+    return Failed(path, "the page is not written there: " + std::string(why));
+  }
+
+  bool CannotCreate(const NativePath& path) {
+    std::string problem = "cannot create the page";
+    if (const std::string reason = files_.LastOpenError(); !reason.empty()) problem += ": " + reason;
+    return Failed(path, problem);
+  }
+
+  bool Failed(const NativePath& path, std::string_view problem) {
+    console_.PrintErrorText(std::string(ProgramName) + ": " + PathText(path) + ": " + std::string(problem) + "\n");
+    return false;
+  }
+
+  const InspectRequest& request_;
+  const NativePath& cachePath_;
+  const CacheFile& cache_;
+  FileSystem& files_;
+  PageMemory& pages_;
+  Console& console_;
+  TextOutput& out_;
+  const PageContent& content_;
+};
+
+}  // namespace
+
+NativePath PageBesideTheCache(const NativePath& cache, unsigned attempt) {
+  NativeString name = cache.filename().stem().native();
+  if (attempt > 1) name += NativeText(" (" + std::to_string(attempt) + ")");
+  name += NativeText(".html");
+  return cache.parent_path() / name;
+}
+
+bool PublishPage(const InspectRequest& request, const NativePath& cachePath, const CacheFile& cache, Environment env,
+                 TextOutput& out, const PageContent& content) {
+  return PagePublisher(request, cachePath, cache, env, out, content).Publish();
+}
+
+}  // namespace zentrel::inspect
