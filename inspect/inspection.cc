@@ -38,7 +38,7 @@ class Inspection {
  public:
   Inspection(const InspectRequest& request, Environment env)
       : request_(request), env_(env), files_(env.files), console_(env.console), pages_(env.pages), out_(env.console) {
-    if (request.csv) listing_ = MakeCsvListing();
+    if (request.csv) listing_ = MakeCsvListing(request.csvForm);
     if (request.ndjson) listing_ = MakeNdjsonListing();
   }
 
