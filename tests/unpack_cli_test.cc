@@ -414,7 +414,8 @@ TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
   EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"empty.zcache"}));
   const ProgramResult help = RunUnpack({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_TRUE(help.output.starts_with(Printed("Usage: zentrel-unpack [-l | -t] [-d DIR] [-o | -n] [--json] CACHE")));
+  EXPECT_TRUE(help.output.starts_with(
+      Printed("Usage: zentrel-unpack [-l | -t | -p] [-d DIR] [-o | -n] [-q] [-x PATTERN]... [--json] CACHE")));
   EXPECT_EQ(RunUnpack({"--version"}).output, Printed("zentrel-unpack " ZENTREL_VERSION "\n"));
 }
 

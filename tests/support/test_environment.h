@@ -390,6 +390,7 @@ class TestConsole final : public Console {
   bool FlushOutput() override { return !outputLost; }
   void KeepLineFeedsAsGiven() override { lineFeedsAsGiven = true; }
   bool ErrorIsTerminal() const override { return errorIsTerminal; }
+  bool OutputIsTerminal() const override { return outputIsTerminal; }
   bool IsThisProcessesOwn() const override { return ownedByThisProcess; }
   void HoldWindowIfOwnedByThisProcess() override { held = ownedByThisProcess; }
   bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
@@ -402,6 +403,7 @@ class TestConsole final : public Console {
   std::string errors;
   bool outputLost = false;
   bool errorIsTerminal = false;
+  bool outputIsTerminal = false;
   bool ownedByThisProcess = false;  // as for a file dropped onto the program
   bool lineFeedsAsGiven = false;
   bool held = false;
