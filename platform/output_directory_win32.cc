@@ -76,11 +76,13 @@ bool IsEntryOf(HANDLE handle, HANDLE parent, const NativeString& name) {
 
 // The folder at `path`, held open, or why there is none. `followLinks` only for the folder the user named;
 // any other is checked to be the entry `name` of the folder `parent`.
-HANDLE OpenFolder(const NativeString& path, bool followLinks, HANDLE parent, const NativeString& name,
+HANDLE OpenFolder(const NativeString& path, bool followLinks, HANDLE parent, const NativeString& name, bool created,
                   PlaceProblem& problem) {
-  HANDLE handle = followLinks ? ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareWithoutDeletion, nullptr,
-                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
-                              : OpenItself(path, FILE_READ_ATTRIBUTES, ShareWithoutDeletion);
+  // A folder this run created may be removed again through its handle, should it stay empty.
+  const DWORD access = FILE_READ_ATTRIBUTES | (created ? DELETE : 0);
+  HANDLE handle = followLinks ? ::CreateFileW(path.c_str(), access, ShareWithoutDeletion, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                              : OpenItself(path, access, ShareWithoutDeletion);
   if (!Opened(handle)) {
     problem = ::GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? PlaceProblem::TooDeep : PlaceProblem::Failed;
     return nullptr;
@@ -248,22 +250,27 @@ std::unique_ptr<SystemOutputFolder> SystemOutputFolder::OpenOrCreate(const Nativ
                                                                      PlaceProblem& problem) {
   NativeString systemPath = SystemPathOf(path);
   created = ::CreateDirectoryW(systemPath.c_str(), nullptr) != 0;
-  HANDLE handle = OpenFolder(systemPath, /*followLinks=*/true, nullptr, {}, problem);
+  HANDLE handle = OpenFolder(systemPath, /*followLinks=*/true, nullptr, {}, created, problem);
   if (!handle) return nullptr;
-  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, nullptr, std::move(systemPath)));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, nullptr, std::move(systemPath), created));
+}
+
+void SystemOutputFolder::RemoveIfEmpty() {
+  if (created_) SetRemovedOnClose(handle_, true);
 }
 
 SystemOutputFolder::~SystemOutputFolder() { ::CloseHandle(handle_); }
 
 std::unique_ptr<OutputFolder> SystemOutputFolder::OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) {
   const NativeString path = PathOf(name);
-  if (path.empty() || (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
+  const bool created = !path.empty() && ::CreateDirectoryW(path.c_str(), nullptr) != 0;
+  if (path.empty() || (!created && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
     problem = PlaceProblem::Failed;
     return nullptr;
   }
-  HANDLE handle = OpenFolder(path, /*followLinks=*/false, handle_, name, problem);
+  HANDLE handle = OpenFolder(path, /*followLinks=*/false, handle_, name, created, problem);
   if (!handle) return nullptr;
-  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, this, name));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, this, name, created));
 }
 
 std::unique_ptr<CreatedFile> SystemOutputFolder::CreateNewFile(const NativeString& name, PlaceProblem& problem) {

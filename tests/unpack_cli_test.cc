@@ -376,15 +376,25 @@ TEST(UnpackCli, LongNamesAreShortenedInMessagesOnly) {
 }
 
 // A name longer than any path the system takes fails its entry, and nothing is written anywhere else:
-// a system that counted such a path short would reach a file beside the folder (Wine does).
+// a system that counted such a path short would reach a file beside the folder (Wine does). Neither are
+// the folders it made for them left behind, empty: DIR itself and the folders on an entry's path.
 TEST(UnpackCli, NameLongerThanAnyPathWritesNothing) {
   TempDir dir;
-  const fs::path input = Written(dir, "long.zcache", DataCache({Entry(std::u16string(65533, u'x'), 300, 10)}));
-  const ProgramResult result = RunUnpack({"-d", dir / "out", input});
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_TRUE(Contains(result.errors, Printed(" (65533 characters): failed: its file cannot be created\n")))
-      << result.errors.substr(0, 300);
-  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"long.zcache"}));
+  const fs::path input = Written(dir, "long.zcache",
+                                 DataCache({Entry(std::u16string(65533, u'x'), 300, 10),
+                                            Entry(u"deep/er/" + std::u16string(300, u'y'), 301, 10)}));
+  fs::create_directory(dir / "there");
+  for (const fs::path& out : {dir / "out", dir / "there"}) {
+    const ProgramResult result = RunUnpack({"-d", out, input});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(Contains(result.errors, Printed(" (65533 characters): failed: its file cannot be created\n")))
+        << result.errors.substr(0, 300);
+    EXPECT_TRUE(Contains(result.errors, Printed(" (308 characters): failed: its file cannot be created\n")))
+        << result.errors.substr(0, 300);
+    EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"long.zcache"}));
+  }
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_TRUE(fs::is_empty(dir / "there"));  // a folder that was there before stays
 }
 
 TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
@@ -433,12 +443,14 @@ TEST(UnpackCli, CommandLinesAsPeopleTypeThem) {
   const fs::path odd = std::string("out caf\xE9 \xFF");
   const std::string oddShown = "out caf\\xE9 \\xFF";
 #endif
+  const fs::path attachedOdd = fs::path("-x").native() + odd.native();
   struct Case {
     std::vector<fs::path> arguments;  // run in a folder that holds the cache as c.zcache, and as -x
     int status;
     std::string output;  // all of standard output, as printed
     fs::path folder;     // where the entries go; empty when none is made
     std::set<std::string> files;
+    std::string errors;
   };
   const std::string written = "written: 5 of 5 entries (76512 bytes) into ";
   const std::string listing = "index  first block  length  name\n";
@@ -476,8 +488,19 @@ TEST(UnpackCli, CommandLinesAsPeopleTypeThem) {
        listing + "    3           20     512  \"notes.md\"\n1 entry, 512 bytes\n",
        "",
        {}},
+      // A pattern reaches the program unit for unit, as its message shows, attached or not.
+      {{"-l", "c.zcache", odd},
+       1,
+       listing + "0 entries, 0 bytes\n",
+       "",
+       {},
+       "zentrel-unpack: no entry matches " + oddShown + "\n"},
+      {{"-dout", attachedOdd, "--exclude", odd, "c.zcache"}, 0, written + "out\n", "out", all},
+#ifndef _WIN32
+      // Wine cannot create a name that holds a surrogate standing alone; POSIX names are bytes.
       {{"-d", odd, "c.zcache"}, 0, written + oddShown + "\n", odd, all},
       {{fs::path("-d").native() + odd.native(), "c.zcache"}, 0, written + oddShown + "\n", odd, all},
+#endif
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -487,7 +510,7 @@ TEST(UnpackCli, CommandLinesAsPeopleTypeThem) {
     fs::copy_file(input, dir / "-x");
     const ProgramResult result = RunUnpack(c.arguments, dir.path());
     EXPECT_EQ(result.exitStatus, c.status) << result.errors;
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, Printed(c.errors));
     EXPECT_EQ(result.output, Printed(c.output));
     // Compared as the system's own names, which need not be UTF-8.
     std::set<fs::path> made;
@@ -498,7 +521,7 @@ TEST(UnpackCli, CommandLinesAsPeopleTypeThem) {
     made.erase("-x");
     std::set<fs::path> expected;
     for (const std::string& file : c.files) expected.insert((c.folder / fs::u8path(file)).lexically_normal());
-    EXPECT_EQ(made, expected);
+    EXPECT_TRUE(made == expected) << made.size() << " files made";  // the names need not print
   }
 }
 

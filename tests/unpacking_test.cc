@@ -171,7 +171,7 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
        Lines({catFailed + "its file cannot be created", notesFailed + "its file cannot be created",
               "entry 0 \"readme.txt\": failed: its file cannot be created", bigFailed + "its file cannot be created"}),
        1,
-       {{Out, After::Folder}, {Photos, After::Folder}}},
+       {}},  // the folders it made for nothing are gone again
       {"a write fails inside an entry",
        [](TestFileSystem& fs) { fs.output.failingWrite = 4; },
        {},
@@ -185,6 +185,16 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
        },
        {},
        Lines({catFailed + "its file cannot be written: it would pass the file-size limit"}),
+       1,
+       {{Out, After::Folder}, {Readme, After::EntryData, 0}, {Notes, After::EntryData, 2}, {Big, After::EntryData, 3}}},
+      {"a folder that was there before stays, empty as it was",
+       [](TestFileSystem& fs) {
+         fs.AddFolder(Out);
+         fs.AddFolder(Photos);
+         fs.output.failingWrite = 0;
+       },
+       {},
+       Lines({catFailed + "its file cannot be written: Injected failure"}),
        1,
        AllWrittenBut(1)},
       {"a close fails",

@@ -159,6 +159,8 @@ class Unpacking {
       }
     }
     ForEachInFileOrder(cache, record, root.get());
+    // A folder the run made and then put nothing into goes again, as one never made for nothing.
+    if (root) root->RemoveIfEmpty();
     return true;
   }
 
