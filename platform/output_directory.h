@@ -110,9 +110,9 @@ class SystemOutputFolder final : public OutputFolder {
   std::unique_ptr<ExistingFile> OpenExistingFile(const NativeString& name, PlaceProblem& problem) override;
   std::unique_ptr<CreatedFile> CreateReplacement(std::unique_ptr<ExistingFile> old, PlaceProblem& problem) override;
   bool created() const override { return created_; }
-  // POSIX removes the folder by its name in its parent, which only an empty folder lets go; Windows marks it
-  // for removal through its own handle (opened with DELETE access for a folder it created), which only an
-  // empty folder takes, and it goes when the handle closes.
+  // POSIX removes the folder by its name in its parent, which only an empty folder lets go; Windows closes
+  // the folder and opens it again by that name, checked as before, to mark it for removal through that
+  // handle, which only an empty folder takes.
   void RemoveIfEmpty() override;
 
  private:
