@@ -73,8 +73,8 @@ TEST(NotAnIndex, EveryModeOfBothProgramsGivesTheSameAnswer) {
       {"notes.txt", Text(notes), "not a zentrel index (version 0x6F4E2023 is not one this program reads)", 132},
       {"short.txt", Text("# Notes\n"), "not a zentrel index (version 0x6F4E2023 is not one this program reads)", 8},
       {"later.zcache", later.Bytes(), "not a zentrel index (version 0x10018 is not one this program reads)", 132},
-      {"two.bin", Text("ab"), "cannot load the index: the file ends after 2 bytes, before the end of a header (132 bytes)",
-       0},
+      {"two.bin", Text("ab"),
+       "cannot load the index: the file ends after 2 bytes, before the end of a header (132 bytes)", 0},
   };
   for (const File& file : files) {
     for (const Mode& mode : Modes()) {
