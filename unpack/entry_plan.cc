@@ -9,7 +9,7 @@
 namespace zentrel::unpack {
 
 std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>& rows,
-                                      std::optional<std::uint64_t> fileBytes, NameClaims& claims) {
+                                      std::optional<std::uint64_t> fileBytes, NameClaims* claims) {
   const std::uint64_t blockSize = index.header.blockSize();
   std::vector<PlannedEntry> plans;
   plans.reserve(rows.size());
@@ -20,17 +20,17 @@ std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector
     plan.firstBlock = record.firstBlock;
     plan.byteLength = record.byteLength;
     plan.offset = record.firstBlock * blockSize;
-    const SafeName safe = MakeSafeName(NameUnits(index.names[row]));
-    if (safe.components.empty()) {
+    const SafeName safe = claims ? MakeSafeName(NameUnits(index.names[row])) : SafeName{};
+    if (claims && safe.components.empty()) {
       plan.skipped = "its name is empty";
     } else if (blockSize == 0 && record.byteLength != 0) {
       plan.skipped = "the block size is 0, so its data has no place in the file";
     } else if (fileBytes && record.byteLength != 0 &&
                (plan.offset > *fileBytes || record.byteLength > *fileBytes - plan.offset)) {
       plan.skipped = "its data runs past the end of the file";
-    } else {
+    } else if (claims) {
       bool claimedAnother = false;
-      std::u16string path = JoinComponents(claims.Claim(safe.components, claimedAnother));
+      std::u16string path = JoinComponents(claims->Claim(safe.components, claimedAnother));
       plan.renamed = safe.changed || claimedAnother;
       if (path != NameUnits(index.names[row])) plan.path = std::move(path);
     }
