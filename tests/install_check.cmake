@@ -89,10 +89,10 @@ else()
       fail("${program}.1 does not carry version ${VERSION}: ${title}")
     endif()
     if(MANDOC)
-      execute_process(COMMAND ${MANDOC} -T lint -W style ${PREFIX}/share/man/man1/${program}.1
+      execute_process(COMMAND ${MANDOC} -T lint -W all ${PREFIX}/share/man/man1/${program}.1
                       OUTPUT_VARIABLE lint ERROR_VARIABLE lint RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
-        fail("mandoc -T lint -W style ${program}.1: ${lint}")
+        fail("mandoc -T lint -W all ${program}.1: ${lint}")
       endif()
     endif()
   endforeach()
