@@ -132,8 +132,8 @@ class PagePublisher {
   const NativePath& cachePath_;
   const CacheFile& cache_;
   FileSystem& files_;
-  PageMemory& pages_;
   Console& console_;
+  PageMemory& pages_;
   TextOutput& out_;
   const PageContent& content_;
 };
