@@ -1,5 +1,7 @@
 #include "inspect/index_check.h"
 
+#include <algorithm>
+
 #include "index/format.h"
 #include "inspect/block_ranges.h"
 #include "text/number_text.h"
@@ -35,7 +37,7 @@ class Checker {
   Checker(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan)
       : index_(index), figures_(figures), plan_(plan) {}
 
-  std::deque<Finding> Run() {
+  Findings Run() {
     CheckHeader();
     if (figures_.indexBytes > index_.header.indexAreaBytes()) Add(FindingKind::IndexExceedsArea);
     if (plan_.refused) {
@@ -59,12 +61,8 @@ class Checker {
 
   void CheckRows() {
     const std::uint32_t blockSize = index_.header.blockSize();
-    std::vector<BlockRange> entries;
-    entries.reserve(index_.entries.size());
-    for (const EntryRecord& entry : index_.entries) entries.push_back(EntryBlocks(entry, blockSize));
-    std::vector<BlockRange> extents;
-    extents.reserve(index_.extents.size());
-    for (const BlockExtent& extent : index_.extents) extents.push_back(ExtentBlocks(extent));
+    const EntryBlockRanges entries(index_.entries, blockSize);
+    const ExtentBlockRanges extents(index_.extents);
 
     const std::uint64_t areaBlocks = *figures_.indexAreaBlocks;
     const auto inArea = [areaBlocks](const BlockRange& range) { return range.first < areaBlocks; };
@@ -85,22 +83,17 @@ class Checker {
 
   // A finding of `kind` for each row of `ranges` that `applies` picks, naming it as `row` (an entry or an
   // extent).
-  template <typename Test>
-  void AddForRows(const std::vector<BlockRange>& ranges, FindingKind kind, std::uint32_t Finding::*row,
-                  const Test& applies) {
+  template <typename Ranges, typename Test>
+  void AddForRows(const Ranges& ranges, FindingKind kind, std::uint32_t Finding::*row, const Test& applies) {
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-      if (applies(ranges[i])) Add(kind).*row = Row(i);
+      if (applies(ranges[i])) findings_.Add(kind, row, Row(i));
     }
   }
 
   // A finding of `kind` for each overlap, naming its two rows as `row` and `other`.
   void AddOverlaps(const std::vector<Overlap>& overlaps, FindingKind kind, std::uint32_t Finding::*row,
                    std::uint32_t Finding::*other) {
-    for (const Overlap& overlap : overlaps) {
-      Finding& finding = Add(kind);
-      finding.*row = Row(overlap.row);
-      finding.*other = Row(overlap.other);
-    }
+    for (const Overlap& overlap : overlaps) findings_.Add(kind, row, Row(overlap.row), other, Row(overlap.other));
   }
 
   // The file holds the data: every row's blocks must lie within it, and no entry's data may begin inside
@@ -112,32 +105,66 @@ class Checker {
       const EntryRecord& entry = index_.entries[row];
       if (entry.byteLength == 0) continue;  // no data to hold
       const std::uint64_t start = EntryStart(entry, blockSize);
-      if (start < figures_.indexBytes) Add(FindingKind::EntryOverlapsIndex).entry = Row(row);
-      if (start + entry.byteLength > fileBytes) Add(FindingKind::EntryBeyondEndOfFile).entry = Row(row);
+      if (start < figures_.indexBytes) findings_.Add(FindingKind::EntryOverlapsIndex, &Finding::entry, Row(row));
+      if (start + entry.byteLength > fileBytes) {
+        findings_.Add(FindingKind::EntryBeyondEndOfFile, &Finding::entry, Row(row));
+      }
     }
     for (std::size_t row = 0; row < index_.extents.size(); ++row) {
       const BlockRange blocks = ExtentBlocks(index_.extents[row]);
       if (blocks.count == 0) continue;
       if (static_cast<Wide128>(blocks.end()) * blockSize > fileBytes) {
-        Add(FindingKind::ExtentBeyondEndOfFile).extent = Row(row);
+        findings_.Add(FindingKind::ExtentBeyondEndOfFile, &Finding::extent, Row(row));
       }
     }
   }
 
   static std::uint32_t Row(std::size_t row) { return static_cast<std::uint32_t>(row); }
 
-  Finding& Add(FindingKind kind) {
-    findings_.push_back({.kind = kind});
-    return findings_.back();
-  }
+  void Add(FindingKind kind) { findings_.Add(kind); }
 
   const CacheIndex& index_;
   const IndexFigures& figures_;
   const SavePlan& plan_;
-  std::deque<Finding> findings_;
+  Findings findings_;
 };
 
 }  // namespace
+
+Finding Findings::operator[](std::size_t i) const {
+  // The last run that starts at or before i.
+  const auto after =
+      std::upper_bound(runs_.begin(), runs_.end(), i, [](std::size_t at, const Run& run) { return at < run.start; });
+  const Run& run = *(after - 1);
+  Finding finding{.kind = run.kind};
+  const std::size_t perFinding = run.otherField != nullptr ? 2 : 1;
+  if (run.field != nullptr) finding.*run.field = run.rows[(i - run.start) * perFinding];
+  if (run.otherField != nullptr) finding.*run.otherField = run.rows[(i - run.start) * perFinding + 1];
+  return finding;
+}
+
+Findings::Run& Findings::RunFor(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t Finding::*otherField) {
+  if (runs_.empty() || runs_.back().kind != kind || runs_.back().field != field ||
+      runs_.back().otherField != otherField) {
+    runs_.push_back({.kind = kind, .field = field, .otherField = otherField, .start = size_});
+  }
+  ++size_;
+  ++runs_.back().count;
+  return runs_.back();
+}
+
+void Findings::Add(FindingKind kind) { RunFor(kind, nullptr, nullptr); }
+
+void Findings::Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row) {
+  RunFor(kind, field, nullptr).rows.push_back(row);
+}
+
+void Findings::Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row,
+                   std::uint32_t Finding::*otherField, std::uint32_t other) {
+  std::vector<std::uint32_t>& rows = RunFor(kind, field, otherField).rows;
+  rows.push_back(row);
+  rows.push_back(other);
+}
 
 std::string_view FindingKindName(FindingKind kind) {
   switch (kind) {

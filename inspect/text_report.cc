@@ -134,7 +134,7 @@ void WriteDataScopeText(TextOutput& out, const DataCheckScope& scope) {
 }
 
 void WriteFindingsText(TextOutput& out, const CheckedIndex& check) {
-  const std::deque<Finding>& findings = check.findings;
+  const Findings& findings = check.findings;
   if (findings.empty()) {
     out << "  check: sound, nothing found\n";
     return;
