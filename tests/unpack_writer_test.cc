@@ -143,7 +143,8 @@ TEST(EntryWriter, NameThatMeetsAFileOfThisRunTakesTheNextSuffix) {
     ASSERT_EQ(extraction.writer->Write(first, u"folder/notes.md").status, EntryStatus::Written);
     PlannedEntry second = Plan(100, 200);
     EXPECT_EQ(extraction.writer->Write(second, u"folder/notes.md").status, EntryStatus::Written);
-    EXPECT_EQ(std::string(second.path.begin(), second.path.end()), "folder/notes (3).md");
+    ASSERT_TRUE(second.path);
+    EXPECT_EQ(std::string(second.path->begin(), second.path->end()), "folder/notes (3).md");
     EXPECT_TRUE(second.renamed);
     const fs::path folder = extraction.dir / "out" / "folder";
     EXPECT_EQ(ReadBytes(folder / "notes.md"), std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));

@@ -110,7 +110,7 @@ class Unpacking {
     if (request_.mode != Mode::Test) record.directory = PathText(directory);
     record.directoryPath = directory;
     for (std::size_t i = 0; i < record.plans.size(); ++i) {
-      if (!record.plans[i].skipped.empty()) record.outcomes[i] = {EntryStatus::Skipped, record.plans[i].skipped};
+      if (!record.plans[i].skipped().empty()) record.outcomes.Set(i, {EntryStatus::Skipped, record.plans[i].skipped()});
     }
     return record;
   }
@@ -123,7 +123,7 @@ class Unpacking {
     if (request_.mode == Mode::Extract) {
       // No folder is made for nothing: a cache whose entries are all skipped leaves no trace.
       if (std::none_of(record.plans.begin(), record.plans.end(),
-                       [](const PlannedEntry& plan) { return plan.skipped.empty(); })) {
+                       [](const PlannedEntry& plan) { return plan.skipped().empty(); })) {
         for (std::size_t i = 0; i < record.plans.size(); ++i) ReportProblem(cache.index, record, i, nullptr);
         return true;
       }
@@ -148,12 +148,12 @@ class Unpacking {
     DataCopier copier(*cache.file, progress);
     std::optional<EntryWriter> writer;
     if (root) writer.emplace(*root, request_.existing, cache.file->Identity(), copier, &claims_);
-    for (const std::size_t i : InFileOrder(record.plans)) {
+    for (const std::uint32_t i : InFileOrder(record.plans)) {
       PlannedEntry& plan = record.plans[i];
-      if (plan.skipped.empty()) {
-        record.outcomes[i] =
-            writer ? writer->Write(plan, PlannedPath(plan, cache.index))
-                   : copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, nullptr), EntryStatus::Tested, nullptr);
+      if (plan.skipped().empty()) {
+        record.outcomes.Set(i, writer ? writer->Write(plan, PlannedPath(plan, cache.index))
+                                      : copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, nullptr),
+                                                         EntryStatus::Tested, nullptr));
       }
       ReportProblem(cache.index, record, i, &progress);
       progress.AddEntry();
@@ -163,7 +163,9 @@ class Unpacking {
 
   int Report(const CacheIndex& index, const RunRecord& record) {
     bool incomplete = incomplete_;
-    for (const EntryOutcome& outcome : record.outcomes) incomplete = incomplete || !Succeeded(outcome.status);
+    for (std::size_t i = 0; i < record.outcomes.size(); ++i) {
+      incomplete = incomplete || !Succeeded(record.outcomes[i].status);
+    }
     TextOutput out(console_);
     if (request_.json) {
       WriteManifestJson(out, record, index);
@@ -183,13 +185,13 @@ class Unpacking {
 
   static std::uint64_t TotalBytes(const RunRecord& record) {
     std::uint64_t total = 0;
-    for (const PlannedEntry& plan : record.plans) total += plan.skipped.empty() ? plan.byteLength : 0;
+    for (const PlannedEntry& plan : record.plans) total += plan.skipped().empty() ? plan.byteLength : 0;
     return total;
   }
 
   // A message on standard error for an entry that was not handled as asked; -n's kept files are no problem.
   void ReportProblem(const CacheIndex& index, const RunRecord& record, std::size_t i, ProgressLine* progress) {
-    const EntryOutcome& outcome = record.outcomes[i];
+    const EntryOutcome outcome = record.outcomes[i];
     if (Succeeded(outcome.status)) return;
     if (progress) progress->Clear();
     const PlannedEntry& plan = record.plans[i];
