@@ -26,8 +26,8 @@ Also replays the tool's own system file calls with nothing between them (file-ca
 tool's peak resident memory against the index size, a save whose growth trims every entry, and two hostile
 files: a header alone that claims four billion entries, and 200 MiB of table that claims as many. Prints a
 table and the targets' verdicts, and writes build/bench/results.csv and build/bench/results.png. Needs
-hyperfine, GNU time, gnuplot, tar and strace (apt-get install hyperfine time gnuplot-nox tar strace). Uses only the standard
-library.
+hyperfine, GNU time, gnuplot, tar and strace (apt-get install hyperfine time gnuplot-nox tar strace). Uses
+only the standard library.
 """
 
 import argparse
@@ -82,11 +82,11 @@ def run(command, **kwargs):
 
 
 def require_tools():
-    missing = [tool for tool in ("hyperfine", "dd", "gnuplot") if shutil.which(tool) is None]
+    missing = [tool for tool in ("hyperfine", "dd", "gnuplot", "tar", "strace") if shutil.which(tool) is None]
     if not Path("/usr/bin/time").exists():
         missing.append("/usr/bin/time")
     if missing:
-        sys.exit(f"missing {', '.join(missing)}: apt-get install hyperfine time gnuplot-nox")
+        sys.exit(f"missing {', '.join(missing)}: apt-get install hyperfine time gnuplot-nox tar strace")
 
 
 def generate(path, entries, inside_percent):
