@@ -8,20 +8,12 @@
 #
 # The files live in a new directory in PARENT-DIR, removed at the end.
 #
-# The emulator's words are CMake's: `env NAME=VALUE... wine`, no word holding a single quote.
 set -eu
-environment="" emulator=""
-while [ "$1" != "--" ]; do
-  environment="$emulator"
-  emulator="$emulator '$1'"
-  shift
-done
-shift
+. "$(dirname "$0")/wine_emulator.sh"
 tool=$1 make_cache=$2
 mkdir -p "$3"
 work=$(mktemp -d "$3/cut-write.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-run() { eval "$emulator \"\$@\""; }
 
 # The limit must not reach the Wine server, which keeps the prefix's files: it is started first, and
 # stays a few seconds after its last program.

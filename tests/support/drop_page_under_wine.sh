@@ -8,19 +8,13 @@
 #   drop_page_under_wine.sh EMULATOR-WORD... -- INSPECT SAMPLE ON-CONSOLE PARENT-DIR
 #
 # The files live in a new directory in PARENT-DIR, removed at the end. The emulator's words are CMake's:
-# `env NAME=VALUE... wine`, no word holding a single quote.
+# `env NAME=VALUE... wine` (support/wine_emulator.sh).
 set -eu
-emulator=""
-while [ "$1" != "--" ]; do
-  emulator="$emulator '$1'"
-  shift
-done
-shift
+. "$(dirname "$0")/wine_emulator.sh"
 inspect=$1 sample=$2 on_console=$3
 mkdir -p "$4"
 work=$(mktemp -d "$4/drop-page.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-run() { eval "$emulator \"\$@\""; }
 
 cp "$sample" "$work/dropped.zcache"
 opened="Z:$(printf '%s' "$work/opened.txt" | tr / '\\')"

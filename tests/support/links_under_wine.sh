@@ -7,20 +7,12 @@
 #   links_under_wine.sh EMULATOR-WORD... -- UNPACK MAKE-SAMPLE-CACHE PARENT-DIR
 #
 # The files live in a new directory in PARENT-DIR, removed at the end.
-#
-# The emulator's words are CMake's: `env NAME=VALUE... wine`, no word holding a single quote.
 set -eu
-emulator=""
-while [ "$1" != "--" ]; do
-  emulator="$emulator '$1'"
-  shift
-done
-shift
+. "$(dirname "$0")/wine_emulator.sh"
 unpack=$1 make_cache=$2
 mkdir -p "$3"
 work=$(mktemp -d "$3/links.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-run() { eval "$emulator \"\$@\""; }
 
 run "$make_cache" "$work/cache.zcache" --with-data >/dev/null
 mkdir -p "$work/out" "$work/elsewhere"
