@@ -1,6 +1,7 @@
 #include "inspect/block_ranges.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace zentrel::inspect {
 namespace {
@@ -31,9 +32,23 @@ BlockRange EntryBlocks(const EntryRecord& entry, std::uint32_t blockSize) {
 BlockRange ExtentBlocks(const BlockExtent& extent) { return {extent.firstBlock, extent.blockCount}; }
 
 std::string DescribeBlocks(const BlockRange& range) {
-  if (range.count == 0) return "no blocks, at block " + std::to_string(range.first);
-  if (range.count == 1) return "block " + std::to_string(range.first);
-  return "blocks " + std::to_string(range.first) + "-" + std::to_string(range.end() - 1);
+  std::string out;
+  AppendBlocks(out, range);
+  return out;
+}
+
+void AppendBlocks(std::string& out, const BlockRange& range) {
+  out += range.count == 0 ? "no blocks, at block " : range.count == 1 ? "block " : "blocks ";
+  AppendDecimal(out, range.first);
+  if (range.count > 1) {
+    out += '-';
+    AppendDecimal(out, range.end() - 1);
+  }
+}
+
+void AppendDecimal(std::string& out, std::uint64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 template <typename Ranges>

@@ -114,6 +114,8 @@ struct CheckedIndex {
 
   // One sentence for people: "entry 1 (blocks 100-103) overlaps entry 0 (blocks 99-101)".
   std::string Message(const Finding& finding) const;
+  // The same appended to `out`.
+  void AppendMessage(std::string& out, const Finding& finding) const;
 };
 
 // Everything about `index` that a sound index does not have: an unknown version, the save-in-progress

@@ -140,9 +140,13 @@ void WriteFindingsText(TextOutput& out, const CheckedIndex& check) {
     return;
   }
   out << "  check: " << std::to_string(findings.size()) << (findings.size() == 1 ? " finding\n" : " findings\n");
+  std::string line;
   for (const Finding& finding : findings) {
     if (out.lost()) return;
-    out << "    " << check.Message(finding) << '\n';
+    line = "    ";
+    check.AppendMessage(line, finding);
+    line += '\n';
+    out << line;
   }
 }
 
