@@ -10,15 +10,15 @@
 _zentrel_options() {
   case $1 in
     zentrel-hdr) echo "--help -h --version" ;;
-    zentrel-inspect) echo "--json --entries --header --plan --check --csv --ndjson --diff --data --html --help --version --" ;;
-    zentrel-unpack) echo "-l -t -d -o -n --json --help --version --" ;;
+    zentrel-inspect) echo "--json --entries --header --plan --check --csv --csv=spreadsheet --csv=exact --ndjson --diff --data --html --help --version --" ;;
+    zentrel-unpack) echo "-l --list -t --test -p --to-stdout -d --directory -o --overwrite -n --never-overwrite -x --exclude -q --quiet --json -h --help --version --" ;;
   esac
 }
 
 # Those of its options whose value is a folder.
 _zentrel_folder_options() {
   case $1 in
-    zentrel-unpack) echo "-d" ;;
+    zentrel-unpack) echo "-d --directory" ;;
   esac
 }
 

@@ -1,5 +1,9 @@
 #include "index/problem_text.h"
 
+#include <cstdio>
+
+#include "index/format.h"
+
 namespace zentrel {
 
 std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& header,
@@ -7,6 +11,11 @@ std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& heade
   switch (problem.kind) {
     case LoadProblem::EndOfFile:
       if (problem.fileEnd == 0 || fileBytes == 0u) return "the file is empty";
+      // The counts that would say how long the index is lie in bytes the file does not hold.
+      if (problem.fileEnd < HeaderBytes) {
+        return "the file ends after " + std::to_string(problem.fileEnd) + (problem.fileEnd == 1 ? " byte" : " bytes") +
+               ", before the end of a header (" + std::to_string(HeaderBytes) + " bytes)";
+      }
       return "the file ends after " + std::to_string(problem.fileEnd) + " bytes, but its header (" +
              std::to_string(header.entryCount()) + " entries, " + std::to_string(header.extentCount()) +
              " extents) makes the index at least " + std::to_string(problem.indexEnd) + " bytes long";
@@ -20,6 +29,22 @@ std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& heade
       break;
   }
   return "it could not be read";
+}
+
+std::optional<std::uint32_t> UnknownVersionOf(const IndexHeader& header, bool loaded, const LoadProblem& problem) {
+  // A short header's version is the current one once loaded; a load that failed before the version was
+  // looked at leaves the version read.
+  const std::uint32_t version = header.version();
+  if (version == IndexVersionCurrent || version == IndexVersionShort) return std::nullopt;
+  const bool versionHeld = loaded || (problem.kind == LoadProblem::EndOfFile &&
+                                      problem.fileEnd >= header_offset::Version + sizeof(std::uint32_t));
+  return versionHeld ? std::optional<std::uint32_t>(version) : std::nullopt;
+}
+
+std::string UnknownVersionText(std::uint32_t version) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(version));
+  return std::string("not a zentrel index (version ") + hex + " is not one this program reads)";
 }
 
 std::string_view SaveProblemText(const SaveProblem& problem) {

@@ -15,6 +15,16 @@ namespace zentrel {
 std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& header,
                             std::optional<std::uint64_t> fileBytes, std::string_view systemReason);
 
+// The version of a file that holds no index the companions read, as far as its first bytes tell: a version
+// that is neither of the two the loader reads (most often a file that is no index at all, a text file say,
+// or else an index of a later version, whose header alone the loader keeps), stated by bytes the file
+// holds. `loaded` and `problem` are the load's outcome. Nothing for every other file.
+std::optional<std::uint32_t> UnknownVersionOf(const IndexHeader& header, bool loaded, const LoadProblem& problem);
+
+// What both companions say of such a file, in place of any figure from its header:
+// "not a zentrel index (version 0x654E2023 is not one this program reads)".
+std::string UnknownVersionText(std::uint32_t version);
+
 // Why the store refuses to save an index, in the words zentrel-inspect's plan prints.
 std::string_view SaveProblemText(const SaveProblem& problem);
 

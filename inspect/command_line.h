@@ -19,6 +19,12 @@ enum class PageTarget {
   BesideTheCache,  // a cache dropped onto the program: NAME.html, or NAME (2).html and so on, beside it
 };
 
+// The two forms of --csv: for a spreadsheet to open (the default), or exact, for programs that load data.
+enum class CsvForm {
+  Spreadsheet,  // a cell that a spreadsheet would run as a formula gets an apostrophe; a NUL is \0
+  Exact,        // every name and path as it is
+};
+
 // What one run of zentrel-inspect is asked to do.
 struct InspectRequest {
   bool json = false;
@@ -32,6 +38,7 @@ struct InspectRequest {
   bool data = false;
   // Listings of the tables alone, for other tools; each excludes every other report.
   bool csv = false;
+  CsvForm csvForm = CsvForm::Spreadsheet;
   bool ndjson = false;
   // The page of one cache, which excludes every other report.
   PageTarget page = PageTarget::None;

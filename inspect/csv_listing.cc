@@ -9,13 +9,13 @@ namespace zentrel::inspect {
 namespace {
 
 // One table for entries and extents alike, so that the listing stays one RFC 4180 table with one heading
-// row that every reader takes whole: the `table` column tells the rows apart, and the columns that do not
-// apply to a row stay empty.
+// row that every reader takes whole: the `kind` column tells the rows apart, and the columns that do not
+// apply to a row stay empty. No heading is a word that SQL reserves, so that a query names each as it is.
 constexpr std::string_view RecordEnd = "\r\n";
-constexpr std::string_view Heading = "file,table,index,firstBlock,blocks,byteLength,name,nameTerminated";
+constexpr std::string_view Heading = "file,kind,rowIndex,firstBlock,blocks,byteLength,name,nameTerminated";
 
-// A NUL inside a name, shown as \0 as the text report shows it: many readers of a table end a cell or a
-// line at the raw byte, and a spreadsheet shows nothing there. --json and --ndjson keep it as a character.
+// A NUL inside a name, shown as \0 as the text report shows it: a spreadsheet ends a cell or a line at the
+// raw byte, or shows nothing there. The exact form, --json and --ndjson keep it as a character.
 std::string WithNulsShown(std::string text) {
   for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 2)) {
     text.replace(at, 1, "\\0");
@@ -25,13 +25,16 @@ std::string WithNulsShown(std::string text) {
 
 class CsvListing : public Listing {
  public:
-  void WriteStart(TextOutput& out) override {
-    out.KeepLineFeedsAsGiven();
-    out << Heading << RecordEnd;
-  }
+  explicit CsvListing(CsvForm form) : form_(form) {}
+
+  void WriteStart(TextOutput& out) override { out.KeepLineFeedsAsGiven(); }
 
   void WriteRows(TextOutput& out, std::string_view shownPath, const CacheIndex& index) override {
-    const std::string file = CsvField(SpreadsheetSafe(std::string(shownPath)));
+    // The heading comes with the first file that has rows to give, so that a run in which no file could
+    // be read prints nothing at all.
+    if (!headed_) out << Heading << RecordEnd;
+    headed_ = true;
+    const std::string file = Cell(std::string(shownPath));
     const std::uint32_t blockSize = index.header.blockSize();
     std::string row;
     for (std::size_t i = 0; i < index.entries.size() && !out.lost(); ++i) {
@@ -40,7 +43,7 @@ class CsvListing : public Listing {
       row = file + ",entry," + std::to_string(i) + ',' + std::to_string(entry.firstBlock) + ',';
       if (blockSize != 0) row += std::to_string(EntryBlocks(entry, blockSize).count);
       row += ',' + std::to_string(entry.byteLength) + ',';
-      row += CsvField(SpreadsheetSafe(WithNulsShown(NameAsUtf8(NameUnits(stored)).text)));
+      row += Cell(NameAsUtf8(NameUnits(stored)).text);
       row += IsTerminated(stored) ? ",true" : ",false";
       out << row << RecordEnd;
     }
@@ -54,6 +57,15 @@ class CsvListing : public Listing {
 
   // A CSV table has no place for a file without rows: the message on standard error says it all.
   void WriteFailure(TextOutput&, std::string_view, std::string_view) override {}
+
+ private:
+  // A name or path as a field: for a spreadsheet, with NULs shown and no formula to run; exact, as it is.
+  std::string Cell(std::string text) const {
+    return CsvField(form_ == CsvForm::Exact ? std::move(text) : SpreadsheetSafe(WithNulsShown(std::move(text))));
+  }
+
+  CsvForm form_;
+  bool headed_ = false;
 };
 
 }  // namespace
@@ -77,6 +89,6 @@ std::string CsvField(std::string text) {
   return quoted + '"';
 }
 
-std::unique_ptr<Listing> MakeCsvListing() { return std::make_unique<CsvListing>(); }
+std::unique_ptr<Listing> MakeCsvListing(CsvForm form) { return std::make_unique<CsvListing>(form); }
 
 }  // namespace zentrel::inspect

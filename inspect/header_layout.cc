@@ -62,6 +62,13 @@ std::vector<HeaderSpan> HeaderSpans(const CacheIndex& index, const IndexFigures&
   return spans;
 }
 
+std::vector<HeaderSpan> UnnamedSpans(std::size_t bytes) {
+  std::vector<HeaderSpan> spans;
+  const std::size_t end = std::min<std::size_t>(bytes, HeaderBytes);
+  AddUnnamed(spans, 0, end, end);
+  return spans;
+}
+
 std::vector<TableSpan> TableSpans(const CacheIndex& index, const IndexFigures& figures) {
   std::vector<TableSpan> spans = {{.table = "header", .offset = 0, .length = figures.headerBytes, .rows = 1}};
   if (!figures.knownVersion) return spans;

@@ -27,6 +27,10 @@ struct HeaderSpan {
 // version stored, not the one the loader put in its place.
 std::vector<HeaderSpan> HeaderSpans(const CacheIndex& index, const IndexFigures& figures);
 
+// The first `bytes` bytes (at most 132) as runs of at most 16 bytes that no field names: a header of a
+// version whose fields are unknown.
+std::vector<HeaderSpan> UnnamedSpans(std::size_t bytes);
+
 // The 132 header bytes as the file stores them: for a short-header index, with the version read in
 // place of the one the loader put there.
 std::array<std::uint8_t, HeaderBytes> StoredHeaderBytes(const CacheIndex& index, const IndexFigures& figures);

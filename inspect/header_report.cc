@@ -1,5 +1,6 @@
 #include "inspect/header_report.h"
 
+#include <algorithm>
 #include <string>
 
 #include "inspect/column_table.h"
@@ -37,18 +38,43 @@ std::string Described(const std::array<std::uint8_t, HeaderBytes>& bytes, const 
   return field + (span.value ? ValueText(span) : HexBytes(bytes, span, " "));
 }
 
-}  // namespace
-
-void WriteHeaderBytesText(TextOutput& out, const CacheIndex& index, const IndexFigures& figures) {
-  out << "  header bytes:\n";
-  const std::vector<HeaderSpan> spans = HeaderSpans(index, figures);
-  const std::array<std::uint8_t, HeaderBytes> stored = StoredHeaderBytes(index, figures);
+void WriteSpansText(TextOutput& out, const std::vector<HeaderSpan>& spans,
+                    const std::array<std::uint8_t, HeaderBytes>& stored) {
   ColumnTable<2> bytes({"offset", "width"}, "field           value");
   for (const HeaderSpan& span : spans) bytes.Widen({std::to_string(span.offset), std::to_string(span.width)});
   bytes.WriteHeadings(out);
   for (const HeaderSpan& span : spans) {
     bytes.WriteRow(out, {std::to_string(span.offset), std::to_string(span.width)}, Described(stored, span));
   }
+}
+
+nlohmann::ordered_json SpansJson(const std::vector<HeaderSpan>& spans,
+                                 const std::array<std::uint8_t, HeaderBytes>& stored) {
+  using Json = nlohmann::ordered_json;
+  Json header = Json::array();
+  for (const HeaderSpan& span : spans) {
+    Json row = {{"offset", span.offset}, {"width", span.width}};
+    row["field"] = span.value ? Json(span.field) : Json(nullptr);
+    if (span.value) row["value"] = *span.value;
+    row["hex"] = HexBytes(stored, span, "");
+    if (span.tableBytes) row["tableBytes"] = true;
+    header.push_back(std::move(row));
+  }
+  return header;
+}
+
+// The bytes that a file of an unknown version holds of the first 132, for the functions that show them.
+std::array<std::uint8_t, HeaderBytes> HeldBytes(std::span<const std::uint8_t> held) {
+  std::array<std::uint8_t, HeaderBytes> bytes{};
+  std::copy_n(held.begin(), std::min<std::size_t>(held.size(), HeaderBytes), bytes.begin());
+  return bytes;
+}
+
+}  // namespace
+
+void WriteHeaderBytesText(TextOutput& out, const CacheIndex& index, const IndexFigures& figures) {
+  out << "  header bytes:\n";
+  WriteSpansText(out, HeaderSpans(index, figures), StoredHeaderBytes(index, figures));
   if (figures.shortHeader) {
     out << "  (a short header ends at byte 63: bytes 64-131 are the tables' first bytes, which a save would\n"
            "  write back as header bytes)\n";
@@ -71,21 +97,26 @@ void WriteHeaderBytesText(TextOutput& out, const CacheIndex& index, const IndexF
 
 nlohmann::ordered_json HeaderBytesJson(const CacheIndex& index, const IndexFigures& figures) {
   using Json = nlohmann::ordered_json;
-  const std::array<std::uint8_t, HeaderBytes> stored = StoredHeaderBytes(index, figures);
-  Json header = Json::array();
-  for (const HeaderSpan& span : HeaderSpans(index, figures)) {
-    Json row = {{"offset", span.offset}, {"width", span.width}};
-    row["field"] = span.value ? Json(span.field) : Json(nullptr);
-    if (span.value) row["value"] = *span.value;
-    row["hex"] = HexBytes(stored, span, "");
-    if (span.tableBytes) row["tableBytes"] = true;
-    header.push_back(std::move(row));
-  }
+  Json header = SpansJson(HeaderSpans(index, figures), StoredHeaderBytes(index, figures));
   Json tables = Json::array();
   for (const TableSpan& span : TableSpans(index, figures)) {
     tables.push_back({{"part", span.table}, {"offset", span.offset}, {"length", span.length}, {"rows", span.rows}});
   }
   return {{"header", std::move(header)}, {"tables", std::move(tables)}};
+}
+
+}  // namespace zentrel::inspect
+
+namespace zentrel::inspect {
+
+void WriteUnknownHeaderText(TextOutput& out, std::span<const std::uint8_t> held) {
+  out << "  header bytes (the version is unknown, so no field is read):\n";
+  WriteSpansText(out, UnnamedSpans(held.size()), HeldBytes(held));
+}
+
+nlohmann::ordered_json UnknownHeaderJson(std::span<const std::uint8_t> held) {
+  return {{"header", SpansJson(UnnamedSpans(held.size()), HeldBytes(held))},
+          {"tables", nlohmann::ordered_json::array()}};
 }
 
 }  // namespace zentrel::inspect

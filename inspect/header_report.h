@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "index/cache_index.h"
 #include "inspect/index_figures.h"
@@ -14,5 +16,11 @@ void WriteHeaderBytesText(TextOutput& out, const CacheIndex& index, const IndexF
 
 // The same as the JSON member "layout": {"header": [spans], "tables": [spans]}.
 nlohmann::ordered_json HeaderBytesJson(const CacheIndex& index, const IndexFigures& figures);
+
+// What --header shows of a file that holds no index this program reads (UnknownVersionOf): the bytes it
+// holds of the first 132 (`held`), in hex, none of them read as a field; in JSON, "layout" with those
+// spans (each "field" null) and no tables.
+void WriteUnknownHeaderText(TextOutput& out, std::span<const std::uint8_t> held);
+nlohmann::ordered_json UnknownHeaderJson(std::span<const std::uint8_t> held);
 
 }  // namespace zentrel::inspect

@@ -38,19 +38,20 @@ class Inspection {
  public:
   Inspection(const InspectRequest& request, Environment env)
       : request_(request), env_(env), files_(env.files), console_(env.console), pages_(env.pages), out_(env.console) {
-    if (request.csv) listing_ = MakeCsvListing();
+    if (request.csv) listing_ = MakeCsvListing(request.csvForm);
     if (request.ndjson) listing_ = MakeNdjsonListing();
   }
 
   int Run() {
-    const bool asArray = request_.json && request_.files.size() > 1;
-    if (asArray) out_ << "[\n";
+    // JSON is one array of documents, one a file, however many files were named, so that a script reads
+    // every run alike.
+    if (request_.json) out_ << "[\n";
     if (listing_) listing_->WriteStart(out_);
     for (std::size_t i = 0; i < request_.files.size() && !out_.lost(); ++i) {
       if (i != 0 && !listing_) out_ << (request_.json ? ",\n" : "\n");
       Report(request_.files[i]);
     }
-    if (request_.json) out_ << (asArray ? "\n]\n" : "\n");
+    if (request_.json) out_ << "\n]\n";
     out_.Flush();
     if (!console_.FlushOutput()) {
       PrintError(console_, "the output could not be written");
@@ -66,13 +67,21 @@ class Inspection {
     if (!loaded.index) {
       failed_ = true;
       PrintError(console_, shownPath + ": " + loaded.problem);
-      if (request_.json) WriteJsonFailure(out_, shownPath, loaded.problem);
+      // Of a file that is no index this program reads, --header still shows the bytes, and nothing more.
+      const bool headerBytes = request_.header && !loaded.unknownHeader.empty();
+      if (request_.json) {
+        const nlohmann::ordered_json layout = headerBytes ? UnknownHeaderJson(loaded.unknownHeader) : nullptr;
+        WriteJsonFailure(out_, shownPath, loaded.problem, headerBytes ? &layout : nullptr);
+      } else if (headerBytes) {
+        out_ << shownPath << '\n';
+        WriteUnknownHeaderText(out_, loaded.unknownHeader);
+      }
       if (listing_) listing_->WriteFailure(out_, shownPath, loaded.problem);
       return;
     }
     const CacheIndex& index = *loaded.index;
     if (listing_) {
-      List(shownPath, index);
+      listing_->WriteRows(out_, shownPath, index);
       return;
     }
     const IndexFigures figures = MeasureIndex(index, loaded.fileBytes);
@@ -110,19 +119,6 @@ class Inspection {
     if (request_.plan) WriteSavePlanText(out_, *plan, index, figures);
     if (dataScope) WriteDataScopeText(out_, *dataScope);
     if (check) WriteFindingsText(out_, *check);
-  }
-
-  // A listing has rows only for the tables that were read.
-  void List(const std::string& shownPath, const CacheIndex& index) {
-    if (index.header.version() != IndexVersionCurrent) {
-      const std::string problem =
-          "the version " + Hex(index.header.version()) + " is unknown, so its tables were not read";
-      failed_ = true;
-      PrintError(console_, shownPath + ": " + problem);
-      listing_->WriteFailure(out_, shownPath, problem);
-      return;
-    }
-    listing_->WriteRows(out_, shownPath, index);
   }
 
   const InspectRequest& request_;

@@ -110,10 +110,12 @@ void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheInd
   }
 }
 
-void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_view problem) {
+void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_view problem,
+                      const nlohmann::ordered_json* layout) {
   DocumentWriter document(out);
   document.Member("file", shownPath);
   document.Member("error", problem);
+  if (layout) document.Member("layout", *layout);
 }
 
 }  // namespace zentrel::inspect

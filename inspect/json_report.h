@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +27,9 @@ struct JsonSections {
 void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheIndex& index, const IndexFigures& figures,
                      const JsonSections& sections);
 
-// The document of a file that could not be opened or loaded: {"file": ..., "error": ...}.
-void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_view problem);
+// The document of a file that could not be opened or loaded, or holds no index this program reads:
+// {"file": ..., "error": ...}, and "layout" after them when it is given (--header of such a file).
+void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_view problem,
+                      const nlohmann::ordered_json* layout = nullptr);
 
 }  // namespace zentrel::inspect

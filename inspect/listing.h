@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "index/cache_index.h"
+#include "inspect/command_line.h"
 #include "text/text_output.h"
 
 namespace zentrel::inspect {
@@ -23,8 +24,9 @@ class Listing {
   virtual void WriteFailure(TextOutput& out, std::string_view shownPath, std::string_view problem) = 0;
 };
 
-// RFC 4180: a heading row, then one row per entry and per extent in one table, CR LF after each.
-std::unique_ptr<Listing> MakeCsvListing();
+// RFC 4180: a heading row, then one row per entry and per extent in one table, CR LF after each; names
+// and paths in the form asked for.
+std::unique_ptr<Listing> MakeCsvListing(CsvForm form);
 
 // One JSON object a line per entry and per extent, and one for each file that gave no rows.
 std::unique_ptr<Listing> MakeNdjsonListing();

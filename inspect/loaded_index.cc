@@ -1,5 +1,7 @@
 #include "inspect/loaded_index.h"
 
+#include <algorithm>
+
 #include "index/problem_text.h"
 #include "platform/read_ahead_file.h"
 
@@ -22,6 +24,15 @@ LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& pa
   {
     ReadAheadFile reads(*file, file->IsRegular());
     read = loaded.index->Load(reads, problem, pages);
+  }
+  if (const std::optional<std::uint32_t> version = UnknownVersionOf(loaded.index->header, read, problem)) {
+    loaded.problem = UnknownVersionText(*version);
+    const std::uint64_t held = problem.kind == LoadProblem::EndOfFile ? problem.fileEnd : HeaderBytes;
+    const auto& bytes = loaded.index->header.bytes;
+    loaded.unknownHeader.assign(
+        bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(held, HeaderBytes)));
+    loaded.index.reset();
+    return loaded;
   }
   if (read) {
     if (keepOpen) loaded.file = std::move(file);

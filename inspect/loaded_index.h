@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "index/cache_index.h"
 #include "platform/environment.h"
@@ -19,12 +20,16 @@ struct LoadedIndex {
   std::optional<FileIdentity> identity;
   bool isPipe = false;
   std::string problem;  // empty when the index loaded
+  // For a file that holds no index this program reads (UnknownVersionOf): the bytes it holds of the first
+  // 132, which --header still shows, since nothing else of it is read.
+  std::vector<std::uint8_t> unknownHeader;
   // The file itself, still open, when the caller asked to read on in it (the entries' data).
   std::unique_ptr<OpenFile> file;
 };
 
 // Opens `path` and loads its index through the store's loader, its transfer buffer from `pages`. The file
-// is closed again unless `keepOpen` asks for it.
+// is closed again unless `keepOpen` asks for it. A file of a version this program does not read gives no
+// index, only its problem and its first bytes: its header's fields mean nothing that is known.
 LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path, bool keepOpen = false);
 
 }  // namespace zentrel::inspect

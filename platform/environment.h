@@ -98,6 +98,9 @@ class Console {
   // Whether standard error is shown to a person (a terminal or console) rather than kept in a file or
   // pipe, where a line redrawn in place would only leave clutter.
   virtual bool ErrorIsTerminal() const = 0;
+  // Whether standard output is a terminal or console, where data that is not text would only garble the
+  // screen.
+  virtual bool OutputIsTerminal() const = 0;
   // Whether the console was opened for this process alone, in a window (a file dropped onto the program, a
   // double click), rather than lent by a shell or a script or opened unseen by a program: a person started
   // it with the mouse, and nobody typed a command line (console_window.h). Never on systems whose terminals

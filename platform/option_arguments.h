@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/native_path.h"
+#include "platform/system_kind.h"
 
 namespace zentrel {
 
@@ -19,5 +20,9 @@ inline bool LooksLikeOption(const NativePath& argument) {
   const NativeString& units = argument.native();
   return units.size() > 1 && units[0] == static_cast<NativeChar>('-');
 }
+
+// Whether `argument` is "/?", with which Windows command lines ask a program for help. No Windows file can
+// be named so ("?" is not allowed in a name); elsewhere it is a path like any other.
+inline bool IsWindowsHelpQuestion(const NativePath& argument) { return BuiltForWindows && ArgumentIs(argument, "/?"); }
 
 }  // namespace zentrel

@@ -109,11 +109,16 @@ class SystemOutputFolder final : public OutputFolder {
   std::unique_ptr<CreatedFile> CreateNewFile(const NativeString& name, PlaceProblem& problem) override;
   std::unique_ptr<ExistingFile> OpenExistingFile(const NativeString& name, PlaceProblem& problem) override;
   std::unique_ptr<CreatedFile> CreateReplacement(std::unique_ptr<ExistingFile> old, PlaceProblem& problem) override;
+  bool created() const override { return created_; }
+  // POSIX removes the folder by its name in its parent, which only an empty folder lets go; Windows closes
+  // the folder and opens it again by that name, checked as before, to mark it for removal through that
+  // handle, which only an empty folder takes.
+  void RemoveIfEmpty() override;
 
  private:
   friend class SystemCreatedFile;
-  SystemOutputFolder(Handle handle, const SystemOutputFolder* parent, NativeString name)
-      : handle_(handle), parent_(parent), name_(std::move(name)) {}
+  SystemOutputFolder(Handle handle, const SystemOutputFolder* parent, NativeString name, bool created)
+      : handle_(handle), parent_(parent), name_(std::move(name)), created_(created) {}
   std::unique_ptr<SystemCreatedFile> CreateNew(const NativeString& name, PlaceProblem& problem);
   // Where `name` in this folder is, for the system calls that take paths (Windows), or an empty path when
   // it would be longer than the system takes: 32,767 units, where a count of its bytes fits 16 bits.
@@ -124,6 +129,7 @@ class SystemOutputFolder final : public OutputFolder {
   Handle handle_;
   const SystemOutputFolder* parent_;  // null for the folder the user named
   NativeString name_;                 // the name in the parent; the whole path for the folder the user named
+  bool created_;                      // opening it created it
 };
 
 // The name of the `attempt`th temporary file that a replacement may be written to: short, whatever the

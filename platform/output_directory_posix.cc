@@ -123,13 +123,24 @@ std::unique_ptr<SystemOutputFolder> SystemOutputFolder::OpenOrCreate(const Nativ
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(fd, nullptr, path.native()));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(fd, nullptr, path.native(), created));
+}
+
+void SystemOutputFolder::RemoveIfEmpty() {
+  if (!created_) return;
+  // rmdir takes an empty folder alone, and never a link in the last component.
+  if (parent_) {
+    ::unlinkat(parent_->handle_, name_.c_str(), AT_REMOVEDIR);
+  } else {
+    ::rmdir(name_.c_str());
+  }
 }
 
 SystemOutputFolder::~SystemOutputFolder() { ::close(handle_); }
 
 std::unique_ptr<OutputFolder> SystemOutputFolder::OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) {
-  if (::mkdirat(handle_, name.c_str(), 0777) != 0 && errno != EEXIST) {
+  const bool created = ::mkdirat(handle_, name.c_str(), 0777) == 0;
+  if (!created && errno != EEXIST) {
     problem = PlaceProblem::Failed;
     return nullptr;
   }
@@ -140,7 +151,7 @@ std::unique_ptr<OutputFolder> SystemOutputFolder::OpenOrCreateFolder(const Nativ
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(fd, this, name));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(fd, this, name, created));
 }
 
 std::unique_ptr<CreatedFile> SystemOutputFolder::CreateNewFile(const NativeString& name, PlaceProblem& problem) {

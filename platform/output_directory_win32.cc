@@ -76,11 +76,11 @@ bool IsEntryOf(HANDLE handle, HANDLE parent, const NativeString& name) {
 
 // The folder at `path`, held open, or why there is none. `followLinks` only for the folder the user named;
 // any other is checked to be the entry `name` of the folder `parent`.
-HANDLE OpenFolder(const NativeString& path, bool followLinks, HANDLE parent, const NativeString& name,
+HANDLE OpenFolder(const NativeString& path, bool followLinks, HANDLE parent, const NativeString& name, DWORD access,
                   PlaceProblem& problem) {
-  HANDLE handle = followLinks ? ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareWithoutDeletion, nullptr,
-                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
-                              : OpenItself(path, FILE_READ_ATTRIBUTES, ShareWithoutDeletion);
+  HANDLE handle = followLinks ? ::CreateFileW(path.c_str(), access, ShareWithoutDeletion, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                              : OpenItself(path, access, ShareWithoutDeletion);
   if (!Opened(handle)) {
     problem = ::GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? PlaceProblem::TooDeep : PlaceProblem::Failed;
     return nullptr;
@@ -248,22 +248,42 @@ std::unique_ptr<SystemOutputFolder> SystemOutputFolder::OpenOrCreate(const Nativ
                                                                      PlaceProblem& problem) {
   NativeString systemPath = SystemPathOf(path);
   created = ::CreateDirectoryW(systemPath.c_str(), nullptr) != 0;
-  HANDLE handle = OpenFolder(systemPath, /*followLinks=*/true, nullptr, {}, problem);
+  HANDLE handle = OpenFolder(systemPath, /*followLinks=*/true, nullptr, {}, FILE_READ_ATTRIBUTES, problem);
   if (!handle) return nullptr;
-  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, nullptr, std::move(systemPath)));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, nullptr, std::move(systemPath), created));
 }
 
-SystemOutputFolder::~SystemOutputFolder() { ::CloseHandle(handle_); }
+void SystemOutputFolder::RemoveIfEmpty() {
+  if (!created_ || handle_ == INVALID_HANDLE_VALUE) return;
+  // The folder is held without sharing its removal (and without DELETE access, which would keep others from
+  // listing it): it lets go, and is opened again for removal alone, checked as it was when first opened.
+  ::CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+  PlaceProblem problem = PlaceProblem::None;
+  HANDLE handle = parent_
+                      ? OpenFolder(parent_->PathOf(name_), /*followLinks=*/false, parent_->handle_, name_,
+                                   DELETE | FILE_READ_ATTRIBUTES, problem)
+                      : OpenFolder(name_, /*followLinks=*/true, nullptr, {}, DELETE | FILE_READ_ATTRIBUTES, problem);
+  if (!handle) return;
+  // The system takes the removal of an empty folder alone.
+  SetRemovedOnClose(handle, true);
+  ::CloseHandle(handle);
+}
+
+SystemOutputFolder::~SystemOutputFolder() {
+  if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+}
 
 std::unique_ptr<OutputFolder> SystemOutputFolder::OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) {
   const NativeString path = PathOf(name);
-  if (path.empty() || (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
+  const bool created = !path.empty() && ::CreateDirectoryW(path.c_str(), nullptr) != 0;
+  if (path.empty() || (!created && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
     problem = PlaceProblem::Failed;
     return nullptr;
   }
-  HANDLE handle = OpenFolder(path, /*followLinks=*/false, handle_, name, problem);
+  HANDLE handle = OpenFolder(path, /*followLinks=*/false, handle_, name, FILE_READ_ATTRIBUTES, problem);
   if (!handle) return nullptr;
-  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, this, name));
+  return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(handle, this, name, created));
 }
 
 std::unique_ptr<CreatedFile> SystemOutputFolder::CreateNewFile(const NativeString& name, PlaceProblem& problem) {

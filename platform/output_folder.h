@@ -89,6 +89,14 @@ class OutputFolder {
   // A file to take the place of `old` (from this folder's OpenExistingFile) once written whole: created
   // new under a temporary name in this folder. Refuses a file that cannot be removed (InUse).
   virtual std::unique_ptr<CreatedFile> CreateReplacement(std::unique_ptr<ExistingFile> old, PlaceProblem& problem) = 0;
+
+  // Whether opening this folder created it.
+  virtual bool created() const = 0;
+
+  // Removes this folder, which opening it created, when nothing is in it: a run whose entries under it all
+  // failed leaves no empty folder of its own making behind. Nothing for a folder that holds anything or
+  // that was there before. Only the last thing done with the folder, once nothing inside it is open.
+  virtual void RemoveIfEmpty() = 0;
 };
 
 }  // namespace zentrel

@@ -52,6 +52,7 @@ class SystemConsole final : public Console {
   bool FlushOutput() override { return zentrel::FlushOutput(); }
   void KeepLineFeedsAsGiven() override { zentrel::KeepLineFeedsAsGiven(); }
   bool ErrorIsTerminal() const override { return StandardErrorIsTerminal(); }
+  bool OutputIsTerminal() const override { return StandardOutputIsTerminal(); }
   bool IsThisProcessesOwn() const override { return ConsoleIsThisProcessesOwn(); }
   void HoldWindowIfOwnedByThisProcess() override { HoldConsoleWindowIfOwnedByThisProcess(); }
   bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {

@@ -6,4 +6,7 @@ namespace zentrel {
 // where a line redrawn in place would only leave clutter.
 bool StandardErrorIsTerminal();
 
+// Whether standard output is a terminal or console.
+bool StandardOutputIsTerminal();
+
 }  // namespace zentrel

@@ -7,4 +7,6 @@ namespace zentrel {
 
 bool StandardErrorIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_ERROR_HANDLE)); }
 
+bool StandardOutputIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 }  // namespace zentrel

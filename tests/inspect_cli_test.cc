@@ -146,7 +146,7 @@ TEST(InspectCli, NamesAreShownFaithfully) {
   const ProgramResult listing = RunInspect({"--entries", file});
   const ProgramResult parsed = RunInspect({"--entries", "--json", file});
   ASSERT_EQ(parsed.exitStatus, 0) << parsed.errors;
-  const json document = json::parse(parsed.output);
+  const json document = json::parse(parsed.output).at(0);
   ASSERT_EQ(document["entries"].size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -175,7 +175,7 @@ TEST(InspectCli, JsonCarriesTheIndexAndParsesBack) {
   const ProgramResult result = RunInspect({"--json", "--entries", "--check", file});
   EXPECT_EQ(result.exitStatus, 1);  // the sample's extent across an entry
   EXPECT_EQ(result.errors, "");
-  const json document = json::parse(result.output);
+  const json document = json::parse(result.output).at(0);
 
   EXPECT_EQ(document["file"], Shown(file));
   const json& header = document["header"];
@@ -220,7 +220,7 @@ TEST(InspectCli, JsonCarriesTheIndexAndParsesBack) {
   EXPECT_EQ(document["dataChecks"]["apply"], true);
 
   // The sections follow the options; the file itself is never written.
-  const json plain = json::parse(RunInspect({file, "--json"}).output);
+  const json plain = json::parse(RunInspect({file, "--json"}).output).at(0);
   EXPECT_FALSE(plain.contains("entries") || plain.contains("extents") || plain.contains("findings"));
   EXPECT_EQ(ReadBytes(file), cache.Bytes());
 }
@@ -292,8 +292,7 @@ TEST(InspectCli, FilesThatCannotBeOpenedOrLoaded) {
              "cannot load the index: the file ends after 384 bytes, but its header (4 entries, 3 extents) makes "
              "the index at least 388 bytes long"},
         Case{dir / "header-cut.zcache",
-             "cannot load the index: the file ends after 100 bytes, but its header (4 entries, 3 extents) makes "
-             "the index at least 132 bytes long"}}) {
+             "cannot load the index: the file ends after 100 bytes, before the end of a header (132 bytes)"}}) {
     const ProgramResult result = RunInspect({"--check", c.file});
     EXPECT_EQ(result.errors, Printed("zentrel-inspect: " + Shown(c.file) + ": " + c.problem + "\n"));
     EXPECT_EQ(result.output, "");
@@ -315,11 +314,6 @@ TEST(InspectCli, SummaryNamesTheVersionAndSpellsOutTheFlags) {
        },
        {"  version        0x10016 (short header: the tables begin at offset 64)", "  entries        4",
         "  index size     320 bytes on disk; the file holds 1856 bytes (1.8 KiB)"}},
-      {"unknown version",
-       [](CacheBuilder& c) { c.version = 0x20000; },
-       {"  version        0x20000 (unknown: only the header was read)", "  entries        4 (not read)",
-        "  usage          3% as recorded by the last save",
-        "  index size     132 bytes on disk; the file holds 1924 bytes (1.9 KiB)", "  entries and extents: not read"}},
       {"save in progress",
        [](CacheBuilder& c) { c.flags = 2; },
        {"  flags          0x00000002 (FlagSaveInProgress: the last save did not finish)"}},
@@ -364,7 +358,6 @@ TEST(InspectCli, CheckFindsEachFaultOnAFixtureMadeToHaveIt) {
   const std::vector<Case> cases = {
       {"a sound index", [](CacheBuilder&) {}, {}},
       {"flag set", [](CacheBuilder& c) { c.flags = 2; }, {"save-in-progress"}},
-      {"unknown version", [](CacheBuilder& c) { c.version = 0x10018; }, {"unknown-version"}},
       {"block size 0", [](CacheBuilder& c) { c.blockSize = 0; }, {"zero-block-size", "save-refused"}},
       {"capacity 0", [](CacheBuilder& c) { c.capacityBytes = 0; }, {"zero-capacity", "save-refused"}},
       {"area that cannot grow",
@@ -422,7 +415,7 @@ TEST(InspectCli, CheckFindsEachFaultOnAFixtureMadeToHaveIt) {
     WriteBytes(dir / "cache.zcache", cache.Bytes());
     const ProgramResult result = RunInspect({"--check", "--json", dir / "cache.zcache"});
     EXPECT_EQ(result.exitStatus, c.kinds.empty() ? 0 : 1) << c.what;
-    const json document = json::parse(result.output);
+    const json document = json::parse(result.output).at(0);
     std::vector<std::string> kinds;
     for (const json& finding : document["findings"]) kinds.push_back(finding["kind"]);
     EXPECT_EQ(kinds, c.kinds) << c.what;
@@ -479,7 +472,7 @@ TEST(InspectCli, CheckFindsRowsThatTheCacheFileCannotHold) {
     WriteBytes(dir / "cache.zcache", bytes);
     const ProgramResult result = RunInspect({"--check", "--json", dir / "cache.zcache"});
     EXPECT_EQ(result.exitStatus, c.kinds.empty() ? 0 : 1) << c.what;
-    const json document = json::parse(result.output);
+    const json document = json::parse(result.output).at(0);
     EXPECT_EQ(document["dataChecks"]["apply"], true) << c.what;
     std::vector<std::string> kinds;
     for (const json& finding : document["findings"]) kinds.push_back(finding["kind"]);
@@ -535,7 +528,7 @@ TEST(InspectCli, CheckNamesTheRowsOfEachFinding) {
   ASSERT_GE(text.output.size(), findings.size());
   EXPECT_EQ(text.output.substr(text.output.size() - findings.size()), findings);
 
-  const json document = json::parse(RunInspect({"--check", "--json", file}).output);
+  const json document = json::parse(RunInspect({"--check", "--json", file}).output).at(0);
   EXPECT_EQ(document["findings"][0]["entry"], 0);
   EXPECT_EQ(document["findings"][1]["entry"], 2);
   EXPECT_EQ(document["findings"][1]["otherEntry"], 1);
@@ -547,7 +540,7 @@ TEST(InspectCli, ExtractedIndexFileInspectsLikeACache) {
   TempDir dir;
   WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
   ASSERT_EQ(testing::RunTool({dir / "cache.zcache", dir / "index.hdr"}).exitStatus, 0);
-  const json document = json::parse(RunInspect({"--json", "--entries", dir / "index.hdr"}).output);
+  const json document = json::parse(RunInspect({"--json", "--entries", dir / "index.hdr"}).output).at(0);
   // Saved: the area grown to blocks 0-100, entry 0 inside it dropped, entry 1 cut to begin after it.
   EXPECT_EQ(document["header"]["indexAreaBytes"], 413696);
   EXPECT_EQ(document["header"]["saveCount"], 42);
@@ -575,7 +568,6 @@ TEST(InspectCli, HeaderShowsEveryByteAndWhereTheTablesLie) {
          c.shortHeader = true;
        },
        all},
-      {"unknown version", [](CacheBuilder& c) { c.version = 0x20000; }, {"header"}},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -583,7 +575,7 @@ TEST(InspectCli, HeaderShowsEveryByteAndWhereTheTablesLie) {
     c.change(cache);
     const fs::path file = Written(dir, "cache.zcache", cache);
     const std::vector<std::uint8_t> bytes = ReadBytes(file);
-    const json document = json::parse(RunInspect({"--header", "--json", file}).output);
+    const json document = json::parse(RunInspect({"--header", "--json", file}).output).at(0);
     const json& layout = document["layout"];
 
     std::size_t next = 0;
@@ -629,7 +621,7 @@ TEST(InspectCli, HeaderShowsEveryByteAndWhereTheTablesLie) {
 TEST(InspectCli, UsageHelpAndVersion) {
   const std::string usageLines =
       "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
-      "       zentrel-inspect --csv|--ndjson FILE...\n"
+      "       zentrel-inspect --csv[=exact]|--ndjson FILE...\n"
       "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
       "       zentrel-inspect --diff --plan [--json] FILE\n"
       "       zentrel-inspect --html OUT.html|- FILE\n";
@@ -704,13 +696,13 @@ TEST(InspectCli, AnyNameCanBeAFile) {
   // A POSIX name is bytes: those that are not UTF-8 are shown as \xHH, so the output stays UTF-8.
   WriteBytes(dir / "caf\xE9-\xFF.zcache", SoundCache().Bytes());
   const std::string shown = (dir / "caf\\xE9-\\xFF.zcache").string();
-  EXPECT_EQ(json::parse(RunInspect({"--json", dir / "caf\xE9-\xFF.zcache"}).output)["file"], shown);
+  EXPECT_EQ(json::parse(RunInspect({"--json", dir / "caf\xE9-\xFF.zcache"}).output).at(0)["file"], shown);
   EXPECT_EQ(RunInspect({dir / "caf\xE9-\xFF.zcache"}).output.rfind(shown + "\n", 0), 0u);
 #else
   // A Windows name is UTF-16 units that need not pair their surrogates: one that stands alone is shown as
   // \uHHHH, so the output stays UTF-8; a pair is the character it encodes.
   const ProgramResult lone = RunInspect({"--json", L"lead \xD83D alone \xD83D\xDE00"}, dir.path());
-  EXPECT_EQ(json::parse(lone.output)["file"], "lead \\uD83D alone \U0001F600");
+  EXPECT_EQ(json::parse(lone.output).at(0)["file"], "lead \\uD83D alone \U0001F600");
   EXPECT_EQ(lone.errors, Printed("zentrel-inspect: lead \\uD83D alone \U0001F600: " +
                                  CannotOpenTheFile(dir / L"lead \xD83D alone \xD83D\xDE00") + "\n"));
   EXPECT_EQ(lone.exitStatus, 1);

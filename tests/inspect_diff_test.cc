@@ -248,19 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "header: version 0x10016 \u2192 0x10017",
                  {},
-                 {}},
-        DiffCase{"UnknownVersionOnOneSide",
-                 [](CacheBuilder&, CacheBuilder& newer) { newer.version = 0x20000; },
-                 1,
-                 "tables not compared; header: version 0x10017 \u2192 0x20000",
-                 {},
-                 {}},
-        // Two headers alike, with tables that neither load read: nothing says whether the files differ.
-        DiffCase{"BothOfOneUnknownVersion",
-                 [](CacheBuilder& older, CacheBuilder& newer) { older.version = newer.version = 0x20000; },
-                 2,
-                 "tables not compared",
-                 {},
                  {}}),
     [](const auto& info) { return info.param.name; });
 
@@ -363,12 +350,10 @@ TEST(Diff, PlanIsWhatZentrelHdrWritesReadBack) {
   shortHeader.shortHeader = true;
   CacheBuilder roomy = testing::SampleCache();
   roomy.indexAreaBytes = 1 << 20;
-  CacheBuilder unknown = testing::SampleCache();
-  unknown.version = 0x30000;
   CacheBuilder nameless = ManyNamelessRows(300);
   for (const Case& c : {Case{"the sample", testing::SampleCache()}, Case{"names that a save rewrites", names},
                         Case{"a short header", shortHeader}, Case{"an area that needs no growth", roomy},
-                        Case{"an unknown version", unknown}, Case{"nameless rows", nameless}}) {
+                        Case{"nameless rows", nameless}}) {
     TempDir dir;
     WriteBytes(dir / "cache.zcache", c.cache.Bytes());
     const ProgramResult planned = RunInspect({"--diff", "--plan", "--json", dir / "cache.zcache"});
@@ -381,7 +366,7 @@ TEST(Diff, PlanIsWhatZentrelHdrWritesReadBack) {
     EXPECT_TRUE(plan["new"].is_null());
     EXPECT_EQ(WithoutFiles(plan), WithoutFiles(json::parse(saved.output))) << c.what;
     if (plan["tables"]["compared"]) {
-      const json trims = json::parse(RunInspect({"--plan", "--json", dir / "cache.zcache"}).output)["plan"];
+      const json trims = json::parse(RunInspect({"--plan", "--json", dir / "cache.zcache"}).output).at(0)["plan"];
       const json& counts = plan["counts"];
       EXPECT_EQ(counts["entries"]["removed"], trims["entriesRemoved"]) << c.what;
       EXPECT_EQ(counts["entries"]["moved"], trims["entriesShortened"]) << c.what;
@@ -498,10 +483,14 @@ TEST(Diff, TroubleIsStatusTwoWithTheReason) {
                     ": a save would be refused, writing nothing: the block size is 0, so no figure can be counted in "
                     "blocks",
                 true},
-           Case{{dir / "unknown.zcache", dir / "unknown.zcache"},
-                "the tables were not compared: both indexes have the unknown version 0x20000, so their tables were "
-                "not read",
-                false},
+           // No figure of a header whose fields are unknown is compared: an index of another version is
+           // trouble, as a file that is no index is, not a difference.
+           Case{{dir / "cache.zcache", dir / "unknown.zcache"},
+                Shown(dir / "unknown.zcache") + ": not a zentrel index (version 0x20000 is not one this program reads)",
+                true},
+           Case{{"--plan", dir / "unknown.zcache"},
+                Shown(dir / "unknown.zcache") + ": not a zentrel index (version 0x20000 is not one this program reads)",
+                true},
        }) {
     std::vector<fs::path> arguments = {"--diff"};
     arguments.insert(arguments.end(), c.files.begin(), c.files.end());

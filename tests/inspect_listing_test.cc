@@ -114,27 +114,37 @@ CacheBuilder NamedCache() {
   return cache;
 }
 
-TEST(InspectListing, CsvReadsBackAsOneTableWithFormulasDisarmed) {
+// Both forms read back as one table with headings that SQL takes unquoted: the spreadsheet's (the
+// default) with formulas disarmed and NULs shown, the exact one with every name and path as it is.
+TEST(InspectListing, CsvReadsBackAsOneTableInEitherForm) {
   TempDir dir;
   const CacheBuilder cache = NamedCache();
   testing::WriteBytes(dir / "=cache.zcache", cache.Bytes());
-  const ProgramResult result = RunInspect({"--csv", "=cache.zcache"}, dir.path());
-  ASSERT_EQ(result.exitStatus, 0) << result.errors;
-  EXPECT_EQ(result.errors, "");
-  const std::vector<Record> records = ParseCsv(result.output);
-  ASSERT_EQ(records.size(), 1 + Names().size() + cache.extents.size());
-  EXPECT_EQ(records[0],
-            (Record{"file", "table", "index", "firstBlock", "blocks", "byteLength", "name", "nameTerminated"}));
-  for (std::size_t i = 0; i < Names().size(); ++i) {
-    const std::string blocks = std::to_string(i + 1);  // 4096 i + 1 bytes
-    EXPECT_EQ(records[1 + i],
-              (Record{"'=cache.zcache", "entry", std::to_string(i), std::to_string(1000 + 10 * i), blocks,
-                      std::to_string(4096 * i + 1), Names()[i].inCsv, i == 11 ? "false" : "true"}))
-        << i;
+  struct Form {
+    const char* option;
+    bool exact;
+  };
+  for (const Form& form : {Form{"--csv", false}, Form{"--csv=spreadsheet", false}, Form{"--csv=exact", true}}) {
+    SCOPED_TRACE(form.option);
+    const ProgramResult result = RunInspect({form.option, "=cache.zcache"}, dir.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    const std::vector<Record> records = ParseCsv(result.output);
+    ASSERT_EQ(records.size(), 1 + Names().size() + cache.extents.size());
+    EXPECT_EQ(records[0],
+              (Record{"file", "kind", "rowIndex", "firstBlock", "blocks", "byteLength", "name", "nameTerminated"}));
+    const std::string file = form.exact ? "=cache.zcache" : "'=cache.zcache";
+    for (std::size_t i = 0; i < Names().size(); ++i) {
+      const std::string blocks = std::to_string(i + 1);  // 4096 i + 1 bytes
+      EXPECT_EQ(records[1 + i], (Record{file, "entry", std::to_string(i), std::to_string(1000 + 10 * i), blocks,
+                                        std::to_string(4096 * i + 1), form.exact ? Names()[i].exact : Names()[i].inCsv,
+                                        i == 11 ? "false" : "true"}))
+          << i;
+    }
+    const std::size_t extents = 1 + Names().size();
+    EXPECT_EQ(records[extents], (Record{file, "extent", "0", "5", "3", "", "", ""}));
+    EXPECT_EQ(records[extents + 1], (Record{file, "extent", "1", "400", "10", "", "", ""}));
   }
-  const std::size_t extents = 1 + Names().size();
-  EXPECT_EQ(records[extents], (Record{"'=cache.zcache", "extent", "0", "5", "3", "", "", ""}));
-  EXPECT_EQ(records[extents + 1], (Record{"'=cache.zcache", "extent", "1", "400", "10", "", "", ""}));
 }
 
 TEST(InspectListing, CsvOfSeveralFilesHasOneHeadingAndNoRowsForAFailure) {
@@ -144,13 +154,13 @@ TEST(InspectListing, CsvOfSeveralFilesHasOneHeadingAndNoRowsForAFailure) {
   unknown.version = 0x20000;
   testing::WriteBytes(dir / "unknown.zcache", unknown.Bytes());
   const ProgramResult result =
-      RunInspect({"--csv", "a.zcache", "missing.zcache", "unknown.zcache", "a.zcache"}, dir.path());
+      RunInspect({"--csv", "missing.zcache", "a.zcache", "unknown.zcache", "a.zcache"}, dir.path());
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors,
             Printed("zentrel-inspect: missing.zcache: " + testing::CannotOpenTheFile(dir / "missing.zcache") +
                     "\n"
-                    "zentrel-inspect: unknown.zcache: the version 0x20000 is unknown, so its tables "
-                    "were not read\n"));
+                    "zentrel-inspect: unknown.zcache: not a zentrel index (version 0x20000 is not one this "
+                    "program reads)\n"));
   const std::vector<Record> records = ParseCsv(result.output);
   ASSERT_EQ(records.size(), 1 + 2 * 7u);
   EXPECT_EQ(records[1][0], "a.zcache");
@@ -192,7 +202,7 @@ TEST(InspectListing, NdjsonGivesOneObjectALineWithExactNames) {
       "firstBlock": 400, "blockCount": 10})"));
   EXPECT_EQ(lines[Names().size() + 2],
             json({{"file", "missing.zcache"}, {"error", testing::CannotOpenTheFile(dir / "missing.zcache")}}));
-  EXPECT_EQ(lines.back()["error"], "the version 0x20000 is unknown, so its tables were not read");
+  EXPECT_EQ(lines.back()["error"], "not a zentrel index (version 0x20000 is not one this program reads)");
 }
 
 #ifndef _WIN32

@@ -106,7 +106,7 @@ TEST_P(PlanTest, PlanIsWhatTheSaveWrites) {
   testing::WriteBytes(dir / "cache.zcache", Cache(c).Bytes());
   const ProgramResult planned = RunInspect({"--plan", "--json", "--entries", dir / "cache.zcache"});
   ASSERT_EQ(planned.exitStatus, 0) << planned.errors;
-  const json before = json::parse(planned.output);
+  const json before = json::parse(planned.output).at(0);
   const json& plan = before["plan"];
   EXPECT_EQ(plan["refused"], false);
   EXPECT_EQ(plan["indexAreaBytesAfter"], c.areaAfter);
@@ -121,7 +121,7 @@ TEST_P(PlanTest, PlanIsWhatTheSaveWrites) {
   ASSERT_EQ(testing::RunTool({dir / "cache.zcache", dir / "index.hdr"}).output, Printed("done\n"));
   const ProgramResult saved = RunInspect({"--json", "--entries", dir / "index.hdr"});
   ASSERT_EQ(saved.exitStatus, 0) << saved.errors;
-  const json after = json::parse(saved.output);
+  const json after = json::parse(saved.output).at(0);
   const json& header = after["header"];
   EXPECT_EQ(plan["indexAreaBytesAfter"], header["indexAreaBytes"]);
   EXPECT_EQ(plan["usagePercentAfter"], header["usagePercent"]);
@@ -134,7 +134,7 @@ TEST_P(PlanTest, PlanIsWhatTheSaveWrites) {
   EXPECT_EQ(Applied(before["extents"], plan["extents"], extentFields), Fields(after["extents"], extentFields));
 
   // The check tells of the same growth, with the same counts.
-  const json checked = json::parse(RunInspect({"--check", "--json", dir / "cache.zcache"}).output);
+  const json checked = json::parse(RunInspect({"--check", "--json", dir / "cache.zcache"}).output).at(0);
   json growth = nullptr;
   for (const json& finding : checked["findings"]) {
     if (finding["kind"] == "save-grows-area") growth = finding;
@@ -224,7 +224,7 @@ TEST(Plan, RefusedSaveIsReportedWithItsReason) {
     CacheBuilder cache = Cache({.blockSize = c.blockSize, .indexAreaBytes = 0, .entries = {{1, 1}}});
     cache.capacityBytes = c.capacityBytes;
     testing::WriteBytes(dir / "cache.zcache", cache.Bytes());
-    const json plan = json::parse(RunInspect({"--plan", "--json", dir / "cache.zcache"}).output)["plan"];
+    const json plan = json::parse(RunInspect({"--plan", "--json", dir / "cache.zcache"}).output).at(0)["plan"];
     EXPECT_EQ(plan["refused"], true) << c.what;
     EXPECT_EQ(plan["refusal"], c.reason) << c.what;
     const ProgramResult text = RunInspect({"--plan", dir / "cache.zcache"});
@@ -233,7 +233,7 @@ TEST(Plan, RefusedSaveIsReportedWithItsReason) {
         << text.output;
     EXPECT_EQ(testing::RunTool({dir / "cache.zcache", dir / "index.hdr"}).output, Printed("Can not save file\ndone\n"))
         << c.what;
-    const json checked = json::parse(RunInspect({"--check", "--json", dir / "cache.zcache"}).output);
+    const json checked = json::parse(RunInspect({"--check", "--json", dir / "cache.zcache"}).output).at(0);
     bool reported = false;
     for (const json& finding : checked["findings"]) {
       reported |= finding["kind"] == "save-refused" &&

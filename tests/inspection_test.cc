@@ -50,7 +50,7 @@ TEST(Inspection, EveryFailurePathHasItsMessageAndStatus) {
        {"--json", Cache},
        "zentrel-inspect: cache.zcache: cannot open the file: Injected failure\n",
        1,
-       "{\n  \"file\": \"cache.zcache\",\n  \"error\": \"cannot open the file: Injected failure\""},
+       "[\n{\n  \"file\": \"cache.zcache\",\n  \"error\": \"cannot open the file: Injected failure\""},
       {"an empty file",
        [](TestFileSystem& fs, TestConsole&) { fs.Add(Other, {}); },
        {Other},

@@ -376,15 +376,25 @@ TEST(UnpackCli, LongNamesAreShortenedInMessagesOnly) {
 }
 
 // A name longer than any path the system takes fails its entry, and nothing is written anywhere else:
-// a system that counted such a path short would reach a file beside the folder (Wine does).
+// a system that counted such a path short would reach a file beside the folder (Wine does). Neither are
+// the folders it made for them left behind, empty: DIR itself and the folders on an entry's path.
 TEST(UnpackCli, NameLongerThanAnyPathWritesNothing) {
   TempDir dir;
-  const fs::path input = Written(dir, "long.zcache", DataCache({Entry(std::u16string(65533, u'x'), 300, 10)}));
-  const ProgramResult result = RunUnpack({"-d", dir / "out", input});
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_TRUE(Contains(result.errors, Printed(" (65533 characters): failed: its file cannot be created\n")))
-      << result.errors.substr(0, 300);
-  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"long.zcache"}));
+  const fs::path input = Written(dir, "long.zcache",
+                                 DataCache({Entry(std::u16string(65533, u'x'), 300, 10),
+                                            Entry(u"deep/er/" + std::u16string(300, u'y'), 301, 10)}));
+  fs::create_directory(dir / "there");
+  for (const fs::path& out : {dir / "out", dir / "there"}) {
+    const ProgramResult result = RunUnpack({"-d", out, input});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(Contains(result.errors, Printed(" (65533 characters): failed: its file cannot be created\n")))
+        << result.errors.substr(0, 300);
+    EXPECT_TRUE(Contains(result.errors, Printed(" (308 characters): failed: its file cannot be created\n")))
+        << result.errors.substr(0, 300);
+    EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"long.zcache"}));
+  }
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_TRUE(fs::is_empty(dir / "there"));  // a folder that was there before stays
 }
 
 TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
@@ -414,9 +424,203 @@ TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
   EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"empty.zcache"}));
   const ProgramResult help = RunUnpack({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_TRUE(help.output.starts_with(Printed("Usage: zentrel-unpack [-l | -t] [-d DIR] [-o | -n] [--json] CACHE")));
+  EXPECT_TRUE(help.output.starts_with(
+      Printed("Usage: zentrel-unpack [-l | -t | -p] [-d DIR] [-o | -n] [-q] [-x PATTERN]... [--json] CACHE")));
   EXPECT_EQ(RunUnpack({"--version"}).output, Printed("zentrel-unpack " ZENTREL_VERSION "\n"));
 }
+
+// Command lines as people type them, each with what it writes: grouped letters, values attached or
+// next, long forms, -q, -x, -p, a cache named like an option after "--", and names the system takes whatever
+// their units (bytes that are not UTF-8 on POSIX, a surrogate that stands alone on Windows).
+TEST(UnpackCli, CommandLinesAsPeopleTypeThem) {
+  const CacheBuilder cache = DataCache();
+  const std::set<std::string> all = {"readme.txt", "photos/cat.jpg", "photos/empty", "notes.md",
+                                     "m\xC3\xBCsic/\xE6\x9D\xB1\xE4\xBA\xAC.ogg"};
+#ifdef _WIN32
+  const fs::path odd = std::wstring(L"out \xD83D alone");
+  const std::string oddShown = "out \\uD83D alone";
+#else
+  const fs::path odd = std::string("out caf\xE9 \xFF");
+  const std::string oddShown = "out caf\\xE9 \\xFF";
+#endif
+  const fs::path attachedOdd = fs::path("-x").native() + odd.native();
+  struct Case {
+    std::vector<fs::path> arguments;  // run in a folder that holds the cache as c.zcache, and as -x
+    int status;
+    std::string output;  // all of standard output, as printed
+    fs::path folder;     // where the entries go; empty when none is made
+    std::set<std::string> files;
+    std::string errors;
+  };
+  const std::string written = "written: 5 of 5 entries (76512 bytes) into ";
+  const std::string listing = "index  first block  length  name\n";
+  const std::vector<Case> cases = {
+      {{"-dout", "c.zcache"}, 0, written + "out\n", "out", all},
+      {{"c.zcache", "-d", "out"}, 0, written + "out\n", "out", all},
+      {{"--directory=out", "c.zcache"}, 0, written + "out\n", "out", all},
+      {{"--directory", "out", "c.zcache"}, 0, written + "out\n", "out", all},
+      {{"-qd", "out", "c.zcache"}, 0, "", "out", all},
+      {{"--quiet", "-o", "--directory=out", "c.zcache"}, 0, "", "out", all},
+      {{"-d", "out", "-x", "photos/*", "--exclude=*.ogg", "c.zcache"},
+       0,
+       "written: 2 of 2 entries (1512 bytes) into out\n",
+       "out",
+       {"readme.txt", "notes.md"}},
+      {{"-dout", "-x#0", "c.zcache", "*.md", "#0"},
+       0,
+       "written: 1 of 1 entry (512 bytes) into out\n",
+       "out",
+       {"notes.md"}},
+      {{"-tq", "c.zcache"}, 0, "", "", {}},
+      {{"--test", "c.zcache"}, 0, "tested: 5 of 5 entries (76512 bytes)\n", "", {}},
+      {{"-lq", "c.zcache", "notes.md"},
+       0,
+       listing + "    3           20     512  \"notes.md\"\n1 entry, 512 bytes\n",
+       "",
+       {}},
+      {{"-ldout", "c.zcache", "notes.md"},
+       0,
+       listing + "    3           20     512  \"notes.md\"\n1 entry, 512 bytes\n",
+       "",
+       {}},
+      {{"--list", "--", "-x", "notes.md"},
+       0,
+       listing + "    3           20     512  \"notes.md\"\n1 entry, 512 bytes\n",
+       "",
+       {}},
+      // A pattern reaches the program unit for unit, as its message shows, attached or not.
+      {{"-l", "c.zcache", odd},
+       1,
+       listing + "0 entries, 0 bytes\n",
+       "",
+       {},
+       "zentrel-unpack: no entry matches " + oddShown + "\n"},
+      {{"-dout", attachedOdd, "--exclude", odd, "c.zcache"}, 0, written + "out\n", "out", all},
+#ifndef _WIN32
+      // Wine cannot create a name that holds a surrogate standing alone; POSIX names are bytes.
+      {{"-d", odd, "c.zcache"}, 0, written + oddShown + "\n", odd, all},
+      {{fs::path("-d").native() + odd.native(), "c.zcache"}, 0, written + oddShown + "\n", odd, all},
+#endif
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));  // its arguments need not print
+    TempDir dir;
+    const fs::path input = Written(dir, "c.zcache", cache);
+    fs::copy_file(input, dir / "-x");
+    const ProgramResult result = RunUnpack(c.arguments, dir.path());
+    EXPECT_EQ(result.exitStatus, c.status) << result.errors;
+    EXPECT_EQ(result.errors, Printed(c.errors));
+    EXPECT_EQ(result.output, Printed(c.output));
+    // Compared as the system's own names, which need not be UTF-8.
+    std::set<fs::path> made;
+    for (auto it = fs::recursive_directory_iterator(dir.path()); it != fs::recursive_directory_iterator(); ++it) {
+      if (!it->is_directory()) made.insert(it->path().lexically_relative(dir.path()).lexically_normal());
+    }
+    made.erase("c.zcache");
+    made.erase("-x");
+    std::set<fs::path> expected;
+    for (const std::string& file : c.files) expected.insert((c.folder / fs::u8path(file)).lexically_normal());
+    EXPECT_TRUE(made == expected) << made.size() << " files made";  // the names need not print
+  }
+}
+
+// -p: the selected entries' data one after another, in the order of their data in the cache, and nothing
+// else on standard output; the file's name takes no part, so an entry with none is written too.
+TEST(UnpackCli, ToStandardOutputWritesTheDataAlone) {
+  TempDir dir;
+  const CacheBuilder cache = DataCache({Entry(u"readme.txt", 40, 1000), Entry(u"photos/cat.jpg", 8, 5000),
+                                        Entry(u"", 30, 77), Entry(u"notes.md", 20, 512)});
+  const fs::path input = Written(dir, "c.zcache", cache);
+  const std::vector<std::uint8_t> file = ReadBytes(input);
+  const auto dataOf = [&](std::vector<std::size_t> rows) {
+    std::string data;
+    for (const std::size_t row : rows) {
+      const std::vector<std::uint8_t> bytes = DataOf(file, cache, row);
+      data.append(bytes.begin(), bytes.end());
+    }
+    return data;
+  };
+  const ProgramResult every = RunUnpack({"-p", input}, dir.path());
+  EXPECT_EQ(every.exitStatus, 0) << every.errors;
+  EXPECT_EQ(every.errors, "");
+  EXPECT_EQ(every.output, dataOf({1, 3, 2, 0}));
+  const ProgramResult some = RunUnpack({"--to-stdout", "-q", input, "#0", "*.md", "#2"}, dir.path());
+  EXPECT_EQ(some.output, dataOf({3, 2, 0}));
+  const ProgramResult unmatched = RunUnpack({"-p", input, "notes.md", "*.zip"}, dir.path());
+  EXPECT_EQ(unmatched.exitStatus, 1);
+  EXPECT_EQ(unmatched.errors, Printed("zentrel-unpack: no entry matches *.zip\n"));
+  EXPECT_EQ(unmatched.output, dataOf({3}));
+  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"c.zcache"}));
+}
+
+TEST(UnpackCli, BadCommandLinesSayWhyWithStatusTwo) {
+  TempDir dir;
+  const fs::path input = Written(dir, "c.zcache", DataCache());
+  struct Case {
+    std::vector<fs::path> arguments;
+    std::string problem;
+  };
+  for (const Case& c : {
+           Case{{"-lt", "c.zcache"}, "-l and -t exclude each other"},
+           Case{{"c.zcache", "-ld"}, "-d needs a folder"},
+           Case{{"-lz", "c.zcache"}, "unknown option -z in -lz"},
+           Case{{"--list=1", "c.zcache"}, "--list takes no value"},
+           Case{{"-pd", "out", "c.zcache"}, "-p writes to standard output, not into a folder: -d does not go with it"},
+           Case{{"-p", "--json", "c.zcache"},
+                "-p writes the entries' data alone to standard output: --json does not go with it"},
+       }) {
+    const ProgramResult result = RunUnpack(c.arguments, dir.path());
+    EXPECT_EQ(result.exitStatus, 2) << c.problem;
+    EXPECT_TRUE(result.errors.starts_with(Printed("zentrel-unpack: " + c.problem + "\nUsage: zentrel-unpack ")))
+        << result.errors;
+    EXPECT_EQ(result.output, "");
+  }
+  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"c.zcache"}));
+}
+
+// "/?" asks each program for its help on Windows, where no file can be named so; elsewhere it is a path.
+TEST(UnpackCli, SlashQuestionMarkAsksForHelpOnWindowsOnly) {
+  for (const fs::path& program : {testing::Tool(), testing::Inspect(), testing::Unpack()}) {
+    SCOPED_TRACE(program.string());
+    const ProgramResult result = testing::RunProgram({.executable = program, .arguments = {program, "/?"}});
+#ifdef _WIN32
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.output.find("/?"), std::string::npos) << result.output;
+    EXPECT_EQ(result.errors, "");
+#else
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.output.find("Usage"), std::string::npos) << result.output;
+#endif
+  }
+}
+
+#ifndef _WIN32
+// A cache read from a pipe: listed, but refused for extraction before any folder is made.
+TEST(UnpackCli, PipeIsListedButNotExtracted) {
+  TempDir dir;
+  const fs::path input = Written(dir, "c.zcache", DataCache());
+  const auto fromPipe = [&](const std::string& options) {
+    return testing::RunProgram(
+        {.executable = "/bin/sh",
+         .arguments = {"sh", "-c", "cat \"$1\" | \"$2\" " + options + " /dev/stdin", "sh", input, testing::Unpack()},
+         .workingDirectory = dir.path()});
+  };
+  const std::string refused =
+      "zentrel-unpack: /dev/stdin: is a pipe, which can be read only once: its index can be listed (-l), but the "
+      "entries' data cannot be read after it; save the cache to a file first\n";
+  for (const char* options : {"-d out", "-t", "-p"}) {
+    const ProgramResult result = fromPipe(options);
+    EXPECT_EQ(result.exitStatus, 1) << options;
+    EXPECT_EQ(result.errors, refused) << options;
+    EXPECT_EQ(result.output, "") << options;
+  }
+  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"c.zcache"}));
+  const ProgramResult listed = fromPipe("-l");
+  EXPECT_EQ(listed.exitStatus, 0) << listed.errors;
+  EXPECT_TRUE(listed.output.ends_with("5 entries, 76512 bytes\n")) << listed.output;
+}
+#endif
 
 #ifndef _WIN32
 // Links planted inside the output folder, pointing out of it: none of them redirects a write.

@@ -6,6 +6,7 @@
 
 #include "index/name_table.h"
 #include "platform/name_case.h"
+#include "platform/system_kind.h"
 #include "text/name_text.h"
 #include "unpack/command_line.h"
 #include "unpack/entry_pattern.h"
@@ -291,25 +292,114 @@ TEST(UnpackCommandLine, OptionsAndTheirConflicts) {
   EXPECT_EQ(full->cache, NativePath("c.zcache"));
   EXPECT_EQ(full->patterns, (std::vector<NativePath>{"*.md", "#2"}));
 
+  // Every way of writing the same request as POSIX utilities and GNU's long options take it.
+  struct Spelling {
+    std::vector<NativePath> arguments;
+    Mode mode;
+    ExistingFiles existing;
+    std::optional<NativePath> directory;
+    bool quiet;
+    std::vector<NativePath> exclusions;
+  };
+  const std::vector<Spelling> spellings = {
+      {{"-lq", "c"}, Mode::List, ExistingFiles::Report, std::nullopt, true, {}},
+      {{"-l", "-q", "c"}, Mode::List, ExistingFiles::Report, std::nullopt, true, {}},
+      {{"--list", "--quiet", "c"}, Mode::List, ExistingFiles::Report, std::nullopt, true, {}},
+      {{"-tq", "c"}, Mode::Test, ExistingFiles::Report, std::nullopt, true, {}},
+      {{"--test", "c"}, Mode::Test, ExistingFiles::Report, std::nullopt, false, {}},
+      {{"-p", "c"}, Mode::ToStandardOutput, ExistingFiles::Report, std::nullopt, false, {}},
+      {{"--to-stdout", "c"}, Mode::ToStandardOutput, ExistingFiles::Report, std::nullopt, false, {}},
+      {{"-ldout", "c"}, Mode::List, ExistingFiles::Report, NativePath("out"), false, {}},
+      {{"-ld", "out", "c"}, Mode::List, ExistingFiles::Report, NativePath("out"), false, {}},
+      {{"-dout", "c"}, Mode::Extract, ExistingFiles::Report, NativePath("out"), false, {}},
+      {{"c", "-d", "out"}, Mode::Extract, ExistingFiles::Report, NativePath("out"), false, {}},
+      {{"--directory=out", "c"}, Mode::Extract, ExistingFiles::Report, NativePath("out"), false, {}},
+      {{"--directory", "out", "c"}, Mode::Extract, ExistingFiles::Report, NativePath("out"), false, {}},
+      {{"--directory=", "c"}, Mode::Extract, ExistingFiles::Report, NativePath(""), false, {}},
+      {{"-d", "-l", "c"}, Mode::Extract, ExistingFiles::Report, NativePath("-l"), false, {}},  // a value is a value
+      {{"-od=x", "c"}, Mode::Extract, ExistingFiles::Overwrite, NativePath("=x"), false, {}},
+      {{"--overwrite", "c"}, Mode::Extract, ExistingFiles::Overwrite, std::nullopt, false, {}},
+      {{"-nq", "c"}, Mode::Extract, ExistingFiles::Keep, std::nullopt, true, {}},
+      {{"--never-overwrite", "c"}, Mode::Extract, ExistingFiles::Keep, std::nullopt, false, {}},
+      {{"-x", "*.tmp", "-x#3", "c"}, Mode::Extract, ExistingFiles::Report, std::nullopt, false, {"*.tmp", "#3"}},
+      {{"--exclude=*.tmp", "--exclude", "-n", "c"},
+       Mode::Extract,
+       ExistingFiles::Report,
+       std::nullopt,
+       false,
+       {"*.tmp", "-n"}},
+      {{"-qx*.tmp", "c"}, Mode::Extract, ExistingFiles::Report, std::nullopt, true, {"*.tmp"}},
+  };
+  for (const Spelling& c : spellings) {
+    std::string shown;
+    for (const NativePath& argument : c.arguments) shown += argument.string() + " ";
+    SCOPED_TRACE(shown);
+    const auto request = parse(c.arguments);
+    ASSERT_TRUE(request) << problem;
+    EXPECT_EQ(request->mode, c.mode);
+    EXPECT_EQ(request->existing, c.existing);
+    EXPECT_EQ(request->directory, c.directory);
+    EXPECT_EQ(request->quiet, c.quiet);
+    EXPECT_EQ(request->exclusions, c.exclusions);
+    EXPECT_EQ(request->cache, NativePath("c"));
+    EXPECT_TRUE(request->patterns.empty());
+  }
+
   const auto ended = parse({"-l", "--", "-cache", "-n"});
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->mode, Mode::List);
   EXPECT_EQ(ended->cache, NativePath("-cache"));
   EXPECT_EQ(ended->patterns, (std::vector<NativePath>{"-n"}));
+  EXPECT_EQ(parse({"--", "-x"})->cache, NativePath("-x"));  // a file named like an option, after --
 
-  EXPECT_EQ(parse({"-t", "-n", "c"})->existing, ExistingFiles::Keep);
+  // A value is the argument's own units after the letter, whatever they are: bytes that are not UTF-8 on
+  // POSIX, a surrogate that stands alone on Windows.
+#ifdef _WIN32
+  const NativeString odd = L"caf\u00e9 \xD83D alone";
+#else
+  const NativeString odd = "caf\xE9 \xFF\xFE";
+#endif
+  const NativeString attached = NativeString(NativePath("-d").native()) + odd;
+  EXPECT_EQ(parse({NativePath(attached), NativePath(odd)})->directory->native(), odd);
+  EXPECT_EQ(parse({NativePath(attached), NativePath(odd)})->cache.native(), odd);
+  const NativeString longForm = NativeString(NativePath("--exclude=").native()) + odd;
+  EXPECT_EQ(parse({NativePath(longForm), "c"})->exclusions.at(0).native(), odd);
+
   EXPECT_TRUE(parse({"--help"})->help);
+  EXPECT_TRUE(parse({"-h"})->help);
+  EXPECT_TRUE(parse({"-lh"})->help);
   EXPECT_TRUE(parse({"--version"})->version);
+  // "/?" is Windows' question; elsewhere it is a path.
+  EXPECT_EQ(parse({"/?"}).has_value() && parse({"/?"})->help, BuiltForWindows);
+  EXPECT_EQ(parse({"--", "/?"})->cache, NativePath("/?"));
 
   for (const auto& [arguments, expected] : std::vector<std::pair<std::vector<NativePath>, std::string>>{
            {{}, "no cache file named"},
            {{"-l", "-t", "c"}, "-l and -t exclude each other"},
+           {{"-lt", "c"}, "-l and -t exclude each other"},
+           {{"-tp", "c"}, "-t and -p exclude each other"},
+           {{"--to-stdout", "--list", "c"}, "-l and -p exclude each other"},
            {{"-o", "-n", "c"}, "-o and -n exclude each other"},
+           {{"--overwrite", "-n", "c"}, "-o and -n exclude each other"},
            {{"c", "-d"}, "-d needs a folder"},
+           {{"c", "-ld"}, "-d needs a folder"},
+           {{"c", "--directory"}, "--directory needs a folder"},
+           {{"c", "-x"}, "-x needs a pattern"},
+           {{"c", "--exclude"}, "--exclude needs a pattern"},
            {{"-d", "a", "-d", "b", "c"}, "-d given twice"},
-           {{"-x", "c"}, "unknown option -x"},
+           {{"-da", "--directory=b", "c"}, "--directory given twice"},
+           {{"-z", "c"}, "unknown option -z"},
+           {{"-lz", "c"}, "unknown option -z in -lz"},
+           {{"--bogus", "c"}, "unknown option --bogus"},
+           {{"--bogus=1", "c"}, "unknown option --bogus"},
+           {{"--list=yes", "c"}, "--list takes no value"},
+           {{"--lis", "c"}, "unknown option --lis"},
+           {{"-p", "--json", "c"}, "-p writes the entries' data alone to standard output: --json does not go with it"},
+           {{"-pd", "out", "c"}, "-p writes to standard output, not into a folder: -d does not go with it"},
+           {{"-po", "c"}, "-p writes to standard output, not into a folder: -o does not go with it"},
+           {{"-pn", "c"}, "-p writes to standard output, not into a folder: -n does not go with it"},
        }) {
-    EXPECT_FALSE(parse(arguments));
+    EXPECT_FALSE(parse(arguments)) << expected;
     EXPECT_EQ(problem, expected);
   }
 }

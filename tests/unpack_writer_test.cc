@@ -73,7 +73,7 @@ struct Extraction {
   TempDir dir;
   FaultyFile cache;
   testing::TestConsole console;  // standard error is no terminal: no progress line
-  ProgressLine progress{console, 1, Length};
+  ProgressLine progress{console, 1, Length, true};
   DataCopier copier{cache, progress};
   std::unique_ptr<SystemOutputFolder> root;
   std::unique_ptr<EntryWriter> writer;

@@ -171,7 +171,7 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
        Lines({catFailed + "its file cannot be created", notesFailed + "its file cannot be created",
               "entry 0 \"readme.txt\": failed: its file cannot be created", bigFailed + "its file cannot be created"}),
        1,
-       {{Out, After::Folder}, {Photos, After::Folder}}},
+       {}},  // the folders it made for nothing are gone again
       {"a write fails inside an entry",
        [](TestFileSystem& fs) { fs.output.failingWrite = 4; },
        {},
@@ -185,6 +185,16 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
        },
        {},
        Lines({catFailed + "its file cannot be written: it would pass the file-size limit"}),
+       1,
+       {{Out, After::Folder}, {Readme, After::EntryData, 0}, {Notes, After::EntryData, 2}, {Big, After::EntryData, 3}}},
+      {"a folder that was there before stays, empty as it was",
+       [](TestFileSystem& fs) {
+         fs.AddFolder(Out);
+         fs.AddFolder(Photos);
+         fs.output.failingWrite = 0;
+       },
+       {},
+       Lines({catFailed + "its file cannot be written: Injected failure"}),
        1,
        AllWrittenBut(1)},
       {"a close fails",
@@ -413,6 +423,114 @@ TEST(Unpacking, ReportsThroughTheConsoleItIsGiven) {
     files.Add(Cache, {});
     EXPECT_EQ(RunUnpack({"zentrel-unpack", Cache}, {files, console, SystemPageMemory()}), 1);
     EXPECT_EQ(console.errors, "zentrel-unpack: cache.zcache: cannot load the index: the file is empty\n");
+  }
+}
+
+// The runs that write nothing into a folder, or end before anything is written: what each leaves on
+// standard output and standard error, its status, and that no folder is made. A pipe is refused for all
+// but a listing, -p writes the data alone (and never to a terminal), --json prints its manifest even when
+// the run fails, -q keeps the report quiet.
+TEST(Unpacking, RunsThatMakeNoFolderSayWhatTheyDid) {
+  const CacheBuilder cache = FourEntries();
+  const std::vector<std::uint8_t> bytes = cache.Bytes();
+  const auto dataOf = [&](std::vector<std::size_t> rows) {
+    std::string data;
+    for (const std::size_t row : rows) {
+      const std::size_t start = std::size_t{cache.entries[row].firstBlock} * cache.blockSize;
+      data.append(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(start + cache.entries[row].byteLength));
+    }
+    return data;
+  };
+  const std::string refusedPipe =
+      "cache.zcache: is a pipe, which can be read only once: its index can be listed (-l), but the entries' data "
+      "cannot be read after it; save the cache to a file first";
+  struct Case {
+    const char* what;
+    std::function<void(TestFileSystem&, TestConsole&)> arrange;
+    std::vector<NativePath> arguments;  // the cache among them
+    std::string output;                 // all of standard output; with `outputStart`, how it starts
+    bool outputStart;
+    std::string errors;
+    int status;
+  };
+  const auto pipe = [](TestFileSystem& fs, TestConsole&) { fs.Faults(Cache).isPipe = true; };
+  const auto none = [](TestFileSystem&, TestConsole&) {};
+  const std::vector<Case> cases = {
+      {"a pipe extracted", pipe, {Cache}, "", false, Lines({refusedPipe}), 1},
+      {"a pipe extracted, with a manifest",
+       pipe,
+       {"--json", Cache},
+       "{\n  \"cache\": \"cache.zcache\"",
+       true,
+       Lines({refusedPipe}),
+       1},
+      {"a pipe tested", pipe, {"-t", Cache}, "", false, Lines({refusedPipe}), 1},
+      {"a pipe to standard output", pipe, {"-p", Cache}, "", false, Lines({refusedPipe}), 1},
+      {"a pipe listed", pipe, {"-l", Cache}, "index  first block   length  name\n", true, "", 0},
+      {"every entry to standard output, in the order of the data",
+       none,
+       {"-p", Cache},
+       dataOf({1, 2, 0, 3}),
+       false,
+       "",
+       0},
+      {"the entries selected, less those excluded",
+       none,
+       {"--to-stdout", Cache, "#0", "*.md", "*.bin", "-x#3"},
+       dataOf({2, 0}),
+       false,
+       "",
+       0},
+      {"standard output a terminal",
+       [](TestFileSystem&, TestConsole& console) { console.outputIsTerminal = true; },
+       {"-p", Cache},
+       "",
+       false,
+       Lines({"-p writes the entries' data to standard output, which is a terminal here: send it to a file or a "
+              "pipe (> FILE, | PROGRAM)"}),
+       2},
+      {"a test, quiet", none, {"-tq", Cache}, "", false, "", 0},
+      {"a test, quiet, with a problem", none, {"-tq", Cache, "*.zip"}, "", false, Lines({"no entry matches *.zip"}), 1},
+      {"a test of what is left after exclusions",
+       none,
+       {"-t", "--exclude=big.bin", "-x", "photos/*", Cache},
+       "tested: 2 of 2 entries (1512 bytes)\n",
+       false,
+       "",
+       0},
+      {"a cache that does not open, with a manifest",
+       [](TestFileSystem& fs, TestConsole&) { fs.Faults(Cache).opens = false; },
+       {"--json", "-t", Cache},
+       "{\n  \"cache\": \"cache.zcache\",\n  \"mode\": \"test\",\n  \"directory\": null,\n  \"entries\": [],\n  "
+       "\"counts\": {\n    \"listed\": 0,\n    \"written\": 0,\n    \"tested\": 0,\n    \"kept\": 0,\n    "
+       "\"left-alone\": 0,\n    \"skipped\": 0,\n    \"failed\": 0\n  },\n  \"unmatchedPatterns\": [],\n  "
+       "\"error\": \"cache.zcache: cannot open the file: Injected failure\"\n}\n",
+       false,
+       Lines({"cache.zcache: cannot open the file: Injected failure"}),
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFileSystem files;
+    files.readsInWholeSectors = false;
+    TestConsole console;
+    files.Add(Cache, bytes);
+    c.arrange(files, console);
+    std::vector<NativePath> arguments = {"zentrel-unpack"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(RunUnpack(arguments, {files, console, SystemPageMemory()}), c.status);
+    EXPECT_EQ(console.errors, c.errors);
+    if (c.outputStart) {
+      EXPECT_TRUE(console.output.starts_with(c.output)) << console.output;
+    } else {
+      EXPECT_EQ(console.output, c.output);
+    }
+    // Data goes out as it is, line feeds and all.
+    const bool toStandardOutput = c.arguments.front() == "-p" || c.arguments.front() == "--to-stdout";
+    EXPECT_EQ(console.lineFeedsAsGiven, toStandardOutput && c.status == 0);
+    EXPECT_FALSE(files.Exists("cache"));  // the folder an extraction would have made
+    EXPECT_EQ(files.Bytes(Cache), bytes);
   }
 }
 

@@ -11,7 +11,8 @@ namespace zentrel::unpack {
 
 inline constexpr std::string_view ProgramName = "zentrel-unpack";
 
-enum class Mode { Extract, List, Test };
+// -p is Extract's entries written to standard output, one after another, in place of files.
+enum class Mode { Extract, List, Test, ToStandardOutput };
 
 // What happens to a file that already exists where an entry is to be written.
 enum class ExistingFiles {
@@ -25,15 +26,21 @@ struct Request {
   ExistingFiles existing = ExistingFiles::Report;
   std::optional<NativePath> directory;  // -d DIR
   bool json = false;
+  bool quiet = false;  // -q: nothing on standard output or standard error but the errors and what was asked for
   bool help = false;
   bool version = false;
   NativePath cache;
   std::vector<NativePath> patterns;
+  std::vector<NativePath> exclusions;  // -x PATTERN: entries not to take
 };
 
-// Reads the arguments after argument 0: options anywhere, the first other argument the cache, the rest
-// patterns; "--" makes every later argument a cache or pattern. Nothing, with `problem` saying why, for an
-// unknown option, -d without its folder, options that exclude one another, or no cache.
+// Reads the arguments after argument 0 as a POSIX utility does, and with GNU's long options: short options
+// grouped ("-lo"), an option's value attached ("-dDIR") or the next argument ("-d DIR"), long forms with
+// their value after "=" or next ("--directory=DIR", "--directory DIR"), options anywhere; the first other
+// argument is the cache, the rest patterns, and "--" makes every later argument a cache or pattern. A value
+// keeps the argument's units exactly, whatever they are. On Windows "/?" asks for help too. Nothing, with
+// `problem` saying why, for an unknown option, an option without its value or with a value it does not
+// take, options that exclude one another, or no cache.
 std::optional<Request> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem);
 
 std::string_view UsageLine();

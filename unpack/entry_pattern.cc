@@ -1,5 +1,7 @@
 #include "unpack/entry_pattern.h"
 
+#include <algorithm>
+
 #include "platform/utf16.h"
 #include "text/name_text.h"
 
@@ -85,23 +87,30 @@ EntryPattern ParseEntryPattern(std::u16string_view text) {
   return pattern;
 }
 
-Selection SelectEntries(const NameTable& names, const std::vector<EntryPattern>& patterns) {
+namespace {
+
+bool Selects(const EntryPattern& pattern, const NameTable& names, std::size_t row) {
+  return pattern.row ? *pattern.row == row : MatchesPattern(pattern.text, NameUnits(names[row]));
+}
+
+}  // namespace
+
+Selection SelectEntries(const NameTable& names, const std::vector<EntryPattern>& patterns,
+                        const std::vector<EntryPattern>& exclusions) {
   Selection selection;
-  if (patterns.empty()) {
-    selection.rows.reserve(names.size());
-    for (std::size_t row = 0; row < names.size(); ++row) selection.rows.push_back(static_cast<std::uint32_t>(row));
-    return selection;
-  }
   std::vector<bool> matched(patterns.size(), false);
+  if (patterns.empty()) selection.rows.reserve(names.size());
   for (std::size_t row = 0; row < names.size(); ++row) {
-    bool selected = false;
+    bool selected = patterns.empty();
     for (std::size_t i = 0; i < patterns.size(); ++i) {
-      const bool hit =
-          patterns[i].row ? *patterns[i].row == row : MatchesPattern(patterns[i].text, NameUnits(names[row]));
+      const bool hit = Selects(patterns[i], names, row);
       if (hit) matched[i] = true;
       selected = selected || hit;
     }
-    if (selected) selection.rows.push_back(static_cast<std::uint32_t>(row));
+    const auto excludes = [&names, row](const EntryPattern& exclusion) { return Selects(exclusion, names, row); };
+    if (selected && std::none_of(exclusions.begin(), exclusions.end(), excludes)) {
+      selection.rows.push_back(static_cast<std::uint32_t>(row));
+    }
   }
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     if (!matched[i]) selection.unmatched.push_back(i);

@@ -24,12 +24,14 @@ struct EntryPattern {
 
 EntryPattern ParseEntryPattern(std::u16string_view text);
 
-// The rows selected, in index order, each once; every row when there are no patterns. `unmatched` lists the
-// patterns that selected nothing.
+// The rows selected, in index order, each once; every row when there are no patterns, less those that an
+// exclusion (-x) selects. `unmatched` lists the patterns that selected nothing; an exclusion that selects
+// nothing is no fault, since what it leaves out is not there.
 struct Selection {
   std::vector<std::uint32_t> rows;
   std::vector<std::size_t> unmatched;
 };
-Selection SelectEntries(const NameTable& names, const std::vector<EntryPattern>& patterns);
+Selection SelectEntries(const NameTable& names, const std::vector<EntryPattern>& patterns,
+                        const std::vector<EntryPattern>& exclusions = {});
 
 }  // namespace zentrel::unpack

@@ -9,28 +9,28 @@
 namespace zentrel::unpack {
 
 std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>& rows,
-                                      std::optional<std::uint64_t> fileBytes, NameClaims& claims) {
+                                      std::optional<std::uint64_t> fileBytes, NameClaims* claims) {
   const std::uint64_t blockSize = index.header.blockSize();
   std::vector<PlannedEntry> plans;
   plans.reserve(rows.size());
-  claims.Reserve(rows.size());
+  if (claims) claims->Reserve(rows.size());
   for (const std::uint32_t row : rows) {
     const EntryRecord& record = index.entries[row];
     PlannedEntry plan;
     plan.row = row;
     plan.byteLength = record.byteLength;
     plan.offset = record.firstBlock * blockSize;
-    const SafeName safe = MakeSafeName(NameUnits(index.names[row]));
-    if (safe.components.empty()) {
+    const SafeName safe = claims ? MakeSafeName(NameUnits(index.names[row])) : SafeName{};
+    if (claims && safe.components.empty()) {
       plan.skip = SkipReason::EmptyName;
     } else if (blockSize == 0 && record.byteLength != 0) {
       plan.skip = SkipReason::NoBlockSize;
     } else if (fileBytes && record.byteLength != 0 &&
                (plan.offset > *fileBytes || record.byteLength > *fileBytes - plan.offset)) {
       plan.skip = SkipReason::PastEndOfFile;
-    } else {
+    } else if (claims) {
       bool claimedAnother = false;
-      std::u16string path = JoinComponents(claims.Claim(safe.components, claimedAnother));
+      std::u16string path = JoinComponents(claims->Claim(safe.components, claimedAnother));
       plan.renamed = safe.changed || claimedAnother;
       if (path != NameUnits(index.names[row])) plan.path = std::make_unique<std::u16string>(std::move(path));
     }

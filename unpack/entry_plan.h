@@ -34,9 +34,10 @@ struct PlannedEntry {
 
 // Plans the selected rows, in index order, so that which entry keeps a contested path does not depend on
 // where the data lies; each path is claimed in `claims`. Data that `fileBytes` (when known) does not hold
-// whole is skipped; an entry of no bytes has all its data wherever it lies.
+// whole is skipped; an entry of no bytes has all its data wherever it lies. Without `claims` (-p, whose
+// data goes to no file) no entry has a path, and none is skipped for its name.
 std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>& rows,
-                                      std::optional<std::uint64_t> fileBytes, NameClaims& claims);
+                                      std::optional<std::uint64_t> fileBytes, NameClaims* claims);
 
 // The path inside the output folder that `plan` (not skipped) is written to.
 std::u16string_view PlannedPath(const PlannedEntry& plan, const CacheIndex& index);

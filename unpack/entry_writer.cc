@@ -50,8 +50,7 @@ constexpr int MostOtherNames = 100;
 OutputFolder* EntryWriter::FolderFor(const std::vector<NativeString>& folders, std::string_view& problem) {
   std::size_t shared = 0;
   while (shared < chainNames_.size() && shared < folders.size() && chainNames_[shared] == folders[shared]) ++shared;
-  chain_.resize(shared);
-  chainNames_.resize(shared);
+  LeaveFolders(shared);
   for (std::size_t i = shared; i < folders.size(); ++i) {
     OutputFolder& parent = chain_.empty() ? root_ : *chain_.back();
     PlaceProblem placeProblem = PlaceProblem::None;
@@ -64,6 +63,14 @@ OutputFolder* EntryWriter::FolderFor(const std::vector<NativeString>& folders, s
     chainNames_.push_back(folders[i]);
   }
   return chain_.empty() ? &root_ : chain_.back().get();
+}
+
+void EntryWriter::LeaveFolders(std::size_t kept) {
+  while (chain_.size() > kept) {
+    chain_.back()->RemoveIfEmpty();
+    chain_.pop_back();
+    chainNames_.pop_back();
+  }
 }
 
 bool EntryWriter::WrittenByThisRun(const std::optional<FileIdentity>& identity) const {

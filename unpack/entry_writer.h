@@ -29,6 +29,9 @@ class EntryWriter {
   EntryWriter(OutputFolder& root, ExistingFiles existing, std::optional<FileIdentity> cache, DataCopier& copier,
               NameClaims* claims)
       : root_(root), existing_(existing), cache_(cache), copier_(copier), claims_(claims) {}
+  ~EntryWriter() { LeaveFolders(0); }
+  EntryWriter(const EntryWriter&) = delete;
+  EntryWriter& operator=(const EntryWriter&) = delete;
 
   // Writes the entry of `plan` to `path` inside the output folder; a path that has to change to another
   // name is recorded in `plan`.
@@ -38,6 +41,9 @@ class EntryWriter {
   // The folder that holds the entry's file, opened through the folders kept from the last entry as far as
   // the paths share them.
   OutputFolder* FolderFor(const std::vector<NativeString>& folders, std::string_view& problem);
+  // Closes the folders kept from the last entry below the first `kept`, deepest first, each removed again
+  // when this run created it and nothing went into it.
+  void LeaveFolders(std::size_t kept);
   // The entry's file, new or replacing an existing one; `otherName` is set when it takes another name.
   std::unique_ptr<CreatedFile> CreateFile(OutputFolder& folder, const std::vector<std::u16string_view>& path,
                                           std::u16string& otherName, EntryOutcome& outcome);

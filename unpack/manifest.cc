@@ -18,6 +18,8 @@ std::string_view ModeName(Mode mode) {
       return "list";
     case Mode::Test:
       return "test";
+    case Mode::ToStandardOutput:
+      return "to-stdout";
     default:
       return "extract";
   }
@@ -128,6 +130,7 @@ void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheInde
   out << (record.plans.empty() ? "]" : "\n  ]");
   WriteMember(out, "counts", counts);
   WriteMember(out, "unmatchedPatterns", record.unmatched);
+  if (!record.error.empty()) WriteMember(out, "error", record.error);
   out << "\n}\n";
 }
 

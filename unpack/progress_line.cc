@@ -18,8 +18,8 @@ std::string Mebibytes(std::uint64_t bytes) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(Console& console, std::uint64_t entries, std::uint64_t bytes)
-    : console_(console), enabled_(console.ErrorIsTerminal()), entriesTotal_(entries), bytesTotal_(bytes) {}
+ProgressLine::ProgressLine(Console& console, std::uint64_t entries, std::uint64_t bytes, bool wanted)
+    : console_(console), enabled_(wanted && console.ErrorIsTerminal()), entriesTotal_(entries), bytesTotal_(bytes) {}
 
 void ProgressLine::AddBytes(std::uint64_t bytes) {
   bytesDone_ += bytes;

@@ -13,7 +13,8 @@ namespace zentrel::unpack {
 // output never see it.
 class ProgressLine {
  public:
-  ProgressLine(Console& console, std::uint64_t entries, std::uint64_t bytes);
+  // Never shown when not `wanted` (-q).
+  ProgressLine(Console& console, std::uint64_t entries, std::uint64_t bytes, bool wanted);
   ~ProgressLine() { Finish(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;

@@ -21,6 +21,7 @@
 #include "unpack/manifest.h"
 #include "unpack/name_claims.h"
 #include "unpack/native_name.h"
+#include "unpack/standard_output_file.h"
 #include "zentrel/version.h"
 
 namespace zentrel::unpack {
@@ -54,65 +55,86 @@ class Unpacking {
       : request_(request), files_(env.files), console_(env.console), pages_(env.pages) {}
 
   int Run() {
-    std::optional<LoadedCache> cache = Load();
-    if (!cache) return ExitIncomplete;
-    RunRecord record = Plan(*cache);
-    if (!Act(*cache, record)) return ExitIncomplete;
+    RunRecord record = Begin();
+    std::optional<LoadedCache> cache = Load(record);
+    if (!cache) return Fail(record);
+    Plan(*cache, record);
+    if (!Act(*cache, record)) return Fail(record);
     return Report(cache->index, record);
   }
 
  private:
-  // What zentrel-inspect says of a cache that does not open or load, it says here too.
-  std::optional<LoadedCache> Load() {
-    const std::string shownCache = PathText(request_.cache);
+  // What the run is about, before anything is read: the cache, the mode and the output folder.
+  RunRecord Begin() const {
+    RunRecord record;
+    record.mode = request_.mode;
+    record.cache = PathText(request_.cache);
+    // A cache dropped on the program (which then has a console window of its own) is extracted beside
+    // itself: the current directory of such a start is nothing the user chose.
+    const NativePath base = console_.IsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
+    const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, base);
+    if (request_.mode == Mode::Extract || request_.mode == Mode::List) record.directory = PathText(directory);
+    record.directoryPath = directory;
+    return record;
+  }
+
+  // What zentrel-inspect says of a cache that does not open or load, or that holds no index it reads, it
+  // says here too. A pipe is refused for all but a listing before anything is written.
+  std::optional<LoadedCache> Load(RunRecord& record) {
     LoadedCache cache;
     cache.file = files_.OpenForReading(request_.cache);
     if (!cache.file) {
-      std::string problem = shownCache + ": cannot open the file";
+      std::string problem = "cannot open the file";
       if (const std::string reason = files_.LastOpenError(); !reason.empty()) problem += ": " + reason;
-      PrintError(console_, problem);
+      record.error = record.cache + ": " + problem;
+      return std::nullopt;
+    }
+    if (request_.mode != Mode::List && cache.file->IsPipe()) {
+      // The index comes first in the file and the entries' data after it, in no order a pipe could be read
+      // forward in; what the index's load took in passing is gone.
+      record.error = record.cache +
+                     ": is a pipe, which can be read only once: its index can be listed (-l), but the entries' data "
+                     "cannot be read after it; save the cache to a file first";
       return std::nullopt;
     }
     cache.fileBytes = cache.file->SizeHint();
-    ReadAheadFile reads(*cache.file, cache.file->IsRegular());
     LoadProblem problem;
-    if (!cache.index.Load(reads, problem, pages_)) {
-      PrintError(console_, shownCache + ": cannot load the index: " +
-                               LoadProblemText(problem, cache.index.header, cache.fileBytes, cache.file->LastError()));
+    bool loaded = false;
+    {
+      ReadAheadFile reads(*cache.file, cache.file->IsRegular());
+      loaded = cache.index.Load(reads, problem, pages_);
+    }
+    if (const std::optional<std::uint32_t> version = UnknownVersionOf(cache.index.header, loaded, problem)) {
+      record.error = record.cache + ": " + UnknownVersionText(*version);
       return std::nullopt;
     }
-    if (cache.index.header.version() != IndexVersionCurrent) {
-      PrintError(console_, shownCache + ": the index has an unknown version, so its entries cannot be read");
-      incomplete_ = true;
+    if (!loaded) {
+      record.error = record.cache + ": cannot load the index: " +
+                     LoadProblemText(problem, cache.index.header, cache.fileBytes, cache.file->LastError());
+      return std::nullopt;
     }
     return cache;
   }
 
-  RunRecord Plan(const LoadedCache& cache) {
-    std::vector<EntryPattern> patterns;
-    for (const NativePath& pattern : request_.patterns) patterns.push_back(ParseEntryPattern(Utf16OfArgument(pattern)));
-    const Selection selection = SelectEntries(cache.index.names, patterns);
-
-    RunRecord record;
-    record.mode = request_.mode;
-    record.cache = PathText(request_.cache);
+  void Plan(const LoadedCache& cache, RunRecord& record) {
+    const auto parsed = [](const std::vector<NativePath>& arguments) {
+      std::vector<EntryPattern> patterns;
+      for (const NativePath& pattern : arguments) patterns.push_back(ParseEntryPattern(Utf16OfArgument(pattern)));
+      return patterns;
+    };
+    const Selection selection =
+        SelectEntries(cache.index.names, parsed(request_.patterns), parsed(request_.exclusions));
     for (const std::size_t i : selection.unmatched) {
       record.unmatched.push_back(PathText(request_.patterns[i]));
       PrintError(console_, "no entry matches " + record.unmatched.back());
       incomplete_ = true;
     }
-    record.plans = PlanEntries(cache.index, selection.rows, cache.fileBytes, claims_);
+    const bool toFiles = request_.mode != Mode::ToStandardOutput;
+    record.plans = PlanEntries(cache.index, selection.rows, cache.fileBytes, toFiles ? &claims_ : nullptr);
     record.outcomes.resize(record.plans.size());
-    // A cache dropped on the program (which then has a console window of its own) is extracted beside
-    // itself: the current directory of such a start is nothing the user chose.
-    const NativePath base = console_.IsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
-    const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, base);
-    if (request_.mode != Mode::Test) record.directory = PathText(directory);
-    record.directoryPath = directory;
     for (std::size_t i = 0; i < record.plans.size(); ++i) {
       if (!record.plans[i].skipped().empty()) record.outcomes.Set(i, {EntryStatus::Skipped, record.plans[i].skipped()});
     }
-    return record;
   }
 
   // Extracts or tests the planned entries; a listing shows the skipped entries in place. False when the
@@ -131,29 +153,39 @@ class Unpacking {
       PlaceProblem problem = PlaceProblem::None;
       root = files_.OpenOutputFolder(record.directoryPath, created, problem);
       if (!root) {
-        PrintError(console_,
-                   record.directory + (problem == PlaceProblem::NotAFolder ? ": exists and is not a folder"
-                                                                           : ": cannot create or open the folder"));
+        record.error = record.directory + (problem == PlaceProblem::NotAFolder ? ": exists and is not a folder"
+                                                                               : ": cannot create or open the folder");
         return false;
       }
     }
     ForEachInFileOrder(cache, record, root.get());
+    // A folder the run made and then put nothing into goes again, as one never made for nothing.
+    if (root) root->RemoveIfEmpty();
     return true;
   }
 
   // Every planned entry in the order its data lies in the cache, so that the reads run forward through
-  // the file: written into `root`, or only read to test it when there is no folder.
+  // the file: written into `root`, to standard output (-p), or only read to test it.
   void ForEachInFileOrder(LoadedCache& cache, RunRecord& record, OutputFolder* root) {
-    ProgressLine progress(console_, record.plans.size(), TotalBytes(record));
+    ProgressLine progress(console_, record.plans.size(), TotalBytes(record), !request_.quiet);
     DataCopier copier(*cache.file, progress);
     std::optional<EntryWriter> writer;
     if (root) writer.emplace(*root, request_.existing, cache.file->Identity(), copier, &claims_);
+    std::optional<StandardOutputFile> standardOutput;
+    if (request_.mode == Mode::ToStandardOutput) {
+      console_.KeepLineFeedsAsGiven();  // the data as it is, on Windows too
+      standardOutput.emplace(console_);
+    }
     for (const std::uint32_t i : InFileOrder(record.plans)) {
       PlannedEntry& plan = record.plans[i];
       if (plan.skipped().empty()) {
-        record.outcomes.Set(i, writer ? writer->Write(plan, PlannedPath(plan, cache.index))
-                                      : copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, nullptr),
-                                                         EntryStatus::Tested, nullptr));
+        if (writer) {
+          record.outcomes.Set(i, writer->Write(plan, PlannedPath(plan, cache.index)));
+        } else {
+          File* destination = standardOutput ? &*standardOutput : nullptr;
+          const EntryStatus whole = destination ? EntryStatus::Written : EntryStatus::Tested;
+          record.outcomes.Set(i, copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, destination), whole, nullptr));
+        }
       }
       ReportProblem(cache.index, record, i, &progress);
       progress.AddEntry();
@@ -171,16 +203,33 @@ class Unpacking {
       WriteManifestJson(out, record, index);
     } else if (request_.mode == Mode::List) {
       WriteListing(out, record, index);
-    } else {
+    } else if (request_.mode != Mode::ToStandardOutput && !request_.quiet) {
       WriteRenamings(out, record, index);
       WriteSummary(out, record);
     }
+    return Finish(out, incomplete ? ExitIncomplete : ExitFine);
+  }
+
+  // A run that ended before its entries could be handled: its message, and with --json the manifest
+  // with that message as its "error" and no entries.
+  int Fail(RunRecord& record) {
+    PrintError(console_, record.error);
+    TextOutput out(console_);
+    if (request_.json) {
+      record.plans.clear();
+      record.outcomes = Outcomes();
+      WriteManifestJson(out, record, CacheIndex());
+    }
+    return Finish(out, ExitIncomplete);
+  }
+
+  int Finish(TextOutput& out, int status) {
     out.Flush();
     if (!console_.FlushOutput()) {
       PrintError(console_, "the output could not be written");
       return ExitIncomplete;
     }
-    return incomplete ? ExitIncomplete : ExitFine;
+    return status;
   }
 
   static std::uint64_t TotalBytes(const RunRecord& record) {
@@ -223,6 +272,12 @@ int RunUnpack(const std::vector<NativePath>& arguments, Environment env) {
   if (request->help || request->version) {
     env.console.PrintText(request->help ? HelpText() : "zentrel-unpack " ZENTREL_VERSION "\n");
     return env.console.FlushOutput() ? ExitFine : ExitIncomplete;
+  }
+  if (request->mode == Mode::ToStandardOutput && env.console.OutputIsTerminal()) {
+    PrintError(env.console,
+               "-p writes the entries' data to standard output, which is a terminal here: "
+               "send it to a file or a pipe (> FILE, | PROGRAM)");
+    return ExitBadUsage;
   }
   return Unpacking(*request, env).Run();
 }

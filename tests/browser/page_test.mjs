@@ -48,7 +48,7 @@ const run = (program, args) => execFileSync(program, args, { encoding: 'utf8', m
 function inspectJson(cache) {
   const report = spawnSync(options.inspect, ['--json', '--entries', '--plan', '--check', cache], { encoding: 'utf8', maxBuffer: 1 << 30 });
   assert.ok(report.status === 0 || report.status === 1, report.stderr);
-  return JSON.parse(report.stdout);
+  return JSON.parse(report.stdout)[0];  // one document a file, in an array
 }
 
 function writePage(cache, name) {

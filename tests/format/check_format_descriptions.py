@@ -126,7 +126,7 @@ class Checker:
         self.compile_description()
         for path in self.files():
             result = run(self.build / "inspect/zentrel-inspect", "--json", "--entries", "--header", path)
-            report = json.loads(result.stdout)
+            [report] = json.loads(result.stdout)  # one document a file, in an array
             self.check_description(path, report)
             self.check_magic(path, report)
         self.check_unknown_version()

@@ -131,7 +131,7 @@ class TestFileSystem final : public FileSystem {
       created = true;
     }
     problem = PlaceProblem::None;
-    return std::make_unique<TestFolder>(*this, path);
+    return std::make_unique<TestFolder>(*this, path, created);
   }
   std::vector<FileIdentity> StandardStreamIdentities() const override { return standardStreams; }
   std::optional<NativePath> RunningExecutablePath() const override { return runningExecutable; }
@@ -307,7 +307,8 @@ class TestFileSystem final : public FileSystem {
 
   class TestFolder final : public OutputFolder {
    public:
-    TestFolder(TestFileSystem& system, NativePath path) : system_(system), path_(std::move(path)) {}
+    TestFolder(TestFileSystem& system, NativePath path, bool created)
+        : system_(system), path_(std::move(path)), created_(created) {}
     std::unique_ptr<OutputFolder> OpenOrCreateFolder(const NativeString& name, PlaceProblem& problem) override {
       const NativePath path = path_ / name;
       problem = system_.IsLink(path)                  ? PlaceProblem::Link
@@ -316,8 +317,17 @@ class TestFileSystem final : public FileSystem {
                 : !system_.output.foldersCanBeCreated ? PlaceProblem::Failed
                                                       : PlaceProblem::None;
       if (problem != PlaceProblem::None) return nullptr;
+      const bool created = !system_.IsFolder(path);
       system_.AddFolder(path);
-      return std::make_unique<TestFolder>(system_, path);
+      return std::make_unique<TestFolder>(system_, path, created);
+    }
+    bool created() const override { return created_; }
+    void RemoveIfEmpty() override {
+      if (!created_) return;
+      for (const NativeString& other : system_.Paths()) {
+        if (NativePath(other).parent_path() == path_) return;
+      }
+      system_.folders_.erase(path_.native());
     }
     std::unique_ptr<CreatedFile> CreateNewFile(const NativeString& name, PlaceProblem& problem) override {
       const NativePath path = path_ / name;
@@ -360,6 +370,7 @@ class TestFileSystem final : public FileSystem {
    private:
     TestFileSystem& system_;
     NativePath path_;
+    bool created_;
   };
 
   struct Link {
@@ -390,6 +401,7 @@ class TestConsole final : public Console {
   bool FlushOutput() override { return !outputLost; }
   void KeepLineFeedsAsGiven() override { lineFeedsAsGiven = true; }
   bool ErrorIsTerminal() const override { return errorIsTerminal; }
+  bool OutputIsTerminal() const override { return outputIsTerminal; }
   bool IsThisProcessesOwn() const override { return ownedByThisProcess; }
   void HoldWindowIfOwnedByThisProcess() override { held = ownedByThisProcess; }
   bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
@@ -402,6 +414,7 @@ class TestConsole final : public Console {
   std::string errors;
   bool outputLost = false;
   bool errorIsTerminal = false;
+  bool outputIsTerminal = false;
   bool ownedByThisProcess = false;  // as for a file dropped onto the program
   bool lineFeedsAsGiven = false;
   bool held = false;
