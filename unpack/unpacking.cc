@@ -184,7 +184,8 @@ class Unpacking {
         } else {
           File* destination = standardOutput ? &*standardOutput : nullptr;
           const EntryStatus whole = destination ? EntryStatus::Written : EntryStatus::Tested;
-          record.outcomes.Set(i, copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, destination), whole, nullptr));
+          record.outcomes.Set(i,
+                              copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, destination), whole, nullptr));
         }
       }
       ReportProblem(cache.index, record, i, &progress);
