@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Extraction benchmark: zentrel-hdr against the in-memory floor and dd, all flushing as the tool does.
 
-    python3 bench/run_benchmark.py [--entries 10000,100000,1000000,3000000] [--rounds 11]
+    python3 bench/run_benchmark.py [--entries 10000,100000,1000000,3000000] [--rounds 11] [--static-variants]
 
 Builds the test preset, writes synthetic caches under build/bench/, and for each size runs, in
 alternating order within each round:
@@ -15,12 +15,19 @@ alternating order within each round:
   it shows what the tool's own work costs once the pages cost the same);
 - `dd bs=512K conv=fdatasync`, copying as many bytes from the same cache to the same directory;
 - zentrel-inspect's summary of the same cache.
+At 100,000, 1,000,000 and 3,000,000 entries (--companion-entries) it also times the companions on the same
+cache in alternating rounds, beside the extraction and `cat` of the cache (companions.py): zentrel-inspect's
+summary, --plan, --entries, --csv, --ndjson and --check, zentrel-unpack -l and --json -l, with their peak
+memory. Then zentrel-unpack extracting a million small entries (--small-entries) to a new folder and over an
+earlier extraction, against `tar -xf` of the tree it wrote, with its system calls an entry (strace); and the
+sample against `cp` and `dd conv=fdatasync` (--static-variants adds builds of zentrel-hdr with the runtime
+linked in statically). The machine's load before and after is printed, as the machine may be shared.
 Also replays the tool's own system file calls with nothing between them (file-call-floor); measures the
 tool's peak resident memory against the index size, a save whose growth trims every entry, and two hostile
 files: a header alone that claims four billion entries, and 200 MiB of table that claims as many. Prints a
 table and the targets' verdicts, and writes build/bench/results.csv and build/bench/results.png. Needs
-hyperfine, GNU time and gnuplot (apt-get install hyperfine time gnuplot-nox). Uses only the standard
-library.
+hyperfine, GNU time, gnuplot, tar and strace (apt-get install hyperfine time gnuplot-nox tar strace). Uses
+only the standard library.
 """
 
 import argparse
@@ -35,6 +42,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+import companions
+
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "test"
 WORK = ROOT / "build" / "bench"
@@ -43,6 +52,8 @@ INSPECT = BUILD / "inspect" / "zentrel-inspect"
 GENERATOR = BUILD / "bench" / "make-synthetic-cache"
 CALL_FLOOR = BUILD / "bench" / "file-call-floor"
 MEMORY_FLOOR = BUILD / "bench" / "in-memory-floor"
+UNPACK = BUILD / "unpack" / "zentrel-unpack"
+SAMPLE = ROOT / "samples" / "sample.zcache"
 
 NAME_UNITS = "20-120"
 TRAILING_BYTES = 1 << 20
@@ -71,11 +82,11 @@ def run(command, **kwargs):
 
 
 def require_tools():
-    missing = [tool for tool in ("hyperfine", "dd", "gnuplot") if shutil.which(tool) is None]
+    missing = [tool for tool in ("hyperfine", "dd", "gnuplot", "tar", "strace") if shutil.which(tool) is None]
     if not Path("/usr/bin/time").exists():
         missing.append("/usr/bin/time")
     if missing:
-        sys.exit(f"missing {', '.join(missing)}: apt-get install hyperfine time gnuplot-nox")
+        sys.exit(f"missing {', '.join(missing)}: apt-get install hyperfine time gnuplot-nox tar strace")
 
 
 def generate(path, entries, inside_percent):
@@ -147,7 +158,7 @@ def peak_memory(command, runs=3, expect_failure=False, earlier=None):
     return max(peaks)
 
 
-def measure(entries, rounds):
+def measure(entries, rounds, with_companions=True):
     cache = WORK / f"cache-{entries}.zcache"
     trim_cache = WORK / f"cache-{entries}-trim.zcache"
     tool_output = WORK / "tool-output.hdr"
@@ -180,6 +191,8 @@ def measure(entries, rounds):
     replace_memory = peak_memory([str(TOOL), str(cache), str(replaced_output)], earlier=earlier)
     if replaced_output.read_bytes() != tool_output.read_bytes():
         sys.exit(f"{entries:,} entries: the re-run over an earlier extraction wrote another index")
+    companion_rows = (companions.measure_companions(INSPECT, UNPACK, tool, cache, index_bytes, rounds)
+                      if with_companions else [])
     cache.unlink()
 
     generate(trim_cache, entries, inside_percent=100)
@@ -226,7 +239,7 @@ def measure(entries, rounds):
         "memory_limit_bytes": int(MEMORY_FACTOR * index_bytes + MEMORY_ALLOWANCE),
         "trim_save_wall_s": statistics.median(trim_wall),
         "trim_save_cpu_s": trim_cpu,
-    }
+    }, companion_rows
 
 
 def hostile_header(path, table_bytes):
@@ -387,12 +400,36 @@ unset multiplot
     run(["gnuplot"], input=script, text=True)
 
 
+def static_variants():
+    """zentrel-hdr built as the release build is, but with the C++ runtime linked in statically, and with
+    everything linked in statically: what start-up would save (not what the Linux packages ship)."""
+    variants = []
+    for name, flags in (("zentrel-hdr, runtime static", "-static-libstdc++ -static-libgcc"),
+                        ("zentrel-hdr, wholly static", "-static")):
+        build = ROOT / "build" / ("bench-" + name.split(", ")[1].replace(" ", "-"))
+        run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+             "-DZENTREL_BUILD_TESTS=OFF", "-DZENTREL_BUILD_BENCHMARKS=OFF", f"-DCMAKE_EXE_LINKER_FLAGS={flags}"],
+            stdout=subprocess.DEVNULL)
+        run(["cmake", "--build", str(build), "--target", "zentrel-hdr"], stdout=subprocess.DEVNULL)
+        variants.append((name, build / "tool" / "zentrel-hdr"))
+    return variants
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--entries", default="10000,100000,1000000,3000000",
                         help="comma-separated cache sizes in entries")
     parser.add_argument("--rounds", type=int, default=11, help="alternating rounds per size")
     parser.add_argument("--no-build", action="store_true", help="use the build in build/test as it is")
+    parser.add_argument("--no-companions", action="store_true", help="the extraction alone, at every size")
+    parser.add_argument("--companion-entries", default="100000,1000000,3000000",
+                        help="the sizes at which the companions are measured too")
+    parser.add_argument("--small-entries", type=int, default=1_000_000,
+                        help="small entries for zentrel-unpack against tar -xf (0: none)")
+    parser.add_argument("--small-data-mib", type=int, default=2048, help="their data in all")
+    parser.add_argument("--small-rounds", type=int, default=3, help="alternating rounds of the small entries")
+    parser.add_argument("--static-variants", action="store_true",
+                        help="also time the sample with zentrel-hdr linked with its runtime statically")
     arguments = parser.parse_args()
     require_tools()
     if not arguments.no_build:
@@ -402,23 +439,50 @@ def main():
         run(["cmake", "--build", "--preset", "test"], cwd=ROOT, stdout=subprocess.DEVNULL)
     WORK.mkdir(parents=True, exist_ok=True)
 
-    rows = []
+    load_before = os.getloadavg()
+    companion_sizes = set() if arguments.no_companions else {int(n) for n in arguments.companion_entries.split(",")}
+    rows, companion_tables = [], []
     for entries in (int(count) for count in arguments.entries.split(",")):
         print(f"measuring {entries:,} entries ...", file=sys.stderr, flush=True)
-        rows.append(measure(entries, arguments.rounds))
+        row, companion_rows = measure(entries, arguments.rounds, entries in companion_sizes)
+        rows.append(row)
+        if companion_rows:
+            companion_tables.append((entries, row["index_bytes"], companion_rows))
     print("measuring the hostile files ...", file=sys.stderr, flush=True)
     hostile = measure_hostile(arguments.rounds)
+    small = None
+    if arguments.small_entries and not arguments.no_companions:
+        print(f"measuring {arguments.small_entries:,} small entries against tar ...", file=sys.stderr, flush=True)
+        small = companions.measure_small_entries(GENERATOR, UNPACK, WORK / "small", arguments.small_entries,
+                                                 arguments.small_data_mib * MIB, arguments.small_rounds)
+    print("measuring the sample ...", file=sys.stderr, flush=True)
+    sample = companions.measure_sample(TOOL, SAMPLE, WORK, arguments.rounds,
+                                       static_variants() if arguments.static_variants else ())
+    load_after = os.getloadavg()
 
     csv_path, png_path = WORK / "results.csv", WORK / "results.png"
     write_csv(rows, csv_path)
     plot(csv_path, png_path, list(rows[0]))
     print_table(rows, hostile)
+    for entries, index_bytes, companion_rows in companion_tables:
+        companions.print_companions(entries, index_bytes, companion_rows)
+    if small:
+        companions.print_small_entries(small)
+    companions.print_sample(sample)
     print()
-    for met, text in verdicts(rows, hostile):
+    all_verdicts = verdicts(rows, hostile)
+    for entries, _, companion_rows in companion_tables:
+        all_verdicts += companions.companion_verdicts(entries, companion_rows)
+    if small:
+        all_verdicts += companions.small_entries_verdicts(small)
+    all_verdicts += companions.sample_verdict(sample)
+    for met, text in all_verdicts:
         print(f"{'met   ' if met else 'MISSED'}  {text}")
     print()
     for text in large_page_notes(rows):
         print(f"note    {text}")
+    print(f"\nthe machine's load (1, 5, 15 minutes): {' '.join(f'{x:.1f}' for x in load_before)} before, "
+          f"{' '.join(f'{x:.1f}' for x in load_after)} after, on {os.cpu_count()} processors")
     print(f"\nwritten: {csv_path.relative_to(ROOT)}, {png_path.relative_to(ROOT)}")
 
 

@@ -300,10 +300,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CacheIndex& index = *copies[0];
 
   const std::optional<reference::Index> saved = reference::Saved(*expected);
+  // The trial of the save, on the index as it stands, foresees the save.
+  SaveProblem trialProblem;
+  IndexHeader foreseen;
+  const bool trialSaves = index.TrySave(trialProblem, nullptr, foreseen);
   testing::MemoryFile output;
   Check(index.Save(output, pages) == saved.has_value(), "the writer and the reference disagree on saving");
   Check(pages.AllGivenBack(), "a save kept its transfer buffer");
+  Check(trialSaves == saved.has_value(), "the trial of the save and the save disagree");
   if (!saved) return 0;
+  foreseen.setFlags(foreseen.flags() & ~FlagSaveInProgress);
+  Check(foreseen.bytes == index.header.bytes, "the trial of the save foresaw another header");
 
   const std::vector<std::uint8_t> bytes = reference::Bytes(*saved);
   Check(output.bytes.size() == RoundUpToSector(bytes.size()), "the saved file is not the index padded to a sector");

@@ -138,6 +138,12 @@ class CacheIndex {
   bool PrepareSave();
   bool PrepareSave(SaveProblem& problem, TrimObserver* observer = nullptr);
 
+  // What PrepareSave would do, worked out without changing the index or copying it: the same answer and
+  // `problem`, `observer` told of the same rows in the same order, and `after` set to the header that
+  // PrepareSave would leave when it would succeed. It reads the header, the entries, the extents and the
+  // tables' lengths alone.
+  bool TrySave(SaveProblem& problem, TrimObserver* observer, IndexHeader& after) const;
+
   // Writes a prepared index from offset 0 of `file`, which must allow reading as well, over whatever the
   // file held, so that every state a crash can leave is the earlier file, a file flagged as a save in
   // progress, or the new index: the first sector goes out flagged FlagSaveInProgress and is flushed to the
@@ -183,6 +189,18 @@ class CacheIndex {
   Table<BlockExtent> extents;
   NameTable names;
   Table<std::uint32_t> trailWords;
+
+ private:
+  // The first of PrepareSave's refusals that the tables as they stand decide, or None.
+  SaveProblem::Kind RefusalBeforeChange() const;
+  // The area a save gives the index: the one it has, or, when the index outgrew it, the estimate plus
+  // GrowthBlocks. Nothing when that would not fit its 32-bit header field or the geometry is unusable.
+  std::optional<std::uint64_t> AreaForSave() const;
+  // The usage figure of entries that take `usedBlocks` blocks; nothing when it does not fit 32 bits.
+  std::optional<std::uint32_t> UsagePercentOf(std::uint64_t usedBlocks) const;
+  // What a prepared save records in `header`: the flag, the count of saves, the usage and the row counts.
+  static void RecordSave(IndexHeader& header, std::uint32_t usagePercent, std::size_t entryCount,
+                         std::size_t extentCount);
 };
 
 }  // namespace zentrel

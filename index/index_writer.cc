@@ -118,25 +118,35 @@ bool CacheIndex::PrepareSave() {
   return PrepareSave(problem);
 }
 
+SaveProblem::Kind CacheIndex::RefusalBeforeChange() const {
+  if (!HasConsistentTables()) return SaveProblem::InconsistentTables;
+  if (!FitsCountField(entries.size()) || !FitsCountField(extents.size())) return SaveProblem::TooManyRows;
+  if (header.blockSize() == 0) return SaveProblem::NoBlockSize;
+  if (header.capacityBytes() == 0) return SaveProblem::NoCapacity;
+  return SaveProblem::None;
+}
+
+void CacheIndex::RecordSave(IndexHeader& header, std::uint32_t usagePercent, std::size_t entryCount,
+                            std::size_t extentCount) {
+  header.setFlags(header.flags() | FlagSaveInProgress);
+  header.setSaveCount(header.saveCount() + 1);
+  header.setUsagePercent(usagePercent);
+  header.setEntryCount(static_cast<std::uint32_t>(entryCount));
+  header.setExtentCount(static_cast<std::uint32_t>(extentCount));
+}
+
 bool CacheIndex::PrepareSave(SaveProblem& problem, TrimObserver* observer) {
   const auto refuse = [&problem](SaveProblem::Kind kind) {
     problem.kind = kind;
     return false;
   };
-  problem.kind = SaveProblem::None;
   // Every refusal that the tables as they stand can decide comes before anything changes.
-  if (!HasConsistentTables()) return refuse(SaveProblem::InconsistentTables);
-  if (!FitsCountField(entries.size()) || !FitsCountField(extents.size())) return refuse(SaveProblem::TooManyRows);
-  if (header.blockSize() == 0) return refuse(SaveProblem::NoBlockSize);
-  if (header.capacityBytes() == 0) return refuse(SaveProblem::NoCapacity);
+  problem.kind = RefusalBeforeChange();
+  if (problem.kind != SaveProblem::None) return false;
   if (!EnsureIndexArea(observer)) return refuse(SaveProblem::AreaTooLarge);
   const std::optional<std::uint32_t> usage = ComputeUsagePercent();
   if (!usage) return refuse(SaveProblem::UsageTooLarge);
-  header.setFlags(header.flags() | FlagSaveInProgress);
-  header.setSaveCount(header.saveCount() + 1);
-  header.setUsagePercent(*usage);
-  header.setEntryCount(static_cast<std::uint32_t>(leadWords.size()));
-  header.setExtentCount(static_cast<std::uint32_t>(extents.size()));
+  RecordSave(header, *usage, leadWords.size(), extents.size());
   return true;
 }
 

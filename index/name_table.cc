@@ -28,7 +28,11 @@ char16_t* NameTable::AppendUnitsForOverwrite(std::uint16_t units) {
     // much at most is ever left over. The chunk is not zeroed: each name's units are filled as it is added.
     constexpr std::size_t ChunkBytes = ChunkUnits * sizeof(char16_t);
     std::unique_ptr<char16_t[], ChunkDeleter> chunk(static_cast<char16_t*>(::operator new(ChunkBytes, ChunkAlignment)));
-    AdviseLargePages(chunk.get(), ChunkBytes);
+    // The first chunk's first large page is left to small pages: an index of a few names touches a few of
+    // them, where a large page would be zeroed whole (2 MiB, a good part of a small cache's whole run).
+    // Names that fill it go on into large pages.
+    const std::size_t smallPageBytes = chunks_.empty() ? LargePageBytes : 0;
+    AdviseLargePages(reinterpret_cast<char*>(chunk.get()) + smallPageBytes, ChunkBytes - smallPageBytes);
     nextPlace_ = static_cast<std::uint64_t>(chunks_.size()) << ChunkShift;
     chunks_.push_back(std::move(chunk));
     chunkNext_ = chunks_.back().get();

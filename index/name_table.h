@@ -57,7 +57,7 @@ class NameTable {
 
  private:
   // Chunks are whole large pages (AdviseLargePages), several of them, so that filling one costs a few page
-  // faults; an index of a few names touches only the first.
+  // faults; an index of a few names touches only the first, in small pages.
   static constexpr unsigned ChunkShift = 22;
   static constexpr std::size_t ChunkUnits = std::size_t{1} << ChunkShift;
   struct ChunkDeleter {

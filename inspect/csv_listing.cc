@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 
 #include "inspect/block_ranges.h"
@@ -77,7 +78,9 @@ std::string SpreadsheetSafe(std::string text) {
 }
 
 std::string CsvField(std::string text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  // One pass over the text (find_first_of looks each character up in the set with a call of its own).
+  const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+  if (std::none_of(text.begin(), text.end(), special)) return text;
   std::string quoted = "\"";
   for (const char c : text) {
     if (c == '"') quoted += '"';

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -242,7 +241,7 @@ void WritePlanRows(DataText& data, const SavePlan& plan) {
 }
 
 void WriteFindings(DataText& data, const CheckedIndex& check) {
-  const std::deque<Finding>& findings = check.findings;
+  const Findings& findings = check.findings;
   const auto row = [&](std::uint32_t number) {
     return number == Finding::NoRow ? std::optional<std::uint32_t>() : std::optional<std::uint32_t>(number);
   };

@@ -1,5 +1,7 @@
 #include "inspect/index_check.h"
 
+#include <algorithm>
+
 #include "index/format.h"
 #include "inspect/block_ranges.h"
 #include "text/number_text.h"
@@ -8,12 +10,13 @@ namespace zentrel::inspect {
 namespace {
 
 // "entry 3 (blocks 10-12)", a row named for a finding's message.
-std::string EntryText(std::size_t row, const BlockRange& blocks) {
-  return "entry " + std::to_string(row) + " (" + DescribeBlocks(blocks) + ")";
-}
-
-std::string ExtentText(std::size_t row, const BlockRange& blocks) {
-  return "extent " + std::to_string(row) + " (" + DescribeBlocks(blocks) + ")";
+void AppendRow(std::string& out, std::string_view table, std::size_t row, const BlockRange& blocks) {
+  out += table;
+  out += ' ';
+  AppendDecimal(out, row);
+  out += " (";
+  AppendBlocks(out, blocks);
+  out += ')';
 }
 
 // "1 entry", "2 entries".
@@ -22,8 +25,11 @@ std::string Rows(std::size_t count, std::string_view one, std::string_view sever
 }
 
 // "bytes 4096-14095", the bytes [start, end).
-std::string DescribeBytes(std::uint64_t start, std::uint64_t end) {
-  return "bytes " + std::to_string(start) + "-" + std::to_string(end - 1);
+void AppendBytes(std::string& out, std::uint64_t start, std::uint64_t end) {
+  out += "bytes ";
+  AppendDecimal(out, start);
+  out += '-';
+  AppendDecimal(out, end - 1);
 }
 
 std::uint64_t EntryStart(const EntryRecord& entry, std::uint64_t blockSize) {
@@ -35,7 +41,7 @@ class Checker {
   Checker(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan)
       : index_(index), figures_(figures), plan_(plan) {}
 
-  std::deque<Finding> Run() {
+  Findings Run() {
     CheckHeader();
     if (figures_.indexBytes > index_.header.indexAreaBytes()) Add(FindingKind::IndexExceedsArea);
     if (plan_.refused) {
@@ -59,12 +65,8 @@ class Checker {
 
   void CheckRows() {
     const std::uint32_t blockSize = index_.header.blockSize();
-    std::vector<BlockRange> entries;
-    entries.reserve(index_.entries.size());
-    for (const EntryRecord& entry : index_.entries) entries.push_back(EntryBlocks(entry, blockSize));
-    std::vector<BlockRange> extents;
-    extents.reserve(index_.extents.size());
-    for (const BlockExtent& extent : index_.extents) extents.push_back(ExtentBlocks(extent));
+    const EntryBlockRanges entries(index_.entries, blockSize);
+    const ExtentBlockRanges extents(index_.extents);
 
     const std::uint64_t areaBlocks = *figures_.indexAreaBlocks;
     const auto inArea = [areaBlocks](const BlockRange& range) { return range.first < areaBlocks; };
@@ -85,22 +87,17 @@ class Checker {
 
   // A finding of `kind` for each row of `ranges` that `applies` picks, naming it as `row` (an entry or an
   // extent).
-  template <typename Test>
-  void AddForRows(const std::vector<BlockRange>& ranges, FindingKind kind, std::uint32_t Finding::*row,
-                  const Test& applies) {
+  template <typename Ranges, typename Test>
+  void AddForRows(const Ranges& ranges, FindingKind kind, std::uint32_t Finding::*row, const Test& applies) {
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-      if (applies(ranges[i])) Add(kind).*row = Row(i);
+      if (applies(ranges[i])) findings_.Add(kind, row, Row(i));
     }
   }
 
   // A finding of `kind` for each overlap, naming its two rows as `row` and `other`.
   void AddOverlaps(const std::vector<Overlap>& overlaps, FindingKind kind, std::uint32_t Finding::*row,
                    std::uint32_t Finding::*other) {
-    for (const Overlap& overlap : overlaps) {
-      Finding& finding = Add(kind);
-      finding.*row = Row(overlap.row);
-      finding.*other = Row(overlap.other);
-    }
+    for (const Overlap& overlap : overlaps) findings_.Add(kind, row, Row(overlap.row), other, Row(overlap.other));
   }
 
   // The file holds the data: every row's blocks must lie within it, and no entry's data may begin inside
@@ -112,32 +109,66 @@ class Checker {
       const EntryRecord& entry = index_.entries[row];
       if (entry.byteLength == 0) continue;  // no data to hold
       const std::uint64_t start = EntryStart(entry, blockSize);
-      if (start < figures_.indexBytes) Add(FindingKind::EntryOverlapsIndex).entry = Row(row);
-      if (start + entry.byteLength > fileBytes) Add(FindingKind::EntryBeyondEndOfFile).entry = Row(row);
+      if (start < figures_.indexBytes) findings_.Add(FindingKind::EntryOverlapsIndex, &Finding::entry, Row(row));
+      if (start + entry.byteLength > fileBytes) {
+        findings_.Add(FindingKind::EntryBeyondEndOfFile, &Finding::entry, Row(row));
+      }
     }
     for (std::size_t row = 0; row < index_.extents.size(); ++row) {
       const BlockRange blocks = ExtentBlocks(index_.extents[row]);
       if (blocks.count == 0) continue;
       if (static_cast<Wide128>(blocks.end()) * blockSize > fileBytes) {
-        Add(FindingKind::ExtentBeyondEndOfFile).extent = Row(row);
+        findings_.Add(FindingKind::ExtentBeyondEndOfFile, &Finding::extent, Row(row));
       }
     }
   }
 
   static std::uint32_t Row(std::size_t row) { return static_cast<std::uint32_t>(row); }
 
-  Finding& Add(FindingKind kind) {
-    findings_.push_back({.kind = kind});
-    return findings_.back();
-  }
+  void Add(FindingKind kind) { findings_.Add(kind); }
 
   const CacheIndex& index_;
   const IndexFigures& figures_;
   const SavePlan& plan_;
-  std::deque<Finding> findings_;
+  Findings findings_;
 };
 
 }  // namespace
+
+Finding Findings::operator[](std::size_t i) const {
+  // The last run that starts at or before i.
+  const auto after =
+      std::upper_bound(runs_.begin(), runs_.end(), i, [](std::size_t at, const Run& run) { return at < run.start; });
+  const Run& run = *(after - 1);
+  Finding finding{.kind = run.kind};
+  const std::size_t perFinding = run.otherField != nullptr ? 2 : 1;
+  if (run.field != nullptr) finding.*run.field = run.rows[(i - run.start) * perFinding];
+  if (run.otherField != nullptr) finding.*run.otherField = run.rows[(i - run.start) * perFinding + 1];
+  return finding;
+}
+
+Findings::Run& Findings::RunFor(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t Finding::*otherField) {
+  if (runs_.empty() || runs_.back().kind != kind || runs_.back().field != field ||
+      runs_.back().otherField != otherField) {
+    runs_.push_back({.kind = kind, .field = field, .otherField = otherField, .start = size_});
+  }
+  ++size_;
+  ++runs_.back().count;
+  return runs_.back();
+}
+
+void Findings::Add(FindingKind kind) { RunFor(kind, nullptr, nullptr); }
+
+void Findings::Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row) {
+  RunFor(kind, field, nullptr).rows.push_back(row);
+}
+
+void Findings::Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row,
+                   std::uint32_t Finding::*otherField, std::uint32_t other) {
+  std::vector<std::uint32_t>& rows = RunFor(kind, field, otherField).rows;
+  rows.push_back(row);
+  rows.push_back(other);
+}
 
 std::string_view FindingKindName(FindingKind kind) {
   switch (kind) {
@@ -180,67 +211,126 @@ std::string_view FindingKindName(FindingKind kind) {
 }
 
 std::string CheckedIndex::Message(const Finding& finding) const {
+  std::string out;
+  AppendMessage(out, finding);
+  return out;
+}
+
+void CheckedIndex::AppendMessage(std::string& out, const Finding& finding) const {
   const IndexHeader& header = index.header;
   const std::uint32_t blockSize = header.blockSize();
-  const auto entry = [&](std::uint32_t row) { return EntryText(row, EntryBlocks(index.entries[row], blockSize)); };
-  const auto extent = [&](std::uint32_t row) { return ExtentText(row, ExtentBlocks(index.extents[row])); };
-  const auto area = [&] { return "the index area (" + DescribeBlocks({0, *figures.indexAreaBlocks}) + ")"; };
-  const auto capacity = [&] { return "the capacity of " + std::to_string(*figures.capacityBlocks) + " whole blocks"; };
-  const auto fileEnd = [&] { return "the end of the file at byte " + std::to_string(*figures.fileBytes); };
+  // The rows' findings come by the million: their sentences are put together in `out` as they go.
+  const auto entry = [&](std::uint32_t row) {
+    AppendRow(out, "entry", row, EntryBlocks(index.entries[row], blockSize));
+  };
+  const auto extent = [&](std::uint32_t row) { AppendRow(out, "extent", row, ExtentBlocks(index.extents[row])); };
+  const auto area = [&] {
+    out += "the index area (";
+    AppendBlocks(out, {0, *figures.indexAreaBlocks});
+    out += ')';
+  };
+  const auto capacity = [&] {
+    out += "the capacity of ";
+    AppendDecimal(out, *figures.capacityBlocks);
+    out += " whole blocks";
+  };
+  const auto fileEnd = [&] {
+    out += "the end of the file at byte ";
+    AppendDecimal(out, *figures.fileBytes);
+  };
   const auto entryBytes = [&](std::uint32_t row) {
     const std::uint64_t start = EntryStart(index.entries[row], blockSize);
-    return DescribeBytes(start, start + index.entries[row].byteLength);
+    AppendBytes(out, start, start + index.entries[row].byteLength);
   };
   switch (finding.kind) {
     case FindingKind::UnknownVersion:
-      return "the version " + Hex(header.version()) + " is unknown, so only the header was read";
+      out += "the version " + Hex(header.version()) + " is unknown, so only the header was read";
+      return;
     case FindingKind::SaveInProgress:
-      return "the save-in-progress flag is set: the last save did not finish";
+      out += "the save-in-progress flag is set: the last save did not finish";
+      return;
     case FindingKind::ZeroBlockSize:
-      return "the block size is 0";
+      out += "the block size is 0";
+      return;
     case FindingKind::ZeroCapacity:
-      return "the capacity is 0";
+      out += "the capacity is 0";
+      return;
     case FindingKind::IndexExceedsArea:
-      return "the index takes " + std::to_string(figures.indexBytes) + " bytes, more than its area of " +
+      out += "the index takes " + std::to_string(figures.indexBytes) + " bytes, more than its area of " +
              std::to_string(header.indexAreaBytes()) + " bytes";
+      return;
     case FindingKind::SaveRefused:
-      return "a save would be refused, writing nothing: " + plan.refusal;
+      out += "a save would be refused, writing nothing: " + plan.refusal;
+      return;
     case FindingKind::SaveGrowsArea: {
       const TrimCounts& counts = plan.counts;
       const std::uint64_t areaBlocks = BlocksFor(plan.areaBytesAfter, blockSize);
-      return "a save would grow the index area from " + std::to_string(plan.areaBytesBefore) + " to " +
+      out += "a save would grow the index area from " + std::to_string(plan.areaBytesBefore) + " to " +
              std::to_string(plan.areaBytesAfter) + " bytes (" + DescribeBlocks({0, areaBlocks}) + "), removing " +
              Rows(counts.entriesRemoved, "entry", "entries") + " and " +
              Rows(counts.extentsRemoved, "extent", "extents") + " and shortening " +
              Rows(counts.entriesShortened, "entry", "entries") + " and " +
              Rows(counts.extentsShortened, "extent", "extents");
+      return;
     }
     case FindingKind::EntryInIndexArea:
-      return entry(finding.entry) + " lies in " + area();
+      entry(finding.entry);
+      out += " lies in ";
+      area();
+      return;
     case FindingKind::ExtentInIndexArea:
-      return extent(finding.extent) + " lies in " + area();
+      extent(finding.extent);
+      out += " lies in ";
+      area();
+      return;
     case FindingKind::EntriesOverlap:
-      return entry(finding.entry) + " overlaps " + entry(finding.otherEntry);
+      entry(finding.entry);
+      out += " overlaps ";
+      entry(finding.otherEntry);
+      return;
     case FindingKind::ExtentOverlapsEntry:
-      return extent(finding.extent) + " overlaps " + entry(finding.entry);
+      extent(finding.extent);
+      out += " overlaps ";
+      entry(finding.entry);
+      return;
     case FindingKind::ExtentsOverlap:
-      return extent(finding.extent) + " overlaps " + extent(finding.otherExtent);
+      extent(finding.extent);
+      out += " overlaps ";
+      extent(finding.otherExtent);
+      return;
     case FindingKind::EntryBeyondCapacity:
-      return entry(finding.entry) + " reaches past " + capacity();
+      entry(finding.entry);
+      out += " reaches past ";
+      capacity();
+      return;
     case FindingKind::ExtentBeyondCapacity:
-      return extent(finding.extent) + " reaches past " + capacity();
+      extent(finding.extent);
+      out += " reaches past ";
+      capacity();
+      return;
     case FindingKind::EntryOverlapsIndex:
-      return entry(finding.entry) + " has its data at " + entryBytes(finding.entry) + ", inside the index as stored (" +
-             DescribeBytes(0, figures.indexBytes) + ")";
+      entry(finding.entry);
+      out += " has its data at ";
+      entryBytes(finding.entry);
+      out += ", inside the index as stored (";
+      AppendBytes(out, 0, figures.indexBytes);
+      out += ')';
+      return;
     case FindingKind::EntryBeyondEndOfFile:
-      return entry(finding.entry) + " has its data at " + entryBytes(finding.entry) + ", past " + fileEnd();
+      entry(finding.entry);
+      out += " has its data at ";
+      entryBytes(finding.entry);
+      out += ", past ";
+      fileEnd();
+      return;
     case FindingKind::ExtentBeyondEndOfFile: {
       const BlockRange blocks = ExtentBlocks(index.extents[finding.extent]);
-      return extent(finding.extent) + " ends at byte " + Decimal(static_cast<Wide128>(blocks.end()) * blockSize) +
-             ", past " + fileEnd();
+      extent(finding.extent);
+      out += " ends at byte " + Decimal(static_cast<Wide128>(blocks.end()) * blockSize) + ", past ";
+      fileEnd();
+      return;
     }
   }
-  return {};
 }
 
 DataCheckScope ScopeOfDataChecks(const CacheIndex& index, const IndexFigures& figures) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +47,55 @@ struct Finding {
   std::uint32_t otherExtent = NoRow;
 };
 
+// The findings of a check in their order, kept as runs of one kind each: a run of findings about one row
+// keeps only their rows, a run of overlaps their pairs of rows, so that the millions a hostile index gives
+// take 4 or 8 bytes each. A finding is made again, whole, when it is read.
+class Findings {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Finding operator[](std::size_t i) const;
+
+  class Iterator {
+   public:
+    Iterator(const Findings& findings, std::size_t at) : findings_(&findings), at_(at) {}
+    Finding operator*() const { return (*findings_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+   private:
+    const Findings* findings_;
+    std::size_t at_;
+  };
+  Iterator begin() const { return {*this, 0}; }
+  Iterator end() const { return {*this, size_}; }
+
+  // A finding of `kind` about no row (the header's).
+  void Add(FindingKind kind);
+  // A finding of `kind` about `row`, named as `field` (Finding::entry or Finding::extent).
+  void Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row);
+  // A finding of `kind` about two rows.
+  void Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row, std::uint32_t Finding::*otherField,
+           std::uint32_t other);
+
+ private:
+  struct Run {
+    FindingKind kind;
+    std::uint32_t Finding::*field = nullptr;  // none for the header's findings
+    std::uint32_t Finding::*otherField = nullptr;
+    std::size_t start = 0;  // the number of the run's first finding
+    std::size_t count = 0;
+    std::vector<std::uint32_t> rows;  // one or two a finding
+  };
+  Run& RunFor(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t Finding::*otherField);
+
+  std::vector<Run> runs_;
+  std::size_t size_ = 0;
+};
+
 // Whether the file holds the cache's data after its index, so that the rows can be checked against the
 // file's end. An extracted index file holds its index alone (padded to a sector, or not even that): its
 // entries' data was never in it.
@@ -62,10 +110,12 @@ struct CheckedIndex {
   const CacheIndex& index;
   const IndexFigures& figures;
   const SavePlan& plan;
-  std::deque<Finding> findings;  // grown without copying: a hostile index has millions
+  Findings findings;
 
   // One sentence for people: "entry 1 (blocks 100-103) overlaps entry 0 (blocks 99-101)".
   std::string Message(const Finding& finding) const;
+  // The same appended to `out`.
+  void AppendMessage(std::string& out, const Finding& finding) const;
 };
 
 // Everything about `index` that a sound index does not have: an unknown version, the save-in-progress

@@ -1,5 +1,6 @@
 #include "inspect/index_figures.h"
 
+#include "index/block_counter.h"
 #include "inspect/block_ranges.h"
 
 namespace zentrel::inspect {
@@ -21,8 +22,9 @@ IndexFigures MeasureIndex(const CacheIndex& index, std::optional<std::uint64_t> 
   if (blockSize != 0) {
     figures.indexAreaBlocks = BlocksFor(header.indexAreaBytes(), blockSize);
     figures.capacityBlocks = header.capacityBytes() / blockSize;
+    const BlockCounter blocks(blockSize);
     std::uint64_t entryBlocks = 0;
-    for (const EntryRecord& entry : index.entries) entryBlocks += BlocksFor(entry.byteLength, blockSize);
+    for (const EntryRecord& entry : index.entries) entryBlocks += blocks.BlocksFor(entry.byteLength);
     figures.entryBlocks = entryBlocks;
     figures.entryBlockBytes = static_cast<Wide128>(entryBlocks) * blockSize;
     figures.extentBytes = static_cast<Wide128>(figures.extentBlocks) * blockSize;

@@ -11,17 +11,17 @@ void AddEntryMembers(RowObject& object, const CacheIndex& index, std::size_t row
   const EntryRecord& entry = index.entries[row];
   const std::u16string_view stored = index.names[row];
   const std::u16string_view units = NameUnits(stored);
-  Utf8Name name = NameAsUtf8(units);
   const std::uint32_t blockSize = index.header.blockSize();
+  bool exact = true;
   object.Number("index", row)
-      .Text("name", std::move(name.text))
+      .Name("name", units, exact)
       .Bool("nameTerminated", IsTerminated(stored))
       .Number("firstBlock", entry.firstBlock)
       .Number("byteLength", entry.byteLength)
       .OptionalNumber(
           "blocks", blockSize == 0 ? std::nullopt : std::optional<std::uint64_t>(EntryBlocks(entry, blockSize).count));
   // The units themselves, when the string could not carry every one of them.
-  if (!name.exact) object.Value("nameUnits", std::vector<std::uint16_t>(units.begin(), units.end()));
+  if (!exact) object.Value("nameUnits", std::vector<std::uint16_t>(units.begin(), units.end()));
 }
 
 void AddExtentMembers(RowObject& object, const CacheIndex& index, std::size_t row) {

@@ -40,10 +40,10 @@ SavePlan PlanSave(const CacheIndex& index) {
   plan.usagePercentBefore = index.header.usagePercent();
   if (index.header.version() == IndexVersionCurrent) plan.usagePercentNow = index.ComputeUsagePercent();
 
-  CacheIndex copy = index.Clone();
   TrimRecorder recorder(plan);
   SaveProblem problem;
-  if (!copy.PrepareSave(problem, &recorder)) {
+  IndexHeader after;
+  if (!index.TrySave(problem, &recorder, after)) {
     plan = SavePlan{.refused = true,
                     .refusal = std::string(SaveProblemText(problem)),
                     .estimateBytes = plan.estimateBytes,
@@ -53,7 +53,6 @@ SavePlan PlanSave(const CacheIndex& index) {
                     .usagePercentNow = plan.usagePercentNow};
     return plan;
   }
-  const IndexHeader& after = copy.header;
   plan.areaBytesAfter = after.indexAreaBytes();
   plan.areaGrows = plan.areaBytesAfter != plan.areaBytesBefore;
   plan.usagePercentAfter = after.usagePercent();

@@ -54,7 +54,7 @@ struct SavePlan {
   std::uint32_t saveCountAfter = 0;
 };
 
-// Tries the save's every step on a copy of `index`, which stays as it is.
+// Tries the save's every step on `index` as the store does, without changing it or copying its tables.
 SavePlan PlanSave(const CacheIndex& index);
 
 }  // namespace zentrel::inspect

@@ -134,15 +134,19 @@ void WriteDataScopeText(TextOutput& out, const DataCheckScope& scope) {
 }
 
 void WriteFindingsText(TextOutput& out, const CheckedIndex& check) {
-  const std::deque<Finding>& findings = check.findings;
+  const Findings& findings = check.findings;
   if (findings.empty()) {
     out << "  check: sound, nothing found\n";
     return;
   }
   out << "  check: " << std::to_string(findings.size()) << (findings.size() == 1 ? " finding\n" : " findings\n");
+  std::string line;
   for (const Finding& finding : findings) {
     if (out.lost()) return;
-    out << "    " << check.Message(finding) << '\n';
+    line = "    ";
+    check.AppendMessage(line, finding);
+    line += '\n';
+    out << line;
   }
 }
 

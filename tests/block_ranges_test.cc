@@ -88,7 +88,7 @@ TEST(BlockRanges, RunOfTheSameBlocksGivesOneOverlapLessThanItsLength) {
   EXPECT_EQ(OverlapsWithin(same), (std::vector<Overlap>{{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
   const std::vector<BlockRange> touching = {{10, 3}, {13, 2}, {0, 10}};
   EXPECT_TRUE(OverlapsWithin(touching).empty());
-  EXPECT_TRUE(OverlapsBetween(touching, {{15, 1}, {0, 0}, {12, 0}}).empty());
+  EXPECT_TRUE(OverlapsBetween(touching, std::vector<BlockRange>{{15, 1}, {0, 0}, {12, 0}}).empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "index/block_counter.h"
 #include "index/cache_index.h"
 
 namespace zentrel {
@@ -82,6 +83,68 @@ TEST_P(IndexAreaTest, GrowsAndTrims) {
   std::vector<Extent> extents;
   for (const auto& x : index.extents) extents.push_back({x.firstBlock, x.blockCount});
   EXPECT_EQ(extents, c.extentsAfter);
+}
+
+// Every call a trim makes, in order, as text.
+class TrimLog : public TrimObserver {
+ public:
+  std::vector<std::string> calls;
+  void EntryRemoved(std::size_t row, const EntryRecord& e) override { Log("entry removed", row, e, e); }
+  void EntryShortened(std::size_t row, const EntryRecord& b, const EntryRecord& a) override {
+    Log("entry shortened", row, b, a);
+  }
+  void ExtentRemoved(std::size_t row, const BlockExtent& e) override {
+    calls.push_back("extent removed " + std::to_string(row) + " " + std::to_string(e.firstBlock));
+  }
+  void ExtentShortened(std::size_t row, const BlockExtent& b, const BlockExtent& a) override {
+    calls.push_back("extent shortened " + std::to_string(row) + " " + std::to_string(b.firstBlock) + " " +
+                    std::to_string(a.firstBlock) + "+" + std::to_string(a.blockCount));
+  }
+
+ private:
+  void Log(const char* what, std::size_t row, const EntryRecord& b, const EntryRecord& a) {
+    calls.push_back(std::string(what) + " " + std::to_string(row) + " " + std::to_string(b.firstBlock) + " " +
+                    std::to_string(a.firstBlock) + "+" + std::to_string(a.byteLength) + " " +
+                    std::to_string(a.trimmedWords[0]));
+  }
+};
+
+// The trial of a save tells what PrepareSave does to a copy: the same answer, problem, header and trim.
+void ExpectTrialIsThePreparedSave(const CacheIndex& index) {
+  CacheIndex prepared = index.Clone();
+  TrimLog preparedLog;
+  SaveProblem preparedProblem;
+  const bool saves = prepared.PrepareSave(preparedProblem, &preparedLog);
+  TrimLog trialLog;
+  SaveProblem trialProblem;
+  IndexHeader after;
+  EXPECT_EQ(index.TrySave(trialProblem, &trialLog, after), saves);
+  EXPECT_EQ(trialProblem.kind, preparedProblem.kind);
+  if (saves) {
+    EXPECT_EQ(after.bytes, prepared.header.bytes);
+  }
+  // A refusal on the usage figure comes after the trim, which both have told of.
+  EXPECT_EQ(trialLog.calls, preparedLog.calls);
+}
+
+TEST_P(IndexAreaTest, TrialSaveIsThePreparedSave) {
+  const auto& c = GetParam();
+  ExpectTrialIsThePreparedSave(MakeIndex(c.blockSize, c.indexAreaBytes, c.entries, c.extents));
+}
+
+TEST(IndexArea, TrialSaveRefusesAsThePreparedSave) {
+  CacheIndex zeroBlockSize = MakeIndex(0, 2048, {{1, 1}}, {});
+  CacheIndex areaBeyond32Bits = MakeIndex(0x40000000, 0, {{0xFFFFFF00, 1}}, {});
+  CacheIndex usageBeyond32Bits = MakeIndex(4096, 0, {{0xFFFFFF00, 0xFFFFFFFF}}, {{1, 1}});
+  usageBeyond32Bits.header.setCapacityBytes(1);
+  CacheIndex inconsistent = MakeIndex(4096, 0, {{1, 1}}, {});
+  inconsistent.trailWords.push_back(0);
+  for (const CacheIndex* index : {&zeroBlockSize, &areaBeyond32Bits, &usageBeyond32Bits, &inconsistent}) {
+    ExpectTrialIsThePreparedSave(*index);
+  }
+  CacheIndex zeroCapacity = MakeIndex(4096, 0, {{1, 1}}, {});
+  zeroCapacity.header.setCapacityBytes(0);
+  ExpectTrialIsThePreparedSave(zeroCapacity);
 }
 
 // With blockSize 4096 and one name each, three entries estimate to 4096 bytes: an area below that grows
@@ -204,6 +267,25 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ZeroCapacity", 4096, 0, {{1, 1}}, std::nullopt},
                       UsageCase{"ZeroBlockSize", 0, 1 << 20, {{1, 1}}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
+
+// The passes over every entry count blocks by a reciprocal: it must give the division's answer at the ends
+// of the 32-bit range and around every multiple of the block size.
+TEST(IndexArea, BlockCounterIsTheDivision) {
+  for (const std::uint32_t blockSize :
+       {1u, 2u, 3u, 7u, 512u, 4095u, 4096u, 65537u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+    const BlockCounter counter(blockSize);
+    std::vector<std::uint64_t> lengths = {0, 1, 2, 0xFFFFFFFE, 0xFFFFFFFF};
+    for (const std::uint64_t multiple :
+         {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{1000}, std::uint64_t{0xFFFFFFFF} / blockSize}) {
+      for (const int step : {-1, 0, 1}) lengths.push_back(multiple * blockSize + static_cast<std::uint64_t>(step));
+    }
+    for (const std::uint64_t length : lengths) {
+      if (length > 0xFFFFFFFF) continue;
+      const auto bytes = static_cast<std::uint32_t>(length);
+      EXPECT_EQ(counter.BlocksFor(bytes), BlocksFor(bytes, blockSize)) << bytes << " / " << blockSize;
+    }
+  }
+}
 
 TEST(IndexArea, ZeroBlockSizeIsRefusedWithoutDividing) {
   CacheIndex index = MakeIndex(0, 0, {{1, 1}}, {{1, 1}});

@@ -100,6 +100,26 @@ TEST(EntryWriter, DataThatCannotBeReadWholeLeavesNoFile) {
   }
 }
 
+// A read takes in the megabyte ahead, which holds the data of the next small entries too: when it fails
+// (a bad sector under one of them), the entry's own bytes are read again alone, so that only the entry
+// whose data is unreadable fails. Calls: 0 the seek, 1 the read ahead over both entries; 2 and 3 the
+// first entry's bytes alone; 4 the read through the gap to the second, 5 and 6 its bytes alone.
+TEST(EntryWriter, ReadAheadThatFailsFailsOnlyTheEntryWhoseDataIsUnreadable) {
+  const std::vector<std::uint8_t> cache = Pattern(3 * 4096);
+  Extraction extraction(ExistingFiles::Report, cache);
+  ASSERT_TRUE(extraction.root);
+  for (const std::size_t call : {1, 4, 6}) extraction.cache.Schedule(call, {Fault::Fail});
+  PlannedEntry first = Plan(0, 100);
+  EXPECT_EQ(extraction.writer->Write(first, u"first.bin").status, EntryStatus::Written);
+  EXPECT_EQ(ReadBytes(extraction.dir / "out" / "first.bin"),
+            std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
+  PlannedEntry second = Plan(4096, 100);
+  const EntryOutcome outcome = extraction.writer->Write(second, u"second.bin");
+  EXPECT_EQ(outcome.status, EntryStatus::Failed);
+  EXPECT_EQ(outcome.reason, "its data cannot be read from the cache");
+  EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"first.bin"});
+}
+
 // -o writes the new file beside the old one and swaps it in only once it is whole: a copy that fails
 // anywhere keeps the old file, and leaves nothing else behind.
 TEST(EntryWriter, ReplacementThatFailsKeepsTheOldFile) {
@@ -143,7 +163,8 @@ TEST(EntryWriter, NameThatMeetsAFileOfThisRunTakesTheNextSuffix) {
     ASSERT_EQ(extraction.writer->Write(first, u"folder/notes.md").status, EntryStatus::Written);
     PlannedEntry second = Plan(100, 200);
     EXPECT_EQ(extraction.writer->Write(second, u"folder/notes.md").status, EntryStatus::Written);
-    EXPECT_EQ(std::string(second.path.begin(), second.path.end()), "folder/notes (3).md");
+    ASSERT_TRUE(second.path);
+    EXPECT_EQ(std::string(second.path->begin(), second.path->end()), "folder/notes (3).md");
     EXPECT_TRUE(second.renamed);
     const fs::path folder = extraction.dir / "out" / "folder";
     EXPECT_EQ(ReadBytes(folder / "notes.md"), std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "text/name_text.h"
 
 namespace zentrel {
 
@@ -17,7 +20,8 @@ inline std::string Dump(const Json& value) { return value.dump(-1, ' ', false, J
 
 // One row of a table as a compact JSON object. Rows are written member by member rather than built as
 // library objects first: a table has a row per entry, and a tree per row costs ten times the listing.
-// Every string still goes through the library, so its escaping is the library's.
+// Strings that need escaping beyond plain ASCII go through the library, so that their escaping is the
+// library's; names are written straight from their units, as the library would write them.
 class RowObject {
  public:
   explicit RowObject(std::string& out) : out_(out) { out_ += '{'; }
@@ -44,7 +48,23 @@ class RowObject {
   }
   RowObject& Text(std::string_view key, std::string text) {
     Key(key);
-    out_ += Dump(Json(std::move(text)));
+    // Plain ASCII, the common case, needs no escape and no library; the rest is the library's.
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    if (plain) {
+      out_ += '"';
+      out_ += text;
+      out_ += '"';
+    } else {
+      out_ += Dump(Json(std::move(text)));
+    }
+    return *this;
+  }
+  // An entry's name proper as its NameAsUtf8 text, written straight from its units; `exact` as NameAsUtf8
+  // tells it.
+  RowObject& Name(std::string_view key, std::u16string_view units, bool& exact) {
+    Key(key);
+    exact = AppendNameAsJson(out_, units);
     return *this;
   }
   // A member whose value is JSON text already.

@@ -13,6 +13,42 @@ bool IsInvisibleOrSteering(char32_t point) {
          (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
 }
 
+// Most names are plain ASCII: runs of units that a rendering shows as themselves (`plain` tells which) are
+// copied a byte a unit, and only the units between them take the way of one code point at a time. Returns
+// where the run from `at` ends.
+template <typename Plain>
+std::size_t AppendPlainRun(std::string& out, std::u16string_view units, std::size_t at, Plain plain) {
+  std::size_t end = at;
+  while (end < units.size() && plain(units[end])) ++end;
+  if (end == at) return at;
+  const std::size_t before = out.size();
+  out.resize(before + (end - at));
+  char* to = out.data() + before;
+  for (std::size_t i = at; i < end; ++i) *to++ = static_cast<char>(units[i]);
+  return end;
+}
+
+// Calls `each(point, alone)` for every code point of `units`, as ForEachCodePoint does, after handing each
+// run of `plain` units to AppendPlainRun.
+template <typename Plain, typename Each>
+void ForEachRunOrPoint(std::string& out, std::u16string_view units, Plain plain, Each each) {
+  for (std::size_t at = AppendPlainRun(out, units, 0, plain); at < units.size();
+       at = AppendPlainRun(out, units, at, plain)) {
+    const char32_t unit = units[at];
+    if (IsHighSurrogate(unit) && at + 1 < units.size() && IsLowSurrogate(units[at + 1])) {
+      each(0x10000 + ((unit - 0xD800) << 10) + (units[at + 1] - 0xDC00), false);
+      at += 2;
+    } else {
+      each(unit, IsSurrogate(unit));
+      at += 1;
+    }
+  }
+}
+
+bool IsPlainAscii(char16_t unit) { return unit < 0x80; }
+bool IsPlainQuoted(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\'; }
+bool IsPlainJson(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
+
 }  // namespace
 
 std::u16string_view NameUnits(std::u16string_view stored) {
@@ -30,7 +66,7 @@ std::string QuotedName(std::u16string_view units) {
 
 void AppendQuotedName(std::string& out, std::u16string_view units) {
   out += '"';
-  ForEachCodePoint(units, [&out](char32_t point, bool alone) {
+  ForEachRunOrPoint(out, units, IsPlainQuoted, [&out](char32_t point, bool alone) {
     if (point == '\\' || point == '"') {
       out += {'\\', static_cast<char>(point)};
     } else if (point == 0) {
@@ -72,11 +108,59 @@ std::string QuotedNameForMessage(std::u16string_view units) {
 
 Utf8Name NameAsUtf8(std::u16string_view units) {
   Utf8Name name;
-  ForEachCodePoint(units, [&name](char32_t point, bool alone) {
-    if (alone) name.exact = false;
-    AppendUtf8(name.text, alone ? U'\uFFFD' : point);
-  });
+  name.text.reserve(units.size());
+  name.exact = AppendNameAsUtf8(name.text, units);
   return name;
+}
+
+bool AppendNameAsUtf8(std::string& out, std::u16string_view units) {
+  bool exact = true;
+  ForEachRunOrPoint(out, units, IsPlainAscii, [&out, &exact](char32_t point, bool alone) {
+    if (alone) exact = false;
+    AppendUtf8(out, alone ? U'\uFFFD' : point);
+  });
+  return exact;
+}
+
+bool AppendNameAsJson(std::string& out, std::u16string_view units) {
+  bool exact = true;
+  out += '"';
+  ForEachRunOrPoint(out, units, IsPlainJson, [&out, &exact](char32_t point, bool alone) {
+    switch (point) {
+      case '"':
+        out += "\\\"";
+        return;
+      case '\\':
+        out += "\\\\";
+        return;
+      case '\b':
+        out += "\\b";
+        return;
+      case '\f':
+        out += "\\f";
+        return;
+      case '\n':
+        out += "\\n";
+        return;
+      case '\r':
+        out += "\\r";
+        return;
+      case '\t':
+        out += "\\t";
+        return;
+      default:
+        break;
+    }
+    if (point < 0x20) {
+      out += "\\u00";
+      AppendHex(out, point, 2, HexLetters::Lower);
+      return;
+    }
+    if (alone) exact = false;
+    AppendUtf8(out, alone ? U'\uFFFD' : point);
+  });
+  out += '"';
+  return exact;
 }
 
 std::string ShownName(std::u16string_view stored) {

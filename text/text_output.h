@@ -7,8 +7,8 @@
 
 namespace zentrel {
 
-// Collects UTF-8 text and hands it to standard output in large pieces, so that a listing of a million
-// entries costs a few hundred writes rather than millions of small ones.
+// Collects UTF-8 text and hands it to standard output in large pieces, a megabyte at a time, so that a
+// listing of a million entries costs a hundred writes rather than millions of small ones.
 class TextOutput {
  public:
   explicit TextOutput(Console& console) : console_(console) {}
@@ -37,7 +37,7 @@ class TextOutput {
   bool lost() const { return lost_; }
 
  private:
-  static constexpr std::size_t FlushBytes = 64 * 1024;
+  static constexpr std::size_t FlushBytes = 1024 * 1024;
   Console& console_;
   std::string pending_;
   bool lost_ = false;

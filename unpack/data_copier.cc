@@ -45,26 +45,55 @@ EntryOutcome DataCopier::OutcomeOf(Result result, EntryStatus whole, const Creat
 }
 
 DataCopier::Result DataCopier::Copy(std::uint64_t offset, std::uint32_t length, File* destination) {
-  if (length == 0) return Result::Copied;
-  if (position_ != offset) {
-    position_.reset();
-    if (!cache_.Seek(offset)) return Result::ReadFailed;
-    position_ = offset;
-  }
+  std::uint64_t at = offset;
   for (std::uint32_t left = length; left > 0;) {
-    const std::uint32_t piece = std::min(left, PieceBytes);
-    std::uint32_t moved = 0;
-    if (!cache_.Read(buffer_.data(), piece, moved)) {
-      position_.reset();
-      return Result::ReadFailed;
+    bool ended = false;
+    if (!Holds(at) && !Fill(at, left, ended)) return Result::ReadFailed;
+    const auto count =
+        Holds(at) ? static_cast<std::uint32_t>(std::min<std::uint64_t>(left, windowStart_ + windowBytes_ - at)) : 0;
+    if (destination && count > 0 && !WriteAll(*destination, buffer_.data() + (at - windowStart_), count)) {
+      return Result::WriteFailed;
     }
-    *position_ += moved;
-    if (destination && moved > 0 && !WriteAll(*destination, buffer_.data(), moved)) return Result::WriteFailed;
-    if (moved < piece) return Result::EndedEarly;
-    left -= piece;
-    progress_.AddBytes(piece);
+    if (ended && count < left) return Result::EndedEarly;
+    at += count;
+    left -= count;
+    progress_.AddBytes(count);
   }
   return Result::Copied;
+}
+
+bool DataCopier::Fill(std::uint64_t at, std::uint32_t left, bool& ended) {
+  windowBytes_ = 0;
+  // A little way ahead of the file's position, the gap is read through rather than sought over.
+  const bool readThrough = position_ && *position_ <= at && at - *position_ < PieceBytes / 2;
+  const std::uint64_t from = readThrough ? *position_ : at;
+  if (!readThrough && !SeekTo(at)) return false;
+  if (ReadInto(from, PieceBytes, ended)) return true;
+  // A read that took in more than this entry's bytes may have met a bad sector under another entry's data:
+  // this entry's own bytes are read again alone, so that only an entry whose data is unreadable fails.
+  const bool beyondEntry = from < at || at + left < from + PieceBytes;
+  return beyondEntry && SeekTo(at) && ReadInto(at, std::min(left, PieceBytes), ended);
+}
+
+bool DataCopier::SeekTo(std::uint64_t offset) {
+  if (position_ == offset) return true;
+  position_.reset();
+  if (!cache_.Seek(offset)) return false;
+  position_ = offset;
+  return true;
+}
+
+bool DataCopier::ReadInto(std::uint64_t from, std::uint32_t count, bool& ended) {
+  std::uint32_t moved = 0;
+  if (!cache_.Read(buffer_.data(), count, moved)) {
+    position_.reset();
+    return false;
+  }
+  windowStart_ = from;
+  windowBytes_ = moved;
+  *position_ += moved;
+  ended = moved < count;  // a regular file delivers less only at its end
+  return true;
 }
 
 }  // namespace zentrel::unpack

@@ -11,9 +11,10 @@
 
 namespace zentrel::unpack {
 
-// Moves entries' data out of the cache in large pieces: one read and one write per megabyte, whatever the
-// block size. Entries are best copied in the order of their data, so that the reads run forward through
-// the file; a seek is made only where the next entry does not start where the last one ended.
+// Moves entries' data out of the cache in large pieces: one read per megabyte, whatever the block size, and
+// one write per entry's megabyte. Entries are best copied in the order of their data, so that the reads
+// run forward through the file: a read takes the megabyte ahead, which holds the data of many small
+// entries, and a seek is made only where the next entry lies further ahead or behind.
 class DataCopier {
  public:
   static constexpr std::uint32_t PieceBytes = 1 << 20;
@@ -31,9 +32,20 @@ class DataCopier {
   EntryOutcome OutcomeOf(Result result, EntryStatus whole, const CreatedFile* destination) const;
 
  private:
+  // Whether the buffer holds the byte at `offset` of the cache.
+  bool Holds(std::uint64_t offset) const { return offset >= windowStart_ && offset - windowStart_ < windowBytes_; }
+  // Fills the buffer with the cache's bytes from `at` on (or from a little before it), for an entry that
+  // has `left` bytes to go from there; false when they cannot be read, `ended` when the file ended.
+  bool Fill(std::uint64_t at, std::uint32_t left, bool& ended);
+  bool SeekTo(std::uint64_t offset);
+  // Reads `count` bytes at the file position, which is `from`, into the buffer.
+  bool ReadInto(std::uint64_t from, std::uint32_t count, bool& ended);
+
   File& cache_;
   ProgressLine& progress_;
   std::vector<std::uint8_t> buffer_;
+  std::uint64_t windowStart_ = 0;  // the buffer holds the cache's bytes [windowStart_, + windowBytes_)
+  std::uint32_t windowBytes_ = 0;
   std::optional<std::uint64_t> position_;  // where the cache's file position is, when known
 };
 

@@ -13,26 +13,26 @@ std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector
   const std::uint64_t blockSize = index.header.blockSize();
   std::vector<PlannedEntry> plans;
   plans.reserve(rows.size());
+  if (claims) claims->Reserve(rows.size());
   for (const std::uint32_t row : rows) {
     const EntryRecord& record = index.entries[row];
     PlannedEntry plan;
     plan.row = row;
-    plan.firstBlock = record.firstBlock;
     plan.byteLength = record.byteLength;
     plan.offset = record.firstBlock * blockSize;
     const SafeName safe = claims ? MakeSafeName(NameUnits(index.names[row])) : SafeName{};
     if (claims && safe.components.empty()) {
-      plan.skipped = "its name is empty";
+      plan.skip = SkipReason::EmptyName;
     } else if (blockSize == 0 && record.byteLength != 0) {
-      plan.skipped = "the block size is 0, so its data has no place in the file";
+      plan.skip = SkipReason::NoBlockSize;
     } else if (fileBytes && record.byteLength != 0 &&
                (plan.offset > *fileBytes || record.byteLength > *fileBytes - plan.offset)) {
-      plan.skipped = "its data runs past the end of the file";
+      plan.skip = SkipReason::PastEndOfFile;
     } else if (claims) {
       bool claimedAnother = false;
       std::u16string path = JoinComponents(claims->Claim(safe.components, claimedAnother));
       plan.renamed = safe.changed || claimedAnother;
-      if (path != NameUnits(index.names[row])) plan.path = std::move(path);
+      if (path != NameUnits(index.names[row])) plan.path = std::make_unique<std::u16string>(std::move(path));
     }
     plans.push_back(std::move(plan));
   }
@@ -40,14 +40,29 @@ std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector
 }
 
 std::u16string_view PlannedPath(const PlannedEntry& plan, const CacheIndex& index) {
-  return plan.path.empty() ? NameUnits(index.names[plan.row]) : std::u16string_view(plan.path);
+  return plan.path ? std::u16string_view(*plan.path) : NameUnits(index.names[plan.row]);
 }
 
-std::vector<std::size_t> InFileOrder(const std::vector<PlannedEntry>& plans) {
-  std::vector<std::size_t> order(plans.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
+std::string_view PlannedEntry::skipped() const {
+  switch (skip) {
+    case SkipReason::None:
+      return {};
+    case SkipReason::EmptyName:
+      return "its name is empty";
+    case SkipReason::NoBlockSize:
+      return "the block size is 0, so its data has no place in the file";
+    case SkipReason::PastEndOfFile:
+      return "its data runs past the end of the file";
+  }
+  return {};
+}
+
+std::vector<std::uint32_t> InFileOrder(const std::vector<PlannedEntry>& plans) {
+  // Positions are below 2^32, as the rows they plan are.
+  std::vector<std::uint32_t> order(plans.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&plans](std::size_t a, std::size_t b) { return plans[a].offset < plans[b].offset; });
+                   [&plans](std::uint32_t a, std::uint32_t b) { return plans[a].offset < plans[b].offset; });
   return order;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,18 +12,24 @@
 
 namespace zentrel::unpack {
 
+// Why a selected entry is not recovered, if it is not.
+enum class SkipReason : std::uint8_t { None, EmptyName, NoBlockSize, PastEndOfFile };
+
 // One selected entry: where its data lies, the path inside the output folder it goes to, and why it cannot
-// be recovered when it cannot.
+// be recovered when it cannot. Kept small, since a cache can select millions: its first block is the
+// index's, and a path of its own is kept only for the few entries that need one.
 struct PlannedEntry {
-  std::uint32_t row = 0;
-  std::uint32_t firstBlock = 0;
-  std::uint32_t byteLength = 0;
   std::uint64_t offset = 0;  // firstBlock × blockSize, from the start of the file
+  std::uint32_t row = 0;
+  std::uint32_t byteLength = 0;
   // The path inside the output folder, '/' between folders, when it is not the name proper itself (which
   // it is for most entries, and which is then not copied); see PlannedPath.
-  std::u16string path;
-  bool renamed = false;      // the path is not the stored name
-  std::string_view skipped;  // why the entry is skipped (a fixed text); empty when it is not
+  std::unique_ptr<std::u16string> path;
+  bool renamed = false;  // the path is not the stored name
+  SkipReason skip = SkipReason::None;
+
+  // Why the entry is skipped (a fixed text); empty when it is not.
+  std::string_view skipped() const;
 };
 
 // Plans the selected rows, in index order, so that which entry keeps a contested path does not depend on
@@ -36,9 +43,9 @@ std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector
 std::u16string_view PlannedPath(const PlannedEntry& plan, const CacheIndex& index);
 
 // The plans' positions in the order their data lies in the file (ties in index order), for copying.
-std::vector<std::size_t> InFileOrder(const std::vector<PlannedEntry>& plans);
+std::vector<std::uint32_t> InFileOrder(const std::vector<PlannedEntry>& plans);
 
-enum class EntryStatus { Listed, Written, Tested, Kept, LeftAlone, Skipped, Failed };
+enum class EntryStatus : std::uint8_t { Listed, Written, Tested, Kept, LeftAlone, Skipped, Failed };
 
 struct EntryOutcome {
   EntryStatus status = EntryStatus::Listed;

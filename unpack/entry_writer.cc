@@ -30,8 +30,16 @@ std::string_view CloseProblem(StoreProblem problem) {
   }
 }
 
-std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> Key(const FileIdentity& identity) {
-  return {identity.volume, identity.object, identity.objectHigh};
+// A file's identity as one well-mixed 64-bit key. Two files whose keys meet (about once in 10^19 pairs)
+// make the second one look written by this run: it then takes another name or fails, and is never
+// overwritten by mistake.
+std::uint64_t Key(const FileIdentity& identity) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+  for (const std::uint64_t part : {identity.volume, identity.object, identity.objectHigh}) {
+    hash = (hash ^ part) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 31;
+  }
+  return hash * 0x94D049BB133111EBull ^ (hash >> 29);
 }
 
 // A file system could take every suffix for a file this run wrote; past this many, the entry fails instead.
@@ -66,7 +74,7 @@ void EntryWriter::LeaveFolders(std::size_t kept) {
 }
 
 bool EntryWriter::WrittenByThisRun(const std::optional<FileIdentity>& identity) const {
-  return identity && identity->Known() && written_.contains(Key(*identity));
+  return identity && identity->Known() && written_.Contains(Key(*identity));
 }
 
 std::unique_ptr<CreatedFile> EntryWriter::CreateFile(OutputFolder& folder, const std::vector<std::u16string_view>& path,
@@ -132,10 +140,11 @@ EntryOutcome EntryWriter::Write(PlannedEntry& plan, std::u16string_view path) {
   if (!file) return outcome;
   if (!otherName.empty()) {
     // `path` may be the plan's own: the new one is made whole before it takes its place.
-    plan.path = std::u16string(path.substr(0, path.size() - components.back().size())) + otherName;
+    plan.path = std::make_unique<std::u16string>(
+        std::u16string(path.substr(0, path.size() - components.back().size())) + otherName);
     plan.renamed = true;
   }
-  if (const auto identity = file->Identity()) written_.insert(Key(*identity));
+  if (const auto identity = file->Identity()) written_.Insert(Key(*identity));
 
   const DataCopier::Result copied = copier_.Copy(plan.offset, plan.byteLength, file.get());
   outcome = copier_.OutcomeOf(copied, EntryStatus::Written, file.get());

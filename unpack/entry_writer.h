@@ -3,15 +3,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/output_folder.h"
 #include "unpack/command_line.h"
 #include "unpack/data_copier.h"
 #include "unpack/entry_plan.h"
+#include "unpack/key_set.h"
 #include "unpack/name_claims.h"
 
 namespace zentrel::unpack {
@@ -59,7 +58,7 @@ class EntryWriter {
   NameClaims* claims_;
   std::vector<NativeString> chainNames_;
   std::vector<std::unique_ptr<OutputFolder>> chain_;
-  std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> written_;
+  KeySet written_;  // the identities of the files written, hashed
 };
 
 }  // namespace zentrel::unpack

@@ -18,8 +18,9 @@ void WriteListing(TextOutput& out, const RunRecord& record, const CacheIndex& in
   using Cells = std::array<std::string, 3>;
   const Cells headings = {"index", "first block", "length"};
   // The cells are made twice, to size the columns and to print them, rather than kept for every entry.
-  const auto cellsOf = [](const PlannedEntry& plan) {
-    return Cells{std::to_string(plan.row), std::to_string(plan.firstBlock), std::to_string(plan.byteLength)};
+  const auto cellsOf = [&index](const PlannedEntry& plan) {
+    return Cells{std::to_string(plan.row), std::to_string(index.entries[plan.row].firstBlock),
+                 std::to_string(plan.byteLength)};
   };
   std::array<std::size_t, 3> widths{};
   for (std::size_t c = 0; c < 3; ++c) widths[c] = headings[c].size();
@@ -37,8 +38,8 @@ void WriteListing(TextOutput& out, const RunRecord& record, const CacheIndex& in
     const PlannedEntry& plan = record.plans[i];
     writeCells(cellsOf(plan));
     out << "  " << QuotedName(NameUnits(index.names[plan.row]));
-    if (!plan.skipped.empty()) {
-      out << "  skipped: " << plan.skipped;
+    if (!plan.skipped().empty()) {
+      out << "  skipped: " << plan.skipped();
     } else if (plan.renamed) {
       out << "  as " << QuotedName(PlannedPath(plan, index));
     }

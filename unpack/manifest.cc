@@ -1,5 +1,6 @@
 #include "unpack/manifest.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/path_text.h"
@@ -69,17 +70,17 @@ void WriteMember(TextOutput& out, std::string_view key, const Json& value) {
 
 Json EntryObject(const RunRecord& record, const CacheIndex& index, std::size_t i) {
   const PlannedEntry& plan = record.plans[i];
-  const EntryOutcome& outcome = record.outcomes[i];
+  const EntryOutcome outcome = record.outcomes[i];
   const std::u16string_view stored = NameUnits(index.names[plan.row]);
   const Utf8Name name = NameAsUtf8(stored);
   Json entry;
   entry["index"] = plan.row;
   entry["name"] = name.text;
   if (!name.exact) entry["nameUnits"] = std::vector<std::uint16_t>(stored.begin(), stored.end());
-  entry["firstBlock"] = plan.firstBlock;
+  entry["firstBlock"] = index.entries[plan.row].firstBlock;
   entry["byteLength"] = plan.byteLength;
-  const std::u16string_view path = plan.skipped.empty() ? PlannedPath(plan, index) : std::u16string_view();
-  entry["path"] = plan.skipped.empty() ? Json(NameAsUtf8(path).text) : Json(nullptr);
+  const std::u16string_view path = plan.skipped().empty() ? PlannedPath(plan, index) : std::u16string_view();
+  entry["path"] = plan.skipped().empty() ? Json(NameAsUtf8(path).text) : Json(nullptr);
   entry["written"] =
       outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
   entry["renamed"] = plan.renamed;
@@ -89,6 +90,26 @@ Json EntryObject(const RunRecord& record, const CacheIndex& index, std::size_t i
 }
 
 }  // namespace
+
+EntryOutcome Outcomes::operator[](std::size_t i) const {
+  if (const auto whole = whole_.find(i); whole != whole_.end()) return whole->second;
+  const Kept& kept = kept_[i];
+  return {kept.status, kept.reason == 0 ? std::string_view() : reasons_[kept.reason - 1], {}};
+}
+
+void Outcomes::Set(std::size_t i, const EntryOutcome& outcome) {
+  whole_.erase(i);
+  kept_[i] = {outcome.status, 0};
+  if (outcome.reason.empty() && outcome.systemReason.empty()) return;
+  const std::size_t place =
+      static_cast<std::size_t>(std::find(reasons_.begin(), reasons_.end(), outcome.reason) - reasons_.begin());
+  if (!outcome.systemReason.empty() || place == 255) {
+    whole_[i] = outcome;
+    return;
+  }
+  if (place == reasons_.size()) reasons_.push_back(outcome.reason);
+  kept_[i].reason = static_cast<std::uint8_t>(place + 1);
+}
 
 void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
   out << "{\n  \"cache\": " << Dumped(record.cache);

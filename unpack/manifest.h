@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "index/cache_index.h"
@@ -10,6 +11,26 @@
 
 namespace zentrel::unpack {
 
+// What became of each planned entry, kept small: its status and which of the few fixed reasons it has in two
+// bytes, the system's words only for the entries that have them.
+class Outcomes {
+ public:
+  void resize(std::size_t count) { kept_.resize(count); }
+  std::size_t size() const { return kept_.size(); }
+  // The outcome of entry `i`, made whole again.
+  EntryOutcome operator[](std::size_t i) const;
+  void Set(std::size_t i, const EntryOutcome& outcome);
+
+ private:
+  struct Kept {
+    EntryStatus status = EntryStatus::Listed;
+    std::uint8_t reason = 0;  // 1 + its place in reasons_; 0 for none
+  };
+  std::vector<Kept> kept_;
+  std::vector<std::string_view> reasons_;                // the fixed texts met so far
+  std::unordered_map<std::size_t, EntryOutcome> whole_;  // those with the system's words, or past 255 texts
+};
+
 // What a run did, entry by entry, for the JSON manifest and the text report alike.
 struct RunRecord {
   Mode mode = Mode::Extract;
@@ -17,7 +38,7 @@ struct RunRecord {
   std::string directory;  // the output folder, shown; empty for -t
   NativePath directoryPath;
   std::vector<PlannedEntry> plans;
-  std::vector<EntryOutcome> outcomes;  // one per plan
+  Outcomes outcomes;                   // one per plan
   std::vector<std::string> unmatched;  // patterns that selected nothing
   std::string error;                   // why the run ended before handling its entries; empty when it did not
 };

@@ -56,7 +56,7 @@ std::vector<std::u16string> NameClaims::Claim(const std::vector<std::u16string>&
     std::uint64_t key = Key(parent, candidate);
     if (Taken(key, isFile)) candidate = FirstFreeSuffix(parent, components[i], isFile, key);
     if (isFile) {
-      files_.insert(key);
+      files_.Insert(key);
     } else {
       const auto [folder, added] = folders_.try_emplace(key);
       if (added && fold_) folder->second = candidate;
@@ -74,7 +74,7 @@ std::u16string NameClaims::ClaimAnother(const std::vector<std::u16string_view>& 
   for (std::size_t i = 0; i + 1 < components.size(); ++i) parent = Key(parent, components[i]);
   std::uint64_t key = 0;
   std::u16string name = FirstFreeSuffix(parent, std::u16string(components.back()), /*isFile=*/true, key);
-  files_.insert(key);
+  files_.Insert(key);
   return name;
 }
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/name_case.h"
+#include "unpack/key_set.h"
 
 namespace zentrel::unpack {
 
@@ -25,6 +25,9 @@ class NameClaims {
  public:
   explicit NameClaims(CaseFold fold) : fold_(fold) {}
 
+  // Room for the paths of `entries` entries without growing.
+  void Reserve(std::size_t entries) { files_.Reserve(entries); }
+
   // The path that `components` (folders, then the file) is written to; `renamed` tells whether it differs.
   std::vector<std::u16string> Claim(const std::vector<std::u16string>& components, bool& renamed);
 
@@ -38,11 +41,11 @@ class NameClaims {
   // The first of `name` with " (2)", " (3)", ... in the folder `parent` that is free; `key` becomes its key.
   std::u16string FirstFreeSuffix(std::uint64_t parent, const std::u16string& name, bool isFile, std::uint64_t& key);
   bool Taken(std::uint64_t key, bool isFile) const {
-    return files_.contains(key) || (isFile && folders_.contains(key));
+    return files_.Contains(key) || (isFile && folders_.contains(key));
   }
 
   CaseFold fold_;
-  std::unordered_set<std::uint64_t> files_;
+  KeySet files_;
   // Folder key -> the spelling claimed first; the spelling is kept only where case is folded, since
   // without folding a key stands for one spelling only.
   std::unordered_map<std::uint64_t, std::u16string> folders_;

@@ -133,7 +133,7 @@ class Unpacking {
     record.plans = PlanEntries(cache.index, selection.rows, cache.fileBytes, toFiles ? &claims_ : nullptr);
     record.outcomes.resize(record.plans.size());
     for (std::size_t i = 0; i < record.plans.size(); ++i) {
-      if (!record.plans[i].skipped.empty()) record.outcomes[i] = {EntryStatus::Skipped, record.plans[i].skipped};
+      if (!record.plans[i].skipped().empty()) record.outcomes.Set(i, {EntryStatus::Skipped, record.plans[i].skipped()});
     }
   }
 
@@ -145,7 +145,7 @@ class Unpacking {
     if (request_.mode == Mode::Extract) {
       // No folder is made for nothing: a cache whose entries are all skipped leaves no trace.
       if (std::none_of(record.plans.begin(), record.plans.end(),
-                       [](const PlannedEntry& plan) { return plan.skipped.empty(); })) {
+                       [](const PlannedEntry& plan) { return plan.skipped().empty(); })) {
         for (std::size_t i = 0; i < record.plans.size(); ++i) ReportProblem(cache.index, record, i, nullptr);
         return true;
       }
@@ -176,15 +176,16 @@ class Unpacking {
       console_.KeepLineFeedsAsGiven();  // the data as it is, on Windows too
       standardOutput.emplace(console_);
     }
-    for (const std::size_t i : InFileOrder(record.plans)) {
+    for (const std::uint32_t i : InFileOrder(record.plans)) {
       PlannedEntry& plan = record.plans[i];
-      if (plan.skipped.empty()) {
+      if (plan.skipped().empty()) {
         if (writer) {
-          record.outcomes[i] = writer->Write(plan, PlannedPath(plan, cache.index));
+          record.outcomes.Set(i, writer->Write(plan, PlannedPath(plan, cache.index)));
         } else {
           File* destination = standardOutput ? &*standardOutput : nullptr;
           const EntryStatus whole = destination ? EntryStatus::Written : EntryStatus::Tested;
-          record.outcomes[i] = copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, destination), whole, nullptr);
+          record.outcomes.Set(i,
+                              copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, destination), whole, nullptr));
         }
       }
       ReportProblem(cache.index, record, i, &progress);
@@ -195,7 +196,9 @@ class Unpacking {
 
   int Report(const CacheIndex& index, const RunRecord& record) {
     bool incomplete = incomplete_;
-    for (const EntryOutcome& outcome : record.outcomes) incomplete = incomplete || !Succeeded(outcome.status);
+    for (std::size_t i = 0; i < record.outcomes.size(); ++i) {
+      incomplete = incomplete || !Succeeded(record.outcomes[i].status);
+    }
     TextOutput out(console_);
     if (request_.json) {
       WriteManifestJson(out, record, index);
@@ -215,7 +218,7 @@ class Unpacking {
     TextOutput out(console_);
     if (request_.json) {
       record.plans.clear();
-      record.outcomes.clear();
+      record.outcomes = Outcomes();
       WriteManifestJson(out, record, CacheIndex());
     }
     return Finish(out, ExitIncomplete);
@@ -232,13 +235,13 @@ class Unpacking {
 
   static std::uint64_t TotalBytes(const RunRecord& record) {
     std::uint64_t total = 0;
-    for (const PlannedEntry& plan : record.plans) total += plan.skipped.empty() ? plan.byteLength : 0;
+    for (const PlannedEntry& plan : record.plans) total += plan.skipped().empty() ? plan.byteLength : 0;
     return total;
   }
 
   // A message on standard error for an entry that was not handled as asked; -n's kept files are no problem.
   void ReportProblem(const CacheIndex& index, const RunRecord& record, std::size_t i, ProgressLine* progress) {
-    const EntryOutcome& outcome = record.outcomes[i];
+    const EntryOutcome outcome = record.outcomes[i];
     if (Succeeded(outcome.status)) return;
     if (progress) progress->Clear();
     const PlannedEntry& plan = record.plans[i];
