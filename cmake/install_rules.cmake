@@ -10,11 +10,12 @@ include(GNUInstallDirs)
 set(zentrel_programs zentrel-hdr zentrel-inspect zentrel-unpack)
 
 # The documents, in one place: a new one is a word on one of these lines. On Linux these files of the
-# source tree, and whatever docs/ holds but the manual pages' sources, go to the documentation folder (the
-# .deb has its copyright file in the place of LICENSE: debian_package.cmake). In the Windows folder each
-# SOURCE:NAME is the source file as CR LF text under that name.
+# source tree, and whatever docs/ holds but the manual pages' sources and the Windows folder's README, go to
+# the documentation folder (the .deb has its copyright file in the place of LICENSE: debian_package.cmake).
+# In the Windows folder each SOURCE:NAME is the source file as CR LF text under that name, the version filled
+# in: a README for a person with the programs alone, and the license.
 set(zentrel_linux_documents README.md LICENSE CHANGELOG.md)
-set(zentrel_windows_documents README.md:README.txt LICENSE:LICENSE.txt)
+set(zentrel_windows_documents docs/windows/README.txt:README.txt LICENSE:LICENSE.txt)
 
 # The manual pages carry the project's version, filled in here.
 set(ZENTREL_MAN_PAGES "")
@@ -30,6 +31,7 @@ if(WIN32)
     list(GET text 0 source)
     list(GET text 1 target)
     file(READ ${PROJECT_SOURCE_DIR}/${source} content)
+    string(CONFIGURE "${content}" content @ONLY)
     string(REPLACE "\r\n" "\n" content "${content}")
     string(REPLACE "\n" "\r\n" content "${content}")
     file(WRITE ${PROJECT_BINARY_DIR}/windows-text/${target} "${content}")
@@ -54,7 +56,7 @@ endforeach()
 list(TRANSFORM zentrel_linux_documents PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${zentrel_linux_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  PATTERN man EXCLUDE PATTERN CMakeLists.txt EXCLUDE)
+  PATTERN man EXCLUDE PATTERN windows EXCLUDE PATTERN CMakeLists.txt EXCLUDE)
 # The Python parser of zentrel_index.ksy, where the build makes it (python_parser.cmake), beside the
 # description and docs/list_entries.py, its example.
 if(NOT ZENTREL_PYTHON_PARSER STREQUAL "")

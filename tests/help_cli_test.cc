@@ -35,7 +35,7 @@ TEST(Help, QuestionsAreAnsweredWithStatusZero) {
     const ProgramResult help = RunTool({request});
     EXPECT_EQ(help.exitStatus, 0);
     for (const char* told : {"Usage: zentrel-hdr CACHE [OUTPUT]", "\"zentrel.cache.hdr\"", "the program's own folder",
-                             "When two files are dropped", "(\"Can not open\" it)"}) {
+                             "When two files are dropped", "(\"Can not open\" it)", "Installed system-wide"}) {
       EXPECT_NE(help.output.find(told), std::string::npos) << told;
     }
     EXPECT_TRUE(help.output.ends_with(Printed(" show the version\n"))) << help.output;

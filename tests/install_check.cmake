@@ -3,6 +3,7 @@
 # runs the installed programs. Run by CTest as
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DPROGRAMS=a|b -DWINDOWS_LAYOUT=ON|OFF
 #         -DEMULATOR=a|b -DEXE_SUFFIX=.exe -DMANDOC=... -DLIBRARY=ON|OFF -DLIBDIR=lib -DSAMPLE=...
+#         -DSOURCE_DIR=...
 #         -P install_check.cmake
 # (lists separated by | so that they pass through the command line whole).
 cmake_minimum_required(VERSION 3.25)
@@ -77,7 +78,12 @@ if(WINDOWS_LAYOUT)
     endif()
   endforeach()
 else()
-  set(required share/doc/zentrel-hdr/README.md share/doc/zentrel-hdr/LICENSE share/doc/zentrel-hdr/CHANGELOG.md)
+  set(required share/doc/zentrel-hdr/README.md share/doc/zentrel-hdr/LICENSE share/doc/zentrel-hdr/CHANGELOG.md
+    share/doc/zentrel-hdr/format.md)
+  # The JSON Schemas that the manual pages name, each under its name in docs/schemas/.
+  file(GLOB schemas RELATIVE ${SOURCE_DIR}/docs ${SOURCE_DIR}/docs/schemas/*.schema.json)
+  list(TRANSFORM schemas PREPEND share/doc/zentrel-hdr/)
+  list(APPEND required ${schemas})
   set(expected_bin "")
   foreach(program IN LISTS PROGRAMS)
     list(APPEND required bin/${program} share/man/man1/${program}.1 share/bash-completion/completions/${program}
@@ -89,10 +95,10 @@ else()
       fail("${program}.1 does not carry version ${VERSION}: ${title}")
     endif()
     if(MANDOC)
-      execute_process(COMMAND ${MANDOC} -T lint -W style ${PREFIX}/share/man/man1/${program}.1
+      execute_process(COMMAND ${MANDOC} -T lint -W all ${PREFIX}/share/man/man1/${program}.1
                       OUTPUT_VARIABLE lint ERROR_VARIABLE lint RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
-        fail("mandoc -T lint -W style ${program}.1: ${lint}")
+        fail("mandoc -T lint -W all ${program}.1: ${lint}")
       endif()
     endif()
   endforeach()

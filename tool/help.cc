@@ -17,6 +17,7 @@ constexpr std::string_view HelpStart =
     "  CACHE    the cache file to read; dropping a cache onto the program names it\n"
     "  OUTPUT   the file to write the index to. Without it the index goes to \"zentrel.cache.hdr\"\n"
     "           in the program's own folder, replacing the one an earlier run left there.\n"
+    "           Installed system-wide (in /usr/bin, Program Files), name an OUTPUT you may write.\n"
     "\n";
 
 constexpr std::string_view HelpEndOnWindows =

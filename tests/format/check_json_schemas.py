@@ -5,8 +5,8 @@ validates every JSON output against the schema that describes it.
 
   check_json_schemas.py SOURCE_DIR BUILD_DIR WORK_DIR [--programs DIR --suffix .exe --emulator COMMAND]
 
-BUILD_DIR holds a Linux build (zentrel-hdr, zentrel-inspect, zentrel-unpack, make-synthetic-cache), which
-makes the files; WORK_DIR receives the generated caches and their extractions. The programs checked are
+BUILD_DIR holds a Linux build (zentrel-hdr, zentrel-inspect, zentrel-unpack, make-synthetic-cache,
+make-sample-cache), which makes the files; WORK_DIR receives the generated caches and their extractions. The programs checked are
 BUILD_DIR's, or with --programs those of another build (the Windows one), run through --emulator (Wine).
 Needs Debian's python3-jsonschema.
 """
@@ -39,6 +39,12 @@ class Files:
                                 ("synthetic-extents-only.zcache", ["0", "--extents", "40", "--trailing", "8192"])):
             subprocess.run([str(generator), str(self.work / name), *arguments], check=True, capture_output=True)
             self.generated.append(self.work / name)
+        # The sample with data behind its entries, and with names that a folder cannot hold as they stand.
+        self.with_data = []
+        for name, option in (("sample-data.zcache", "--with-data"), ("sample-hostile-names.zcache", "--hostile-names")):
+            subprocess.run([str(self.build / "tests/make-sample-cache"), str(self.work / name), option], check=True,
+                           capture_output=True)
+            self.with_data.append(self.work / name)
         self.hostile = sorted((self.source / "fuzz/corpus").iterdir())
         self.missing = self.work / "missing.zcache"
         # What zentrel-hdr extracts from each file that it can save.
@@ -52,7 +58,7 @@ class Files:
 
     @property
     def caches(self):
-        return [self.sample] + self.generated + self.hostile
+        return [self.sample] + self.with_data + self.generated + self.hostile
 
     @property
     def every(self):
@@ -74,20 +80,47 @@ class Files:
         runs += [["--diff", "--json", self.sample, self.missing], ["--diff", "--plan", "--json", self.missing]]
         return runs
 
+    def report_runs(self):
+        """zentrel-inspect --json: every file in one array, and each file alone with every section."""
+        return [["--json", *self.every]] + [["--json", "--entries", "--header", "--plan", "--check", path]
+                                            for path in self.every]
+
+    def unpack_runs(self):
+        """zentrel-unpack --json: each file listed, tested and extracted into a folder of its own; patterns that
+        select some entries and nothing; and the caches with data extracted again over an earlier extraction,
+        left alone, kept and replaced."""
+        runs = []
+        for number, path in enumerate(self.every):
+            runs += [["--json", "-l", path], ["--json", "-t", path, "#1", "no match*"],
+                     ["--json", "-d", self.work / f"unpacked-{number}", path]]
+        unpack = str(self.build / "unpack/zentrel-unpack")
+        for cache in self.with_data:
+            for way in ("left-alone", "kept", "replaced"):
+                folder = self.work / f"{cache.stem}-{way}"
+                subprocess.run([unpack, "-q", "-o", "-d", str(folder), str(cache)], capture_output=True)
+            runs += [["--json", "-d", self.work / f"{cache.stem}-left-alone", cache],
+                     ["--json", "-n", "-d", self.work / f"{cache.stem}-kept", cache],
+                     ["--json", "-o", "-d", self.work / f"{cache.stem}-replaced", cache, "-x", "#0"]]
+        return runs
+
 
 # Each JSON output of the programs and the schema in docs/schemas/ that describes it: the schema's file, the
 # program, how its output is read ("document": standard output is one JSON document; "lines": one a line),
-# and the runs, each a list of arguments, made from the files. A listing of every file, for instance:
-#   ("zentrel-inspect-ndjson.schema.json", "inspect/zentrel-inspect", "lines", lambda f: [["--ndjson", *f.every]]),
+# and the runs, each a list of arguments, made from the files.
 OUTPUTS = [
+    ("zentrel-inspect.schema.json", "inspect/zentrel-inspect", "document", Files.report_runs),
+    ("zentrel-inspect-ndjson.schema.json", "inspect/zentrel-inspect", "lines", lambda f: [["--ndjson", *f.every]]),
     ("zentrel-inspect-diff.schema.json", "inspect/zentrel-inspect", "document", Files.diff_runs),
+    ("zentrel-unpack.schema.json", "unpack/zentrel-unpack", "document", Files.unpack_runs),
 ]
 
 
 def documents(output, form):
     text = output.decode("utf-8")
     if form == "lines":
-        return [json.loads(line) for line in text.splitlines()]
+        # Lines end at a line feed alone (CR LF on Windows): a name may hold U+2028 or U+0085 as it stands,
+        # which splitlines() would take for line ends too.
+        return [json.loads(line) for line in text.split("\n")[:-1]]
     return [json.loads(text)]
 
 
