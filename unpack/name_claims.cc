@@ -58,9 +58,8 @@ std::vector<std::u16string> NameClaims::Claim(const std::vector<std::u16string>&
     if (isFile) {
       files_.Insert(key);
     } else {
-      const auto [folder, added] = folders_.try_emplace(key);
-      if (added && fold_) folder->second = candidate;
-      if (fold_) candidate = folder->second;
+      folders_.Insert(key);
+      if (fold_) candidate = folderSpellings_.try_emplace(key, std::move(candidate)).first->second;
     }
     if (candidate != components[i]) renamed = true;
     claimed.push_back(std::move(candidate));

@@ -41,14 +41,15 @@ class NameClaims {
   // The first of `name` with " (2)", " (3)", ... in the folder `parent` that is free; `key` becomes its key.
   std::u16string FirstFreeSuffix(std::uint64_t parent, const std::u16string& name, bool isFile, std::uint64_t& key);
   bool Taken(std::uint64_t key, bool isFile) const {
-    return files_.Contains(key) || (isFile && folders_.contains(key));
+    return files_.Contains(key) || (isFile && folders_.Contains(key));
   }
 
   CaseFold fold_;
   KeySet files_;
-  // Folder key -> the spelling claimed first; the spelling is kept only where case is folded, since
-  // without folding a key stands for one spelling only.
-  std::unordered_map<std::uint64_t, std::u16string> folders_;
+  KeySet folders_;
+  // Folder key -> the spelling claimed first, kept only where case is folded: without folding a key stands
+  // for one spelling only, and a cache of many folders then keeps nothing but their keys.
+  std::unordered_map<std::uint64_t, std::u16string> folderSpellings_;
   // Path key -> the suffix at which the last search for a free path ended, for paths claimed more than once.
   std::unordered_map<std::uint64_t, int> nextFileSuffix_;
   std::unordered_map<std::uint64_t, int> nextFolderSuffix_;
