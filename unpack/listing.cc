@@ -14,40 +14,42 @@ std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count =
 
 }  // namespace
 
-void WriteListing(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
-  using Cells = std::array<std::string, 3>;
+ListingWriter::ListingWriter(TextOutput& out, const CacheIndex& index, const std::vector<std::uint32_t>& rows)
+    : out_(out), index_(index) {
   const Cells headings = {"index", "first block", "length"};
+  for (std::size_t c = 0; c < 3; ++c) widths_[c] = headings[c].size();
   // The cells are made twice, to size the columns and to print them, rather than kept for every entry.
-  const auto cellsOf = [&index](const PlannedEntry& plan) {
-    return Cells{std::to_string(plan.row), std::to_string(index.entries[plan.row].firstBlock),
-                 std::to_string(plan.byteLength)};
-  };
-  std::array<std::size_t, 3> widths{};
-  for (std::size_t c = 0; c < 3; ++c) widths[c] = headings[c].size();
-  for (const PlannedEntry& plan : record.plans) {
-    const Cells cells = cellsOf(plan);
-    for (std::size_t c = 0; c < 3; ++c) widths[c] = std::max(widths[c], cells[c].size());
+  for (const std::uint32_t row : rows) {
+    const Cells cells = CellsOf(row);
+    for (std::size_t c = 0; c < 3; ++c) widths_[c] = std::max(widths_[c], cells[c].size());
   }
-  const auto writeCells = [&out, &widths](const Cells& cells) {
-    for (std::size_t c = 0; c < 3; ++c) out << std::string(widths[c] - cells[c].size() + (c ? 2 : 0), ' ') << cells[c];
-  };
-  writeCells(headings);
-  out << "  name\n";
-  std::uint64_t bytes = 0;
-  for (std::size_t i = 0; i < record.plans.size(); ++i) {
-    const PlannedEntry& plan = record.plans[i];
-    writeCells(cellsOf(plan));
-    out << "  " << QuotedName(NameUnits(index.names[plan.row]));
-    if (!plan.skipped().empty()) {
-      out << "  skipped: " << plan.skipped();
-    } else if (plan.renamed) {
-      out << "  as " << QuotedName(PlannedPath(plan, index));
-    }
-    out << '\n';
-    bytes += plan.byteLength;
-  }
-  out << Entries(record.plans.size()) << ", " << Bytes(bytes) << '\n';
+  WriteCells(headings);
+  out_ << "  name\n";
 }
+
+ListingWriter::Cells ListingWriter::CellsOf(std::uint32_t row) const {
+  const EntryRecord& entry = index_.entries[row];
+  return Cells{std::to_string(row), std::to_string(entry.firstBlock), std::to_string(entry.byteLength)};
+}
+
+void ListingWriter::WriteCells(const Cells& cells) {
+  for (std::size_t c = 0; c < 3; ++c) out_ << std::string(widths_[c] - cells[c].size() + (c ? 2 : 0), ' ') << cells[c];
+}
+
+void ListingWriter::Write(const PlannedEntry& plan) {
+  WriteCells(CellsOf(plan.row));
+  out_ << "  " << QuotedName(NameUnits(index_.names[plan.row]));
+  if (!plan.skipped().empty()) {
+    out_ << "  skipped: " << plan.skipped();
+  } else if (plan.renamed) {
+    out_ << "  as " << QuotedName(PlannedPath(plan, index_));
+  }
+  out_ << '\n';
+  ++entries_;
+  bytes_ += plan.byteLength;
+}
+
+void ListingWriter::Finish() { out_ << Entries(entries_) << ", " << Bytes(bytes_) << '\n'; }
 
 void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
   if (record.mode != Mode::Extract) return;

@@ -68,9 +68,8 @@ void WriteMember(TextOutput& out, std::string_view key, const Json& value) {
   WriteIndented(out, value, "  ");
 }
 
-Json EntryObject(const RunRecord& record, const CacheIndex& index, std::size_t i) {
-  const PlannedEntry& plan = record.plans[i];
-  const EntryOutcome outcome = record.outcomes[i];
+Json EntryObject(const RunRecord& record, const CacheIndex& index, const PlannedEntry& plan,
+                 const EntryOutcome& outcome) {
   const std::u16string_view stored = NameUnits(index.names[plan.row]);
   const Utf8Name name = NameAsUtf8(stored);
   Json entry;
@@ -111,27 +110,39 @@ void Outcomes::Set(std::size_t i, const EntryOutcome& outcome) {
   kept_[i].reason = static_cast<std::uint8_t>(place + 1);
 }
 
-void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
-  out << "{\n  \"cache\": " << Dumped(record.cache);
-  WriteMember(out, "mode", ModeName(record.mode));
-  WriteMember(out, "directory", record.directory.empty() ? Json(nullptr) : Json(record.directory));
-  out << ",\n  \"entries\": [";
+ManifestWriter::ManifestWriter(TextOutput& out, const RunRecord& record) : out_(out), record_(record) {
+  out_ << "{\n  \"cache\": " << Dumped(record_.cache);
+  WriteMember(out_, "mode", ModeName(record_.mode));
+  WriteMember(out_, "directory", record_.directory.empty() ? Json(nullptr) : Json(record_.directory));
+  out_ << ",\n  \"entries\": [";
+}
+
+void ManifestWriter::Write(const PlannedEntry& plan, const EntryOutcome& outcome, const CacheIndex& index) {
+  if (out_.lost()) return;
+  out_ << (written_++ == 0 ? "\n    " : ",\n    ");
+  WriteIndented(out_, EntryObject(record_, index, plan, outcome), "    ");
+  ++counts_[static_cast<std::size_t>(outcome.status)];
+}
+
+void ManifestWriter::Finish() {
+  out_ << (written_ == 0 ? "]" : "\n  ]");
   Json counts = Json::object();
   for (const EntryStatus status : {EntryStatus::Listed, EntryStatus::Written, EntryStatus::Tested, EntryStatus::Kept,
                                    EntryStatus::LeftAlone, EntryStatus::Skipped, EntryStatus::Failed}) {
-    counts[std::string(StatusName(status))] = 0;
+    counts[std::string(StatusName(status))] = counts_[static_cast<std::size_t>(status)];
   }
+  WriteMember(out_, "counts", counts);
+  WriteMember(out_, "unmatchedPatterns", record_.unmatched);
+  if (!record_.error.empty()) WriteMember(out_, "error", record_.error);
+  out_ << "\n}\n";
+}
+
+void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
+  ManifestWriter manifest(out, record);
   for (std::size_t i = 0; i < record.plans.size() && !out.lost(); ++i) {
-    out << (i == 0 ? "\n    " : ",\n    ");
-    WriteIndented(out, EntryObject(record, index, i), "    ");
-    Json& count = counts[std::string(StatusName(record.outcomes[i].status))];
-    count = count.get<int>() + 1;
+    manifest.Write(record.plans[i], record.outcomes[i], index);
   }
-  out << (record.plans.empty() ? "]" : "\n  ]");
-  WriteMember(out, "counts", counts);
-  WriteMember(out, "unmatchedPatterns", record.unmatched);
-  if (!record.error.empty()) WriteMember(out, "error", record.error);
-  out << "\n}\n";
+  manifest.Finish();
 }
 
 }  // namespace zentrel::unpack

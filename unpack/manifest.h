@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,7 @@ struct RunRecord {
   NativePath directoryPath;
   std::vector<PlannedEntry> plans;
   Outcomes outcomes;                   // one per plan
+  std::vector<std::uint32_t> listed;   // -l: the selected rows, planned only as they are listed
   std::vector<std::string> unmatched;  // patterns that selected nothing
   std::string error;                   // why the run ended before handling its entries; empty when it did not
 };
@@ -52,5 +54,20 @@ std::string_view StatusName(EntryStatus status);
 // Written entry by entry, so that a cache of a million entries, or of long names, needs no document of
 // them all in memory; it stops once the output is lost.
 void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheIndex& index);
+
+// The same document written as the entries come: the members before "entries" at once, each entry as it
+// is given, the rest at Finish. A listing gives its entries as it plans them, keeping no plan of them all.
+class ManifestWriter {
+ public:
+  ManifestWriter(TextOutput& out, const RunRecord& record);
+  void Write(const PlannedEntry& plan, const EntryOutcome& outcome, const CacheIndex& index);
+  void Finish();
+
+ private:
+  TextOutput& out_;
+  const RunRecord& record_;
+  std::size_t written_ = 0;
+  std::array<std::size_t, 7> counts_{};  // by EntryStatus
+};
 
 }  // namespace zentrel::unpack

@@ -60,7 +60,7 @@ class Unpacking {
     if (!cache) return Fail(record);
     Plan(*cache, record);
     if (!Act(*cache, record)) return Fail(record);
-    return Report(cache->index, record);
+    return Report(*cache, record);
   }
 
  private:
@@ -122,12 +122,15 @@ class Unpacking {
       for (const NativePath& pattern : arguments) patterns.push_back(ParseEntryPattern(Utf16OfArgument(pattern)));
       return patterns;
     };
-    const Selection selection =
-        SelectEntries(cache.index.names, parsed(request_.patterns), parsed(request_.exclusions));
+    Selection selection = SelectEntries(cache.index.names, parsed(request_.patterns), parsed(request_.exclusions));
     for (const std::size_t i : selection.unmatched) {
       record.unmatched.push_back(PathText(request_.patterns[i]));
       PrintError(console_, "no entry matches " + record.unmatched.back());
       incomplete_ = true;
+    }
+    if (request_.mode == Mode::List) {
+      record.listed = std::move(selection.rows);
+      return;
     }
     const bool toFiles = request_.mode != Mode::ToStandardOutput;
     record.plans = PlanEntries(cache.index, selection.rows, cache.fileBytes, toFiles ? &claims_ : nullptr);
@@ -194,7 +197,9 @@ class Unpacking {
     progress.Finish();
   }
 
-  int Report(const CacheIndex& index, const RunRecord& record) {
+  int Report(const LoadedCache& cache, const RunRecord& record) {
+    if (request_.mode == Mode::List) return List(cache, record);
+    const CacheIndex& index = cache.index;
     bool incomplete = incomplete_;
     for (std::size_t i = 0; i < record.outcomes.size(); ++i) {
       incomplete = incomplete || !Succeeded(record.outcomes[i].status);
@@ -202,11 +207,46 @@ class Unpacking {
     TextOutput out(console_);
     if (request_.json) {
       WriteManifestJson(out, record, index);
-    } else if (request_.mode == Mode::List) {
-      WriteListing(out, record, index);
     } else if (request_.mode != Mode::ToStandardOutput && !request_.quiet) {
       WriteRenamings(out, record, index);
       WriteSummary(out, record);
+    }
+    return Finish(out, incomplete ? ExitIncomplete : ExitFine);
+  }
+
+  // -l plans the entries a block of rows at a time and writes each block as it is planned: a listing keeps
+  // the paths' claims, not a plan of every entry, which for a million entries would outweigh the index.
+  int List(const LoadedCache& cache, const RunRecord& record) {
+    constexpr std::size_t BlockRows = std::size_t{1} << 16;
+    TextOutput out(console_);
+    std::optional<ManifestWriter> manifest;
+    std::optional<ListingWriter> listing;
+    if (request_.json) {
+      manifest.emplace(out, record);
+    } else {
+      listing.emplace(out, cache.index, record.listed);
+    }
+    claims_.Reserve(record.listed.size());
+    bool incomplete = incomplete_;
+    std::vector<std::uint32_t> block;
+    for (std::size_t start = 0; start < record.listed.size() && !out.lost(); start += BlockRows) {
+      const auto from = record.listed.begin() + static_cast<std::ptrdiff_t>(start);
+      block.assign(from, from + static_cast<std::ptrdiff_t>(std::min(BlockRows, record.listed.size() - start)));
+      for (const PlannedEntry& plan : PlanEntries(cache.index, block, cache.fileBytes, &claims_)) {
+        const EntryOutcome outcome{
+            plan.skipped().empty() ? EntryStatus::Listed : EntryStatus::Skipped, plan.skipped(), {}};
+        incomplete = incomplete || !Succeeded(outcome.status);
+        if (manifest) {
+          manifest->Write(plan, outcome, cache.index);
+        } else {
+          listing->Write(plan);
+        }
+      }
+    }
+    if (manifest) {
+      manifest->Finish();
+    } else {
+      listing->Finish();
     }
     return Finish(out, incomplete ? ExitIncomplete : ExitFine);
   }
