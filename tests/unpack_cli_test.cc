@@ -277,6 +277,38 @@ TEST(UnpackCli, ListsAndTestsWithoutWriting) {
   EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"fixture.zcache"}));
 }
 
+// A listing plans its entries a block of rows at a time: a path claimed in one block is still taken in
+// the next, and the columns fit the widest row of all, wherever it lies.
+TEST(UnpackCli, ListingOfManyBlocksOfRowsClaimsPathsAcrossThem) {
+  TempDir dir;
+  constexpr std::size_t Rows = 70'000;  // more than one block of rows
+  CacheBuilder cache;
+  cache.indexAreaBytes = 4u << 20;
+  cache.entries.assign(Rows, Entry(u"same", 0, 0));
+  cache.entries.back().byteLength = 9'000'000;  // past the end of the file, and the widest length
+  const fs::path input = Written(dir, "many.zcache", cache);
+
+  const ProgramResult list = RunUnpack({"-l", input}, dir.path());
+  EXPECT_EQ(list.exitStatus, 1) << list.errors;  // the last entry cannot be recovered
+  const std::string& text = list.output;
+  EXPECT_TRUE(
+      text.starts_with(Printed("index  first block   length  name\n"
+                               "    0            0        0  \"same\"\n"
+                               "    1            0        0  \"same\"  as \"same (2)\"\n")));
+  EXPECT_TRUE(Contains(text, Printed("\n65536            0        0  \"same\"  as \"same (65537)\"\n")));
+  EXPECT_TRUE(
+      text.ends_with(Printed("\n69999            0  9000000  \"same\"  skipped: its data runs past the end of "
+                             "the file\n70000 entries, 9000000 bytes\n")));
+
+  const ProgramResult manifest = RunUnpack({"-l", "--json", input}, dir.path());
+  EXPECT_EQ(manifest.exitStatus, 1) << manifest.errors;
+  const json document = json::parse(manifest.output);
+  ASSERT_EQ(document["entries"].size(), Rows);
+  EXPECT_EQ(document["entries"][65536]["path"], "same (65537)");
+  EXPECT_EQ(document["counts"]["listed"], Rows - 1);
+  EXPECT_EQ(document["counts"]["skipped"], 1);
+}
+
 TEST(UnpackCli, PatternsSelectEntries) {
   TempDir dir;
   const fs::path input = Written(dir, "fixture.zcache", DataCache());
