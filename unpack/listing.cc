@@ -14,16 +14,22 @@ std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count =
 
 }  // namespace
 
-ListingWriter::ListingWriter(TextOutput& out, const CacheIndex& index, const std::vector<std::uint32_t>& rows)
-    : out_(out), index_(index) {
-  const Cells headings = {"index", "first block", "length"};
-  for (std::size_t c = 0; c < 3; ++c) widths_[c] = headings[c].size();
-  // The cells are made twice, to size the columns and to print them, rather than kept for every entry.
-  for (const std::uint32_t row : rows) {
-    const Cells cells = CellsOf(row);
-    for (std::size_t c = 0; c < 3; ++c) widths_[c] = std::max(widths_[c], cells[c].size());
-  }
-  WriteCells(headings);
+namespace {
+const std::array<std::string, 3> Headings = {"index", "first block", "length"};
+}  // namespace
+
+ListingWriter::ListingWriter(TextOutput& out, const CacheIndex& index) : out_(out), index_(index) {
+  for (std::size_t c = 0; c < 3; ++c) widths_[c] = Headings[c].size();
+}
+
+// The cells are made twice, to size the columns and to print them, rather than kept for every entry.
+void ListingWriter::Fit(std::uint32_t row) {
+  const Cells cells = CellsOf(row);
+  for (std::size_t c = 0; c < 3; ++c) widths_[c] = std::max(widths_[c], cells[c].size());
+}
+
+void ListingWriter::Begin() {
+  WriteCells(Headings);
   out_ << "  name\n";
 }
 

@@ -13,10 +13,14 @@ namespace zentrel::unpack {
 
 // -l: one row per selected entry (index, first block, length, name), with the path it would be written to
 // when that is not its name, or why it would be skipped; then the count and the bytes. The columns are
-// sized from the selected rows at the start, so that each entry can be written as soon as it is planned.
+// sized from every selected row first (Fit), so that each entry can be written as soon as it is planned.
 class ListingWriter {
  public:
-  ListingWriter(TextOutput& out, const CacheIndex& index, const std::vector<std::uint32_t>& rows);
+  ListingWriter(TextOutput& out, const CacheIndex& index);
+  // Widens the columns to hold `row`; before Begin.
+  void Fit(std::uint32_t row);
+  // The heading.
+  void Begin();
   void Write(const PlannedEntry& plan);
   void Finish();
 

@@ -39,8 +39,11 @@ struct RunRecord {
   std::string directory;  // the output folder, shown; empty for -t
   NativePath directoryPath;
   std::vector<PlannedEntry> plans;
-  Outcomes outcomes;                   // one per plan
-  std::vector<std::uint32_t> listed;   // -l: the selected rows, planned only as they are listed
+  Outcomes outcomes;  // one per plan
+  // -l: the selected rows, planned only as they are listed; every row of the index, with no vector of
+  // them, when no pattern narrows the listing.
+  std::vector<std::uint32_t> listed;
+  bool listsEveryRow = false;
   std::vector<std::string> unmatched;  // patterns that selected nothing
   std::string error;                   // why the run ended before handling its entries; empty when it did not
 };

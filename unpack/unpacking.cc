@@ -117,6 +117,10 @@ class Unpacking {
   }
 
   void Plan(const LoadedCache& cache, RunRecord& record) {
+    if (request_.mode == Mode::List && request_.patterns.empty() && request_.exclusions.empty()) {
+      record.listsEveryRow = true;
+      return;
+    }
     const auto parsed = [](const std::vector<NativePath>& arguments) {
       std::vector<EntryPattern> patterns;
       for (const NativePath& pattern : arguments) patterns.push_back(ParseEntryPattern(Utf16OfArgument(pattern)));
@@ -219,19 +223,25 @@ class Unpacking {
   int List(const LoadedCache& cache, const RunRecord& record) {
     constexpr std::size_t BlockRows = std::size_t{1} << 16;
     TextOutput out(console_);
+    const std::size_t rows = record.listsEveryRow ? cache.index.entries.size() : record.listed.size();
+    const auto rowAt = [&record](std::size_t i) {
+      return record.listsEveryRow ? static_cast<std::uint32_t>(i) : record.listed[i];
+    };
     std::optional<ManifestWriter> manifest;
     std::optional<ListingWriter> listing;
     if (request_.json) {
       manifest.emplace(out, record);
     } else {
-      listing.emplace(out, cache.index, record.listed);
+      listing.emplace(out, cache.index);
+      for (std::size_t i = 0; i < rows; ++i) listing->Fit(rowAt(i));
+      listing->Begin();
     }
-    claims_.Reserve(record.listed.size());
+    claims_.Reserve(rows);
     bool incomplete = incomplete_;
     std::vector<std::uint32_t> block;
-    for (std::size_t start = 0; start < record.listed.size() && !out.lost(); start += BlockRows) {
-      const auto from = record.listed.begin() + static_cast<std::ptrdiff_t>(start);
-      block.assign(from, from + static_cast<std::ptrdiff_t>(std::min(BlockRows, record.listed.size() - start)));
+    for (std::size_t start = 0; start < rows && !out.lost(); start += BlockRows) {
+      block.clear();
+      for (std::size_t i = start; i < std::min(start + BlockRows, rows); ++i) block.push_back(rowAt(i));
       for (const PlannedEntry& plan : PlanEntries(cache.index, block, cache.fileBytes, &claims_)) {
         const EntryOutcome outcome{
             plan.skipped().empty() ? EntryStatus::Listed : EntryStatus::Skipped, plan.skipped(), {}};
