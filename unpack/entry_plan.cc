@@ -61,8 +61,10 @@ std::vector<std::uint32_t> InFileOrder(const std::vector<PlannedEntry>& plans) {
   // Positions are below 2^32, as the rows they plan are.
   std::vector<std::uint32_t> order(plans.size());
   std::iota(order.begin(), order.end(), std::uint32_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&plans](std::uint32_t a, std::uint32_t b) { return plans[a].offset < plans[b].offset; });
+  // Sorted in place, ties by position (the order a stable sort gives, without its buffer).
+  std::sort(order.begin(), order.end(), [&plans](std::uint32_t a, std::uint32_t b) {
+    return plans[a].offset != plans[b].offset ? plans[a].offset < plans[b].offset : a < b;
+  });
   return order;
 }
 

@@ -33,6 +33,9 @@ class EntryWriter {
   EntryWriter(const EntryWriter&) = delete;
   EntryWriter& operator=(const EntryWriter&) = delete;
 
+  // Room for the identities of `entries` written files, so that the set never holds two arrays at once.
+  void Reserve(std::size_t entries) { written_.Reserve(entries); }
+
   // Writes the entry of `plan` to `path` inside the output folder; a path that has to change to another
   // name is recorded in `plan`.
   EntryOutcome Write(PlannedEntry& plan, std::u16string_view path);

@@ -177,7 +177,10 @@ class Unpacking {
     ProgressLine progress(console_, record.plans.size(), TotalBytes(record), !request_.quiet);
     DataCopier copier(*cache.file, progress);
     std::optional<EntryWriter> writer;
-    if (root) writer.emplace(*root, request_.existing, cache.file->Identity(), copier, &claims_);
+    if (root) {
+      writer.emplace(*root, request_.existing, cache.file->Identity(), copier, &claims_);
+      writer->Reserve(record.plans.size());
+    }
     std::optional<StandardOutputFile> standardOutput;
     if (request_.mode == Mode::ToStandardOutput) {
       console_.KeepLineFeedsAsGiven();  // the data as it is, on Windows too
