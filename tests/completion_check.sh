@@ -25,8 +25,8 @@ bash_offers() {
   bash --norc --noprofile -c '
     source "$1"
     shift
-    spec=$(complete -p "$1") || exit 1
-    function=${spec##*-F }
+    registered=$(complete -p "$1") || exit 1
+    function=${registered##*-F }
     function=${function%% *}
     COMP_WORDS=("$@")
     COMP_CWORD=$(($# - 1))
