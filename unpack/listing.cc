@@ -12,10 +12,8 @@ namespace {
 std::string Entries(std::size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
-}  // namespace
-
-namespace {
 const std::array<std::string, 3> Headings = {"index", "first block", "length"};
+
 }  // namespace
 
 ListingWriter::ListingWriter(TextOutput& out, const CacheIndex& index) : out_(out), index_(index) {
