@@ -40,8 +40,9 @@ constexpr std::string_view VersionText = "zentrel-hdr " ZENTREL_VERSION "\n";
 enum class Question { None, Help, Version };
 
 Question QuestionOf(const NativePath& argument) {
-  if (ArgumentIs(argument, "--help") || ArgumentIs(argument, "-h")) return Question::Help;
-  if (BuiltForWindows && ArgumentIs(argument, "/?")) return Question::Help;
+  if (ArgumentIs(argument, "--help") || ArgumentIs(argument, "-h") || IsWindowsHelpQuestion(argument)) {
+    return Question::Help;
+  }
   if (ArgumentIs(argument, "--version")) return Question::Version;
   return Question::None;
 }
