@@ -119,22 +119,16 @@ std::optional<InspectRequest> DroppedCacheRequest(const std::vector<NativePath>&
   return request;
 }
 
-std::string_view UsageLine() {
-  return "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
-         "       zentrel-inspect --csv[=exact]|--ndjson FILE...\n"
-         "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
-         "       zentrel-inspect --diff --plan [--json] FILE\n"
-         "       zentrel-inspect --html OUT.html|- FILE\n";
-}
-
 namespace {
 
-constexpr std::string_view HelpStart =
+constexpr std::string_view Usage =
     "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
     "       zentrel-inspect --csv[=exact]|--ndjson FILE...\n"
     "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
     "       zentrel-inspect --diff --plan [--json] FILE\n"
-    "       zentrel-inspect --html OUT.html|- FILE\n"
+    "       zentrel-inspect --html OUT.html|- FILE\n";
+
+constexpr std::string_view HelpStart =
     "Shows what the index of a zentrel cache holds: of cache files and of extracted index files alike.\n"
     "Only reads; writes to no file but the page that --html names.\n"
     "\n"
@@ -194,9 +188,11 @@ constexpr std::string_view HelpEnd =
 
 }  // namespace
 
+std::string_view UsageLine() { return Usage; }
+
 std::string_view HelpText() {
-  static const std::string text =
-      std::string(HelpStart) + (BuiltForWindows ? std::string(HelpOnWindows) : std::string()) + std::string(HelpEnd);
+  static const std::string text = std::string(Usage) + std::string(HelpStart) +
+                                  (BuiltForWindows ? std::string(HelpOnWindows) : std::string()) + std::string(HelpEnd);
   return text;
 }
 
