@@ -1,7 +1,8 @@
 #include "inspect/block_ranges.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "text/number_text.h"
 
 namespace zentrel::inspect {
 namespace {
@@ -44,11 +45,6 @@ void AppendBlocks(std::string& out, const BlockRange& range) {
     out += '-';
     AppendDecimal(out, range.end() - 1);
   }
-}
-
-void AppendDecimal(std::string& out, std::uint64_t value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 template <typename Ranges>

@@ -26,8 +26,6 @@ BlockRange ExtentBlocks(const BlockExtent& extent);
 std::string DescribeBlocks(const BlockRange& range);
 // The same appended to `out`, for messages written by the million.
 void AppendBlocks(std::string& out, const BlockRange& range);
-// `value` in decimal digits appended to `out`.
-void AppendDecimal(std::string& out, std::uint64_t value);
 
 // One range of a list that shares a block with another range.
 struct Overlap {

@@ -1,7 +1,6 @@
 #include "inspect/html_report.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "inspect/text_report.h"
 #include "platform/hex.h"
 #include "text/name_text.h"
+#include "text/number_text.h"
 #include "zentrel/version.h"
 
 namespace zentrel::inspect {
@@ -64,8 +64,7 @@ class DataText {
     return *this;
   }
   DataText& Number(std::uint64_t value) {
-    char digits[24];
-    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    AppendDecimal(text_, value);
     return Raw({});
   }
   template <typename Number>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "text/name_text.h"
+#include "text/number_text.h"
 
 namespace zentrel {
 
@@ -31,8 +31,7 @@ class RowObject {
 
   RowObject& Number(std::string_view key, std::uint64_t value) {
     Key(key);
-    char digits[24];
-    out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    AppendDecimal(out_, value);
     return *this;
   }
   RowObject& OptionalNumber(std::string_view key, const std::optional<std::uint64_t>& value) {
