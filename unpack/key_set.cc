@@ -1,5 +1,7 @@
 #include "unpack/key_set.h"
 
+#include "index/coding.h"
+
 namespace zentrel::unpack {
 namespace {
 
@@ -16,8 +18,7 @@ std::size_t SlotsFor(std::size_t keys) {
 
 std::size_t KeySet::SlotOf(std::uint64_t key) const {
   // The keys are well mixed, so their high bits spread them over any number of slots.
-  __extension__ typedef unsigned __int128 Wide;
-  return static_cast<std::size_t>((static_cast<Wide>(key) * slots_.size()) >> 64);
+  return static_cast<std::size_t>((static_cast<Wide128>(key) * slots_.size()) >> 64);
 }
 
 void KeySet::Reserve(std::size_t keys) {
