@@ -105,10 +105,6 @@ nlohmann::ordered_json HeaderBytesJson(const CacheIndex& index, const IndexFigur
   return {{"header", std::move(header)}, {"tables", std::move(tables)}};
 }
 
-}  // namespace zentrel::inspect
-
-namespace zentrel::inspect {
-
 void WriteUnknownHeaderText(TextOutput& out, std::span<const std::uint8_t> held) {
   out << "  header bytes (the version is unknown, so no field is read):\n";
   WriteSpansText(out, UnnamedSpans(held.size()), HeldBytes(held));
