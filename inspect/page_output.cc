@@ -91,12 +91,8 @@ class PagePublisher {
     std::uint64_t written = 0;
     bool writing = page->Seek(0);
     WriteHtmlReport(content_, [&](std::string_view piece) {
-      while (writing && !piece.empty()) {
-        std::uint32_t moved = 0;
-        writing = page->Write(piece.data(), static_cast<std::uint32_t>(piece.size()), moved) && moved != 0;
-        piece.remove_prefix(moved);
-        written += moved;
-      }
+      writing = writing && WriteAll(*page, piece.data(), static_cast<std::uint32_t>(piece.size()));
+      written += piece.size();
     });
     bool filled = writing && page->SetLength(written);
     if (!page->Close()) filled = false;

@@ -44,4 +44,18 @@ class File {
   virtual std::optional<std::uint64_t> SizeHint() { return std::nullopt; }
 };
 
+// Writes all `count` bytes from `source` at the file's position, writing on after a Write that moved fewer
+// (one that moves more than it was given counts as failed). False when a Write fails or moves nothing,
+// with every byte before that written.
+inline bool WriteAll(File& file, const void* source, std::uint32_t count) {
+  const auto* at = static_cast<const std::uint8_t*>(source);
+  while (count > 0) {
+    std::uint32_t moved = 0;
+    if (!file.Write(at, count, moved) || moved == 0 || moved > count) return false;
+    at += moved;
+    count -= moved;
+  }
+  return true;
+}
+
 }  // namespace zentrel

@@ -4,21 +4,6 @@
 
 namespace zentrel::unpack {
 
-namespace {
-
-// A file's Write may move fewer bytes than asked; the rest is written on until all are, or it fails.
-bool WriteAll(File& file, const std::uint8_t* source, std::uint32_t count) {
-  while (count > 0) {
-    std::uint32_t moved = 0;
-    if (!file.Write(source, count, moved) || moved == 0 || moved > count) return false;
-    source += moved;
-    count -= moved;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string_view WriteProblemText(StoreProblem problem) {
   return problem == StoreProblem::TooLarge ? "its file cannot be written: it would pass the file-size limit"
                                            : "its file cannot be written";
