@@ -9,6 +9,11 @@ std::string_view WriteProblemText(StoreProblem problem) {
                                            : "its file cannot be written";
 }
 
+std::string SystemWordsOf(const CreatedFile& file) {
+  // The file-size limit says all there is; any other failure is the system's to explain.
+  return file.problem() == StoreProblem::TooLarge ? std::string() : file.LastError();
+}
+
 EntryOutcome DataCopier::OutcomeOf(Result result, EntryStatus whole, const CreatedFile* destination) const {
   switch (result) {
     case Result::Copied:
@@ -17,10 +22,7 @@ EntryOutcome DataCopier::OutcomeOf(Result result, EntryStatus whole, const Creat
       return {EntryStatus::Failed, "the file ended before its data did", {}};
     case Result::WriteFailed:
       if (destination) {
-        // The file-size limit says all there is; any other failure is the system's to explain.
-        const StoreProblem problem = destination->problem();
-        return {EntryStatus::Failed, WriteProblemText(problem),
-                problem == StoreProblem::TooLarge ? std::string() : destination->LastError()};
+        return {EntryStatus::Failed, WriteProblemText(destination->problem()), SystemWordsOf(*destination)};
       }
       break;
     case Result::ReadFailed:

@@ -51,5 +51,8 @@ class DataCopier {
 
 // Why an entry's file could not be written, for its outcome.
 std::string_view WriteProblemText(StoreProblem problem);
+// The system's words for why `file` failed, for an outcome's systemReason; none for the file-size limit,
+// which WriteProblemText says whole.
+std::string SystemWordsOf(const CreatedFile& file);
 
 }  // namespace zentrel::unpack

@@ -151,9 +151,7 @@ EntryOutcome EntryWriter::Write(PlannedEntry& plan, std::u16string_view path) {
   if (outcome.status == EntryStatus::Failed) {
     file->Discard();
   } else if (!file->Close()) {
-    const StoreProblem problem = file->problem();
-    outcome = {EntryStatus::Failed, CloseProblem(problem),
-               problem == StoreProblem::TooLarge ? std::string() : file->LastError()};
+    outcome = {EntryStatus::Failed, CloseProblem(file->problem()), SystemWordsOf(*file)};
   }
   return outcome;
 }
