@@ -75,7 +75,8 @@ class TrimObserver {
   virtual void ExtentShortened(std::size_t row, const BlockExtent& before, const BlockExtent& after) = 0;
 };
 
-// Why PrepareSave refused an index, in the order its checks are made (problem_text.h has the words).
+// Why PrepareSave refused an index, in the order its checks are made (text/problem_text.h words it for the
+// companions).
 struct SaveProblem {
   enum Kind {
     None,

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "index/cache_index.h"
-#include "index/problem_text.h"
 #include "inspect/command_line.h"
 #include "inspect/diff_run.h"
 #include "inspect/header_report.h"
@@ -20,6 +19,7 @@
 #include "inspect/text_report.h"
 #include "platform/path_text.h"
 #include "text/number_text.h"
+#include "text/problem_text.h"
 #include "text/text_output.h"
 #include "zentrel/version.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "index/problem_text.h"
 #include "platform/read_ahead_file.h"
+#include "text/problem_text.h"
 
 namespace zentrel::inspect {
 

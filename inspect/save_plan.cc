@@ -1,6 +1,6 @@
 #include "inspect/save_plan.h"
 
-#include "index/problem_text.h"
+#include "text/problem_text.h"
 
 namespace zentrel::inspect {
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "index/problem_text.h"
+#include "text/problem_text.h"
 
 namespace zentrel::inspect {
 namespace {

@@ -2,11 +2,11 @@
 
 #include "index/cache_index.h"
 #include "index/format.h"
-#include "index/problem_text.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/index_matchers.h"
 #include "tests/support/memory_file.h"
+#include "text/problem_text.h"
 
 namespace zentrel {
 namespace {

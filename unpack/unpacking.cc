@@ -6,11 +6,11 @@
 #include <string>
 
 #include "index/cache_index.h"
-#include "index/problem_text.h"
 #include "platform/name_case.h"
 #include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
 #include "text/name_text.h"
+#include "text/problem_text.h"
 #include "text/text_output.h"
 #include "unpack/command_line.h"
 #include "unpack/data_copier.h"

@@ -1,8 +1,7 @@
-#include "index/problem_text.h"
-
-#include <cstdio>
+#include "text/problem_text.h"
 
 #include "index/format.h"
+#include "text/number_text.h"
 
 namespace zentrel {
 
@@ -42,9 +41,7 @@ std::optional<std::uint32_t> UnknownVersionOf(const IndexHeader& header, bool lo
 }
 
 std::string UnknownVersionText(std::uint32_t version) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(version));
-  return std::string("not a zentrel index (version ") + hex + " is not one this program reads)";
+  return "not a zentrel index (version " + Hex(version) + " is not one this program reads)";
 }
 
 std::string_view SaveProblemText(const SaveProblem& problem) {
