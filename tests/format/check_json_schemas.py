@@ -7,7 +7,8 @@ validates every JSON output against the schema that describes it.
 
 BUILD_DIR holds a Linux build (zentrel-hdr, zentrel-inspect, zentrel-unpack, make-synthetic-cache,
 make-sample-cache), which makes the files; WORK_DIR receives the generated caches and their extractions. The programs checked are
-BUILD_DIR's, or with --programs those of another build (the Windows one), run through --emulator (Wine).
+BUILD_DIR's, or with --programs those of another build (the Windows one), run through --emulator (Wine,
+behind tests/support/rerun_if_lost_under_wine.sh, which runs again a start that Wine lost).
 Needs Debian's python3-jsonschema.
 """
 import argparse
@@ -149,44 +150,29 @@ def main():
         results = list(pool.map(lambda run: subprocess.run(run[2], capture_output=True), runs))
 
     validators = {}
-
-    def problems(schema_name, form, result):
-        """What is wrong with one run's output: nothing, or what a failure says, and how many documents passed."""
+    passed, failures = 0, []
+    for (schema_name, form, _, shown), result in zip(runs, results):
         if schema_name not in validators:
             schema = json.loads((source / "docs/schemas" / schema_name).read_text())
             jsonschema.Draft202012Validator.check_schema(schema)
             validators[schema_name] = jsonschema.Draft202012Validator(schema)
         # Every status the programs document is at most 2; a crash or a signal is a failure of its own.
         if not 0 <= result.returncode <= 2:
-            return [f"exit status {result.returncode}"], 0
+            failures.append(f"{shown}: exit status {result.returncode}")
+            continue
         try:
             found = documents(result.stdout, form)
         except (UnicodeDecodeError, json.JSONDecodeError) as error:
             said = result.stderr.decode("utf-8", "replace").strip() or "nothing on standard error"
-            return [f"not JSON: {error} (exit status {result.returncode}; {said})"], 0
-        found_problems, valid = [], 0
+            failures.append(f"{shown}: not JSON: {error} (exit status {result.returncode}; {said})")
+            continue
         for document in found:
             errors = sorted(validators[schema_name].iter_errors(document), key=lambda e: list(e.absolute_path))
             if errors:
-                found_problems.append(f"{schema_name}: " + "; ".join(
+                failures.append(f"{shown}: {schema_name}: " + "; ".join(
                     f"{'/'.join(map(str, e.absolute_path))}: {e.message}" for e in errors[:3]))
             else:
-                valid += 1
-        return found_problems, valid
-
-    passed, failures = 0, []
-    for (schema_name, form, command, shown), result in zip(runs, results):
-        found_problems, valid = problems(schema_name, form, result)
-        if found_problems and options.emulator:
-            # The programs are single-threaded and these runs depend on nothing but their files, so a fault
-            # that a second run does not repeat is the emulator's (once in some thousands of starts under
-            # Wine, an output came back empty). It is shown, and a fault that comes back still fails.
-            second_problems, second_valid = problems(schema_name, form, subprocess.run(command, capture_output=True))
-            if not second_problems:
-                print(f"NOTE {shown}: passed on a second run; the first: " + "; ".join(found_problems))
-                found_problems, valid = [], second_valid
-        passed += valid
-        failures += [f"{shown}: {problem}" for problem in found_problems]
+                passed += 1
     for failure in failures:
         print("FAILED " + failure)
     print(f"JSON schemas ({programs.name}): {passed} documents valid, {len(failures)} failed")
