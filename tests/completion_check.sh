@@ -14,11 +14,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The options that a --help lists: every line that starts with two spaces and a dash names one, or several
-# separated by ", ".
-help_options() {
-  "$1" --help | sed -n 's/^  \(-[^ ,]*\(, -[^ ,]*\)*\).*/\1/p' | tr -d ',' | tr ' ' '\n' | sort
-}
+. "$(dirname "$0")/support/help_options.sh"
 
 # What bash's completion of $1 offers for the last of the words given, one a line, sorted.
 bash_offers() {

@@ -7,11 +7,7 @@ man_dir=$1
 shift
 failures=0
 
-# The options that a --help lists: every line that starts with two spaces and a dash names one, or several
-# separated by ", " (as completion_check.sh reads them).
-help_options() {
-  "$1" --help | tr -d '\r' | sed -n 's/^  \(-[^ ,]*\(, -[^ ,]*\)*\).*/\1/p' | tr -d ',' | tr ' ' '\n' | sort -u
-}
+. "$(dirname "$0")/support/help_options.sh"
 
 # The options that the page's OPTIONS section names in its tags: each word of a tag line that starts with
 # a dash (roff's \-), with the fonts and quotes of the macros taken away.
