@@ -27,25 +27,51 @@ def run(command, **kwargs):
     return subprocess.run(command, check=True, **kwargs)
 
 
+def hyperfine(commands, runs, prepare=None, ignore_failure=False):
+    """Each command's runs (commands are strings, run without a shell) as (wall seconds of each run, CPU
+    seconds), in the order given; with one run each, the CPU seconds are that run's user + system.
+    `ignore_failure` for commands whose status is an answer rather than a failure."""
+    extra = (["--prepare", prepare] if prepare else []) + (["--ignore-failure"] if ignore_failure else [])
+    with tempfile.NamedTemporaryFile(suffix=".json") as report:
+        # Its warnings about outliers are noise here: the medians are what count.
+        run(["hyperfine", "--shell=none", "--style", "none", "--runs", str(runs), *extra, "--export-json",
+             report.name, *commands], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        results = json.load(open(report.name))["results"]
+    return [(result["times"], result["user"] + result["system"]) for result in results]
+
+
+def rounds_of(commands, rounds):
+    """The order of each of `rounds` + 1 rounds, each starting with the next command in turn, and whether
+    it counts: the first round only warms the page cache and the binaries."""
+    for round_number in range(rounds + 1):
+        shift = round_number % len(commands)
+        yield commands[shift:] + commands[:shift], round_number != 0
+
+
 def alternating(commands, rounds, prepare=None):
     """Median wall and CPU seconds of each command (a string, run without a shell), one run of each a round."""
     wall = {command: [] for command in commands}
     cpu = {command: [] for command in commands}
-    for round_number in range(rounds + 1):
-        shift = round_number % len(commands)
-        order = commands[shift:] + commands[:shift]
-        with tempfile.NamedTemporaryFile(suffix=".json") as report:
-            extra = ["--prepare", prepare] if prepare else []
-            # The companions exit 1 when they find something (--check): that is their answer, not a failure.
-            run(["hyperfine", "--shell=none", "--style", "none", "--ignore-failure", "--runs", "1", *extra,
-                 "--export-json", report.name, *order], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            results = json.load(open(report.name))["results"]
-        if round_number == 0:
+    for order, counts in rounds_of(commands, rounds):
+        # The companions exit 1 when they find something (--check): that is their answer, not a failure.
+        measured = hyperfine(order, 1, prepare, ignore_failure=True)
+        if not counts:
             continue
-        for command, result in zip(order, results):
-            wall[command].append(result["times"][0])
-            cpu[command].append(result["user"] + result["system"])
+        for command, (times, seconds) in zip(order, measured):
+            wall[command].append(times[0])
+            cpu[command].append(seconds)
     return {command: (statistics.median(wall[command]), statistics.median(cpu[command])) for command in commands}
+
+
+def system_calls(command, prepare=None):
+    """The system calls of one run of `command` (a string; its threads and children too), after `prepare`
+    (a shell command) when given; None when strace fails."""
+    if prepare:
+        subprocess.run(prepare, shell=True, check=True)
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as calls:
+        traced = subprocess.run(["strace", "-f", "-c", "-o", calls.name, *command.split()],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        return int(calls.read().splitlines()[-1].split()[3]) if traced else None
 
 
 def peak(command, runs=2, prepare=None):
@@ -166,11 +192,7 @@ def measure_small_entries(generator, unpack, work, entries, data_bytes, rounds):
     times = alternating([new_unpack, new_tar, replace_unpack, replace_tar], rounds, prepare=prepare)
     memory = peak(new_unpack.split(), runs=1, prepare=prepare)
     tar_memory = peak(new_tar.split(), runs=1, prepare=prepare)
-    with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as calls:
-        subprocess.run(prepare, shell=True, check=True)
-        traced = subprocess.run(["strace", "-f", "-c", "-o", calls.name, *new_unpack.split()],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-        system_calls = int(calls.read().splitlines()[-1].split()[3]) if traced else None
+    calls = system_calls(new_unpack, prepare)
     for path in (fresh, earlier):
         shutil.rmtree(path, ignore_errors=True)
     cache.unlink()
@@ -183,7 +205,7 @@ def measure_small_entries(generator, unpack, work, entries, data_bytes, rounds):
             "tar_replace_wall_s": times[replace_tar][0], "tar_replace_cpu_s": times[replace_tar][1],
             "peak_bytes": memory, "tar_peak_bytes": tar_memory,
             "memory_limit_bytes": int(MEMORY_FACTOR * index_bytes + MEMORY_ALLOWANCE),
-            "system_calls_per_entry": system_calls / entries if system_calls else None}
+            "system_calls_per_entry": calls / entries if calls else None}
 
 
 def print_small_entries(row):
@@ -223,33 +245,27 @@ def measure_sample(tool, sample, work, rounds, variants=()):
     prepare = "rm -f " + " ".join(str(path) for path in outputs)
     # Each command many times a round: a run takes a few milliseconds, and the shared machine's noise is as large.
     wall = {command: [] for command in commands}
-    for round_number in range(rounds + 1):
-        shift = round_number % len(commands)
-        order = commands[shift:] + commands[:shift]
-        with tempfile.NamedTemporaryFile(suffix=".json") as report:
-            run(["hyperfine", "--shell=none", "--style", "none", "--runs", "20", "--prepare", prepare, "--export-json",
-                 report.name, *order], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            results = json.load(open(report.name))["results"]
-        if round_number == 0:
+    for order, counts in rounds_of(commands, rounds):
+        measured = hyperfine(order, 20, prepare)
+        if not counts:
             continue
-        for command, result in zip(order, results):
-            wall[command].extend(result["times"])
+        for command, (times, _) in zip(order, measured):
+            wall[command].extend(times)
     subprocess.run(prepare, shell=True, check=True)
     figures = {"zentrel-hdr": statistics.median(wall[commands[0]]), "dd conv=fdatasync": statistics.median(wall[commands[1]]),
                "cp": statistics.median(wall[commands[2]])}
     for i, (name, _) in enumerate(variants):
         figures[name] = statistics.median(wall[commands[3 + i]])
-    with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as calls:
-        subprocess.run(["strace", "-f", "-c", "-o", calls.name, *commands[0].split()], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        figures["system calls"] = int(calls.read().splitlines()[-1].split()[3])
+    figures["system calls"] = system_calls(commands[0])
     subprocess.run(prepare, shell=True, check=True)
     return figures
 
 
 def print_sample(figures):
     dd = figures["dd conv=fdatasync"]
-    print(f"\nthe sample ({figures['system calls']} system calls for zentrel-hdr):")
+    calls = figures["system calls"]
+    counted = f"{calls} system calls for zentrel-hdr" if calls is not None else "system calls not counted: strace failed"
+    print(f"\nthe sample ({counted}):")
     for name, seconds in figures.items():
         if name != "system calls":
             print(f"  {name:36} {seconds * 1e3:6.2f} ms  {seconds / dd:.2f} x dd conv=fdatasync")

@@ -98,28 +98,16 @@ def generate(path, entries, inside_percent):
     return int(figures["index_bytes"])
 
 
-def hyperfine(commands, runs, prepare):
-    """Each command's runs as (wall, cpu) seconds; with one run each, cpu is that run's user + system."""
-    with tempfile.NamedTemporaryFile(suffix=".json") as report:
-        # Its warnings about outliers are noise here: the medians are what count.
-        run(["hyperfine", "--shell=none", "--style", "none", "--runs", str(runs), "--prepare", prepare,
-             "--export-json", report.name, *commands], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        results = json.load(open(report.name))["results"]
-    return [(result["times"], result["user"] + result["system"]) for result in results]
-
-
 def alternating(commands, floor, rounds, prepare):
     """Medians of wall and CPU time of `commands`, run one after another in each round, each round starting
     with the next one in turn; and of the tool's file calls replayed alone (`floor`, which times itself),
     once a round. The first round only warms the page cache and the binaries."""
     figures = {command: ([], []) for command in [*commands, floor]}
-    for round_number in range(rounds + 1):
-        shift = round_number % len(commands)
-        order = commands[shift:] + commands[:shift]
-        measured = list(zip(order, hyperfine(order, 1, prepare)))
+    for order, counts in companions.rounds_of(commands, rounds):
+        measured = list(zip(order, companions.hyperfine(order, 1, prepare)))
         replay = dict(line.split() for line in run(floor.split(), capture_output=True, text=True).stdout.splitlines())
         measured.append((floor, ([float(replay["wall_s"])], float(replay["cpu_s"]))))
-        if round_number == 0:
+        if not counts:
             continue
         for command, (times, cpu) in measured:
             figures[command][0].append(times[0])
@@ -196,7 +184,7 @@ def measure(entries, rounds, with_companions=True):
     cache.unlink()
 
     generate(trim_cache, entries, inside_percent=100)
-    (trim_wall, trim_cpu), = hyperfine([f"{TOOL} {trim_cache} {tool_output}"], max(rounds, 3), prepare)
+    (trim_wall, trim_cpu), = companions.hyperfine([f"{TOOL} {trim_cache} {tool_output}"], max(rounds, 3), prepare)
     trim_cache.unlink()
     for leftover in (tool_output, floor_output, copy_output, replaced_output, earlier, prepare_script):
         leftover.unlink(missing_ok=True)
