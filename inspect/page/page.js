@@ -254,7 +254,6 @@
   // ---- Selection --------------------------------------------------------------------------------------
 
   const selection = { entries: new Uint8Array(0), extents: new Uint8Array(0), entryCount: 0, extentCount: 0 };
-  const selectionListeners = [];
 
   function select(entryRows, extentRows) {
     if (!loaded) return;
@@ -264,7 +263,7 @@
     for (const row of extentRows) selection.extents[row] = 1;
     selection.entryCount = selection.entries.reduce((sum, v) => sum + v, 0);
     selection.extentCount = selection.extents.reduce((sum, v) => sum + v, 0);
-    for (const listener of selectionListeners) listener(entryRows, extentRows);
+    afterSelectionChange();
   }
 
   // ---- Tables that draw only the rows in view ---------------------------------------------------------
@@ -763,7 +762,6 @@
     const striped = element('li');
     striped.append(element('span', 'cell k-entry past-end'), element('span', '', 'stripes: rows past the end of the file'));
     legend.append(striped);
-    selectionListeners.push(redrawSelectedCells);
     drawMap();
   }
 
@@ -884,14 +882,10 @@
       updateCounts();
     });
     byId('clear-selection').addEventListener('click', () => select([], []));
-    selectionListeners.push(() => {
-      entryTable.refreshView();
-      extentTable.refreshView();
-      updateCounts();
-    });
     updateCounts();
   }
 
+  // What shows the selection: the map's cells, the tables' rows and the counts.
   function afterSelectionChange() {
     redrawSelectedCells();
     entryTable.refreshView();
