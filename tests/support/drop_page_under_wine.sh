@@ -18,13 +18,11 @@ trap 'rm -rf "$work"' EXIT
 
 cp "$sample" "$work/dropped.zcache"
 opened="Z:$(printf '%s' "$work/opened.txt" | tr / '\\')"
-for key in 'HKCR\.html' 'HKCR\htmlfile\shell\open\command'; do
-  case $key in
-    *.html) value=htmlfile ;;
-    *) value="cmd /c echo %1>>$opened" ;;
-  esac
-  run reg add "$key" /ve /d "$value" /f >/dev/null 2>&1 || { echo "cannot set $key in Wine's registry"; exit 1; }
-done
+set_key() {
+  run reg add "$1" /ve /d "$2" /f >/dev/null 2>&1 || { echo "cannot set $1 in Wine's registry"; exit 1; }
+}
+set_key 'HKCR\.html' htmlfile
+set_key 'HKCR\htmlfile\shell\open\command' "cmd /c echo %1>>$opened"
 
 for page in 'dropped.html' 'dropped (2).html'; do
   screen=$(sh "$on_console" key "$emulator '$inspect' '$work/dropped.zcache'")
