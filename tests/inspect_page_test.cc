@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "inspect/inspection.h"
-#include "inspect/script_json.h"
-#include "inspect/shared_blocks.h"
+#include "inspect/page/script_json.h"
+#include "inspect/page/shared_blocks.h"
 #include "platform/page_memory.h"
 #include "platform/path_text.h"
 #include "tests/support/cache_builder.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "index/cache_index.h"
+#include "inspect/diff/row_matching.h"
 #include "inspect/index_figures.h"
-#include "inspect/row_matching.h"
 
 namespace zentrel::inspect {
 

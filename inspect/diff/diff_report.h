@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "inspect/data_comparison.h"
-#include "inspect/index_diff.h"
+#include "inspect/diff/data_comparison.h"
+#include "inspect/diff/index_diff.h"
 #include "text/text_output.h"
 
 namespace zentrel::inspect {

@@ -1,8 +1,8 @@
 #include <array>
 #include <string>
 
-#include "inspect/diff_report.h"
-#include "inspect/diff_rows.h"
+#include "inspect/diff/diff_report.h"
+#include "inspect/diff/diff_rows.h"
 #include "inspect/header_layout.h"
 #include "inspect/json_document.h"
 #include "inspect/json_members.h"

@@ -1,9 +1,9 @@
-#include "inspect/page_output.h"
+#include "inspect/page/page_output.h"
 
 #include <memory>
 #include <string>
 
-#include "inspect/text_report.h"
+#include "inspect/report/text_report.h"
 #include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
 

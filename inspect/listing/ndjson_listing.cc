@@ -1,5 +1,5 @@
 #include "inspect/json_members.h"
-#include "inspect/listing.h"
+#include "inspect/listing/listing.h"
 
 namespace zentrel::inspect {
 namespace {

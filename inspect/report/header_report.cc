@@ -1,10 +1,10 @@
-#include "inspect/header_report.h"
+#include "inspect/report/header_report.h"
 
 #include <algorithm>
 #include <string>
 
-#include "inspect/column_table.h"
 #include "inspect/header_layout.h"
+#include "inspect/report/column_table.h"
 #include "platform/hex.h"
 #include "text/number_text.h"
 

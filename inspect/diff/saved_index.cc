@@ -1,4 +1,4 @@
-#include "inspect/saved_index.h"
+#include "inspect/diff/saved_index.h"
 
 #include <algorithm>
 #include <cstring>

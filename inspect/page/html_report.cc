@@ -1,15 +1,15 @@
-#include "inspect/html_report.h"
+#include "inspect/page/html_report.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
-#include "inspect/block_map.h"
 #include "inspect/block_ranges.h"
 #include "inspect/header_layout.h"
+#include "inspect/page/block_map.h"
+#include "inspect/page/script_json.h"
 #include "inspect/page_assets.h"
-#include "inspect/script_json.h"
-#include "inspect/text_report.h"
+#include "inspect/report/text_report.h"
 #include "platform/hex.h"
 #include "text/name_text.h"
 #include "text/number_text.h"

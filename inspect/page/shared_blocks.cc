@@ -1,4 +1,4 @@
-#include "inspect/shared_blocks.h"
+#include "inspect/page/shared_blocks.h"
 
 #include <algorithm>
 

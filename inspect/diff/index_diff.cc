@@ -1,4 +1,4 @@
-#include "inspect/index_diff.h"
+#include "inspect/diff/index_diff.h"
 
 #include <algorithm>
 #include <array>

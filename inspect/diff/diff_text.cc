@@ -4,8 +4,8 @@
 
 #include "index/coding.h"
 #include "inspect/block_ranges.h"
-#include "inspect/diff_report.h"
-#include "inspect/diff_rows.h"
+#include "inspect/diff/diff_report.h"
+#include "inspect/diff/diff_rows.h"
 #include "inspect/header_layout.h"
 #include "platform/hex.h"
 #include "text/name_text.h"

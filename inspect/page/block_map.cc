@@ -1,10 +1,10 @@
-#include "inspect/block_map.h"
+#include "inspect/page/block_map.h"
 
 #include <algorithm>
 #include <numeric>
 
 #include "index/format.h"
-#include "inspect/shared_blocks.h"
+#include "inspect/page/shared_blocks.h"
 
 namespace zentrel::inspect {
 namespace {

@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "inspect/block_ranges.h"
-#include "inspect/listing.h"
+#include "inspect/listing/listing.h"
 #include "text/name_text.h"
 
 namespace zentrel::inspect {

@@ -1,11 +1,11 @@
-#include "inspect/text_report.h"
+#include "inspect/report/text_report.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
 #include "inspect/block_ranges.h"
-#include "inspect/column_table.h"
+#include "inspect/report/column_table.h"
 #include "text/name_text.h"
 #include "text/number_text.h"
 

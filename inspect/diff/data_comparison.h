@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "index/cache_index.h"
-#include "inspect/index_diff.h"
+#include "inspect/diff/index_diff.h"
+#include "inspect/diff/row_matching.h"
 #include "inspect/index_figures.h"
-#include "inspect/row_matching.h"
 #include "platform/file.h"
 
 namespace zentrel::inspect {

@@ -1,4 +1,4 @@
-#include "inspect/data_comparison.h"
+#include "inspect/diff/data_comparison.h"
 
 #include <algorithm>
 #include <cstring>

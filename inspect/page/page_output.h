@@ -2,7 +2,7 @@
 
 #include "index/output_guard.h"
 #include "inspect/command_line.h"
-#include "inspect/html_report.h"
+#include "inspect/page/html_report.h"
 #include "platform/environment.h"
 #include "platform/native_path.h"
 #include "text/text_output.h"

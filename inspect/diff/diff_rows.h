@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "inspect/data_comparison.h"
-#include "inspect/index_diff.h"
-#include "inspect/row_matching.h"
+#include "inspect/diff/data_comparison.h"
+#include "inspect/diff/index_diff.h"
+#include "inspect/diff/row_matching.h"
 
 namespace zentrel::inspect {
 

@@ -1,4 +1,4 @@
-#include "inspect/plan_report.h"
+#include "inspect/report/plan_report.h"
 
 #include <string>
 

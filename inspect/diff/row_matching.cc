@@ -1,4 +1,4 @@
-#include "inspect/row_matching.h"
+#include "inspect/diff/row_matching.h"
 
 #include <array>
 #include <chrono>

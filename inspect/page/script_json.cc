@@ -1,4 +1,4 @@
-#include "inspect/script_json.h"
+#include "inspect/page/script_json.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "inspect/json_report.h"
+#include "inspect/report/json_report.h"
 
 #include <charconv>
 #include <limits>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "inspect/header_report.h"
 #include "inspect/json_document.h"
 #include "inspect/json_members.h"
-#include "inspect/plan_report.h"
+#include "inspect/report/header_report.h"
+#include "inspect/report/plan_report.h"
 
 namespace zentrel::inspect {
 namespace {

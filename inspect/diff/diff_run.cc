@@ -1,15 +1,15 @@
-#include "inspect/diff_run.h"
+#include "inspect/diff/diff_run.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "inspect/data_comparison.h"
-#include "inspect/diff_report.h"
-#include "inspect/index_diff.h"
+#include "inspect/diff/data_comparison.h"
+#include "inspect/diff/diff_report.h"
+#include "inspect/diff/index_diff.h"
+#include "inspect/diff/saved_index.h"
 #include "inspect/index_figures.h"
 #include "inspect/loaded_index.h"
-#include "inspect/saved_index.h"
 #include "platform/path_text.h"
 #include "text/text_output.h"
 
