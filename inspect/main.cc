@@ -1,6 +1,6 @@
 #include "inspect/inspection.h"
 #include "platform/environment.h"
-#include "platform/program_entry.h"
+#include "platform/system/program_entry.h"
 
 namespace {
 

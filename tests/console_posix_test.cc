@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/console.h"
+#include "platform/system/console.h"
 
 namespace zentrel {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/system_file.h"
+#include "platform/system/system_file.h"
 
 namespace zentrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/final_path.h"
 #include "platform/name_case.h"
+#include "platform/system/final_path.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "platform/read_file_outcome.h"
+#include "platform/system/read_file_outcome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/system_file.h"
+#include "platform/system/system_file.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_directory.h"
+#include "platform/system/output_directory.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_environment.h"

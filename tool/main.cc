@@ -1,7 +1,7 @@
 #include <optional>
 
 #include "platform/environment.h"
-#include "platform/program_entry.h"
+#include "platform/system/program_entry.h"
 #include "tool/extraction.h"
 #include "tool/help.h"
 

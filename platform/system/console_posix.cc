@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/hex.h"
 #include "platform/path_placeholder.h"
 #include "platform/path_text.h"
+#include "platform/system/console.h"
 #include "platform/utf8_sequence.h"
 
 namespace zentrel {

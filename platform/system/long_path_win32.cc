@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/long_path.h"
+#include "platform/system/long_path.h"
 
 namespace zentrel {
 namespace {

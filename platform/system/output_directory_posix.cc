@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/output_directory.h"
-#include "platform/system_file.h"
+#include "platform/system/output_directory.h"
+#include "platform/system/system_file.h"
 
 namespace zentrel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/long_path.h"
-#include "platform/read_file_outcome.h"
-#include "platform/system_file.h"
+#include "platform/system/long_path.h"
+#include "platform/system/read_file_outcome.h"
+#include "platform/system/system_file.h"
 #include "platform/utf8.h"
 
 namespace zentrel {

@@ -1,4 +1,4 @@
-#include "platform/final_path.h"
+#include "platform/system/final_path.h"
 
 namespace zentrel {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/console_handle.h"
-#include "platform/console_window.h"
+#include "platform/system/console_handle.h"
+#include "platform/system/console_window.h"
 
 namespace zentrel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/default_program.h"
+#include "platform/system/default_program.h"
 
 namespace zentrel {
 namespace {

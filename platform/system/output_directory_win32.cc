@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/final_path.h"
-#include "platform/long_path.h"
 #include "platform/name_case.h"
-#include "platform/output_directory.h"
-#include "platform/system_file.h"
+#include "platform/system/final_path.h"
+#include "platform/system/long_path.h"
+#include "platform/system/output_directory.h"
+#include "platform/system/system_file.h"
 
 // Every path below reaches the system in its extended-length form: the folder the user named is turned into
 // it once (SystemPathOf), and every path inside is that one with names added, so that folders and files deep

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "platform/console_handle.h"
-#include "platform/terminal.h"
+#include "platform/system/console_handle.h"
+#include "platform/system/terminal.h"
 
 namespace zentrel {
 

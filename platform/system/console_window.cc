@@ -1,4 +1,4 @@
-#include "platform/console_window.h"
+#include "platform/system/console_window.h"
 
 namespace zentrel {
 

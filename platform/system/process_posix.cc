@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace zentrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/native_handle.h"
+#include "platform/system/native_handle.h"
 
 namespace zentrel {
 

@@ -1,4 +1,4 @@
-#include "platform/output_directory.h"
+#include "platform/system/output_directory.h"
 
 #include <cstdio>
 #include <random>

@@ -8,8 +8,8 @@
 
 #include "platform/environment.h"
 #include "platform/file_identity.h"
-#include "platform/native_handle.h"
 #include "platform/native_path.h"
+#include "platform/system/native_handle.h"
 
 #ifndef _WIN32
 struct stat;

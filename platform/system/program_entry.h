@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/native_path.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 // ZENTREL_PROGRAM_ENTRY(run) defines the program's entry point: it hands `run`, an
 // `int (const std::vector<zentrel::NativePath>&)`, the command line's arguments in the system's own form,

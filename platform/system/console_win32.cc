@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/console_handle.h"
 #include "platform/hex.h"
 #include "platform/path_placeholder.h"
 #include "platform/path_text.h"
+#include "platform/system/console.h"
+#include "platform/system/console_handle.h"
 #include "platform/utf16.h"
 #include "platform/utf8.h"
 

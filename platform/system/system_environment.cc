@@ -1,14 +1,14 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/console.h"
-#include "platform/console_window.h"
-#include "platform/default_program.h"
 #include "platform/environment.h"
-#include "platform/output_directory.h"
-#include "platform/process.h"
-#include "platform/system_file.h"
-#include "platform/terminal.h"
+#include "platform/system/console.h"
+#include "platform/system/console_window.h"
+#include "platform/system/default_program.h"
+#include "platform/system/output_directory.h"
+#include "platform/system/process.h"
+#include "platform/system/system_file.h"
+#include "platform/system/terminal.h"
 
 namespace zentrel {
 namespace {

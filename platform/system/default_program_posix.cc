@@ -1,4 +1,4 @@
-#include "platform/default_program.h"
+#include "platform/system/default_program.h"
 
 namespace zentrel {
 

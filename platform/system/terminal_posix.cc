@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "platform/terminal.h"
+#include "platform/system/terminal.h"
 
 namespace zentrel {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/system_file.h"
+#include "platform/system/system_file.h"
 
 namespace zentrel {
 namespace {

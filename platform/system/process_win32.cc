@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace zentrel {
 
