@@ -13,10 +13,10 @@
 #include <optional>
 #include <random>
 
+#include "hdr/extraction.h"
 #include "index/format.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/test_environment.h"
-#include "tool/extraction.h"
 
 namespace zentrel::hdr {
 namespace {

@@ -1,16 +1,16 @@
 // The driver's failure paths, run in-process on a file system whose faults the test chooses: those that a
 // real system rarely shows (an identity it cannot tell, a failed truncation, close or flush) as well as the
 // ordinary refusals. The CLI tests prove the real program on real files.
-#include "tool/extraction.h"
+#include "hdr/extraction.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "hdr/help.h"
 #include "index/format.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/test_environment.h"
-#include "tool/help.h"
 
 namespace zentrel::hdr {
 namespace {

@@ -137,7 +137,7 @@ string(STRIP "${said}" said)
 if(NOT status EQUAL 0 OR NOT said STREQUAL "done")
   fail("installed zentrel-hdr on the sample: status ${status}, \"${said}\"")
 endif()
-execute_process(COMMAND ${EMULATOR} ${BUILD_DIR}/tool/zentrel-hdr${EXE_SUFFIX} ${SAMPLE} ${PREFIX}/build-tree.hdr
+execute_process(COMMAND ${EMULATOR} ${BUILD_DIR}/hdr/zentrel-hdr${EXE_SUFFIX} ${SAMPLE} ${PREFIX}/build-tree.hdr
                 OUTPUT_QUIET RESULT_VARIABLE status)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${PREFIX}/sample.hdr ${PREFIX}/build-tree.hdr
                 RESULT_VARIABLE different)

@@ -1,4 +1,4 @@
-#include "tool/output_path.h"
+#include "hdr/output_path.h"
 
 #include <gtest/gtest.h>
 

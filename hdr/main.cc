@@ -1,9 +1,9 @@
 #include <optional>
 
+#include "hdr/extraction.h"
+#include "hdr/help.h"
 #include "platform/environment.h"
 #include "platform/system/program_entry.h"
-#include "tool/extraction.h"
-#include "tool/help.h"
 
 namespace {
 

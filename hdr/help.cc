@@ -1,4 +1,4 @@
-#include "tool/help.h"
+#include "hdr/help.h"
 
 #include <string_view>
 

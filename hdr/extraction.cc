@@ -1,11 +1,11 @@
-#include "tool/extraction.h"
+#include "hdr/extraction.h"
 
 #include <memory>
 
+#include "hdr/output_path.h"
 #include "index/cache_index.h"
 #include "index/output_guard.h"
 #include "platform/read_ahead_file.h"
-#include "tool/output_path.h"
 
 namespace zentrel::hdr {
 namespace {
