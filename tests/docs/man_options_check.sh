@@ -7,7 +7,7 @@ man_dir=$1
 shift
 failures=0
 
-. "$(dirname "$0")/support/help_options.sh"
+. "$(dirname "$0")/../support/help_options.sh"
 
 # The options that the page's OPTIONS section names in its tags: each word of a tag line that starts with
 # a dash (roff's \-), with the fonts and quotes of the macros taken away.

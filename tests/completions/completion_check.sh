@@ -14,7 +14,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-. "$(dirname "$0")/support/help_options.sh"
+. "$(dirname "$0")/../support/help_options.sh"
 
 # What bash's completion of $1 offers for the last of the words given, one a line, sorted.
 bash_offers() {
