@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "inspect/index_check.h"
+#include "inspect/model/index_check.h"
 
 namespace zentrel::inspect {
 namespace {

@@ -9,7 +9,7 @@
 #include "index/cache_index.h"
 #include "inspect/diff/index_diff.h"
 #include "inspect/diff/row_matching.h"
-#include "inspect/index_figures.h"
+#include "inspect/model/index_figures.h"
 #include "platform/file.h"
 
 namespace zentrel::inspect {

@@ -3,9 +3,9 @@
 
 #include "inspect/diff/diff_report.h"
 #include "inspect/diff/diff_rows.h"
-#include "inspect/header_layout.h"
-#include "inspect/json_document.h"
-#include "inspect/json_members.h"
+#include "inspect/model/header_layout.h"
+#include "inspect/model/json_document.h"
+#include "inspect/model/json_members.h"
 #include "platform/hex.h"
 
 namespace zentrel::inspect {

@@ -8,8 +8,8 @@
 #include "inspect/diff/diff_report.h"
 #include "inspect/diff/index_diff.h"
 #include "inspect/diff/saved_index.h"
-#include "inspect/index_figures.h"
-#include "inspect/loaded_index.h"
+#include "inspect/model/index_figures.h"
+#include "inspect/model/loaded_index.h"
 #include "platform/path_text.h"
 #include "text/text_output.h"
 

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "index/coding.h"
-#include "inspect/block_ranges.h"
 #include "inspect/diff/diff_report.h"
 #include "inspect/diff/diff_rows.h"
-#include "inspect/header_layout.h"
+#include "inspect/model/block_ranges.h"
+#include "inspect/model/header_layout.h"
 #include "platform/hex.h"
 #include "text/name_text.h"
 #include "text/number_text.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "index/coding.h"
-#include "inspect/header_layout.h"
+#include "inspect/model/header_layout.h"
 #include "text/number_text.h"
 
 namespace zentrel::inspect {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "inspect/block_ranges.h"
 #include "inspect/listing/listing.h"
+#include "inspect/model/block_ranges.h"
 #include "text/name_text.h"
 
 namespace zentrel::inspect {

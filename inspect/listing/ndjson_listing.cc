@@ -1,5 +1,5 @@
-#include "inspect/json_members.h"
 #include "inspect/listing/listing.h"
+#include "inspect/model/json_members.h"
 
 namespace zentrel::inspect {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "index/cache_index.h"
-#include "inspect/block_ranges.h"
-#include "inspect/index_check.h"
-#include "inspect/index_figures.h"
-#include "inspect/save_plan.h"
+#include "inspect/model/block_ranges.h"
+#include "inspect/model/index_check.h"
+#include "inspect/model/index_figures.h"
+#include "inspect/model/save_plan.h"
 
 namespace zentrel::inspect {
 

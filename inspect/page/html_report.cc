@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "inspect/block_ranges.h"
-#include "inspect/header_layout.h"
+#include "inspect/model/block_ranges.h"
+#include "inspect/model/header_layout.h"
 #include "inspect/page/block_map.h"
 #include "inspect/page/script_json.h"
 #include "inspect/page_assets.h"

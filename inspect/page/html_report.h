@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "index/cache_index.h"
-#include "inspect/index_check.h"
-#include "inspect/index_figures.h"
-#include "inspect/save_plan.h"
+#include "inspect/model/index_check.h"
+#include "inspect/model/index_figures.h"
+#include "inspect/model/save_plan.h"
 
 namespace zentrel::inspect {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "inspect/block_ranges.h"
+#include "inspect/model/block_ranges.h"
 
 namespace zentrel::inspect {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "inspect/header_layout.h"
+#include "inspect/model/header_layout.h"
 #include "inspect/report/column_table.h"
 #include "platform/hex.h"
 #include "text/number_text.h"

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "index/cache_index.h"
-#include "inspect/index_figures.h"
+#include "inspect/model/index_figures.h"
 #include "text/text_output.h"
 
 namespace zentrel::inspect {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "inspect/json_document.h"
-#include "inspect/json_members.h"
+#include "inspect/model/json_document.h"
+#include "inspect/model/json_members.h"
 #include "inspect/report/header_report.h"
 #include "inspect/report/plan_report.h"
 

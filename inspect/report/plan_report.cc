@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "inspect/block_ranges.h"
+#include "inspect/model/block_ranges.h"
 #include "text/json_row.h"
 #include "text/name_text.h"
 #include "text/number_text.h"

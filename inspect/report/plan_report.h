@@ -1,8 +1,8 @@
 #pragma once
 
 #include "index/cache_index.h"
-#include "inspect/index_figures.h"
-#include "inspect/save_plan.h"
+#include "inspect/model/index_figures.h"
+#include "inspect/model/save_plan.h"
 #include "text/text_output.h"
 
 namespace zentrel::inspect {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "inspect/block_ranges.h"
+#include "inspect/model/block_ranges.h"
 #include "inspect/report/column_table.h"
 #include "text/name_text.h"
 #include "text/number_text.h"

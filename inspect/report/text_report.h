@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "index/cache_index.h"
-#include "inspect/index_check.h"
-#include "inspect/index_figures.h"
+#include "inspect/model/index_check.h"
+#include "inspect/model/index_figures.h"
 #include "text/text_output.h"
 
 namespace zentrel::inspect {

@@ -1,7 +1,7 @@
-#include "inspect/index_figures.h"
+#include "inspect/model/index_figures.h"
 
 #include "index/block_counter.h"
-#include "inspect/block_ranges.h"
+#include "inspect/model/block_ranges.h"
 
 namespace zentrel::inspect {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "index/cache_index.h"
-#include "inspect/index_figures.h"
+#include "inspect/model/index_figures.h"
 
 namespace zentrel::inspect {
 

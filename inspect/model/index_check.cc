@@ -1,9 +1,9 @@
-#include "inspect/index_check.h"
+#include "inspect/model/index_check.h"
 
 #include <algorithm>
 
 #include "index/format.h"
-#include "inspect/block_ranges.h"
+#include "inspect/model/block_ranges.h"
 #include "text/number_text.h"
 
 namespace zentrel::inspect {

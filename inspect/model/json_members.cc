@@ -1,8 +1,8 @@
-#include "inspect/json_members.h"
+#include "inspect/model/json_members.h"
 
 #include <vector>
 
-#include "inspect/block_ranges.h"
+#include "inspect/model/block_ranges.h"
 #include "text/name_text.h"
 
 namespace zentrel::inspect {

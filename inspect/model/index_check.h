@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "index/cache_index.h"
-#include "inspect/index_figures.h"
-#include "inspect/save_plan.h"
+#include "inspect/model/index_figures.h"
+#include "inspect/model/save_plan.h"
 
 namespace zentrel::inspect {
 

@@ -1,4 +1,4 @@
-#include "inspect/loaded_index.h"
+#include "inspect/model/loaded_index.h"
 
 #include <algorithm>
 

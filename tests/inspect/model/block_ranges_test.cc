@@ -1,6 +1,6 @@
 // zentrel-inspect's overlap sweeps, checked against the plain account of what they must find: every pair
 // of ranges compared with every other.
-#include "inspect/block_ranges.h"
+#include "inspect/model/block_ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inspect/save_plan.h"
+#include "inspect/model/save_plan.h"
 
 #include "text/problem_text.h"
 

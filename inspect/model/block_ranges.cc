@@ -1,4 +1,4 @@
-#include "inspect/block_ranges.h"
+#include "inspect/model/block_ranges.h"
 
 #include <algorithm>
 

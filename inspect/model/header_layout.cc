@@ -1,4 +1,4 @@
-#include "inspect/header_layout.h"
+#include "inspect/model/header_layout.h"
 
 #include <algorithm>
 
