@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/option_arguments.h"
+#include "cli/option_arguments.h"
 #include "platform/system_kind.h"
 #include "zentrel/version.h"
 

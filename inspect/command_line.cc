@@ -1,6 +1,6 @@
 #include "inspect/command_line.h"
 
-#include "platform/option_arguments.h"
+#include "cli/option_arguments.h"
 #include "platform/path_text.h"
 #include "platform/system_kind.h"
 

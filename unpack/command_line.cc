@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/option_arguments.h"
+#include "cli/option_arguments.h"
 #include "platform/path_text.h"
 
 namespace zentrel::unpack {
