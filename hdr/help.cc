@@ -1,10 +1,12 @@
 #include "hdr/help.h"
 
+#include <array>
+#include <string>
 #include <string_view>
 
-#include "cli/option_arguments.h"
+#include "cli/option_table.h"
+#include "cli/program_front.h"
 #include "platform/system_kind.h"
-#include "zentrel/version.h"
 
 namespace zentrel::hdr {
 namespace {
@@ -35,33 +37,31 @@ constexpr std::string_view HelpEndElsewhere =
     "  --help, -h   show this help\n"
     "  --version    show the version\n";
 
-constexpr std::string_view VersionText = "zentrel-hdr " ZENTREL_VERSION "\n";
+// The options zentrel-hdr answers, each only as its whole first argument.
+enum class Option { Help, Version };
 
-enum class Question { None, Help, Version };
+constexpr std::array<OptionSpec, 2> Options = {{
+    {.id = int(Option::Help), .letter = 'h', .word = "help", .windowsQuestion = true},
+    {.id = int(Option::Version), .word = "version"},
+}};
 
-Question QuestionOf(const NativePath& argument) {
-  if (ArgumentIs(argument, "--help") || ArgumentIs(argument, "-h") || IsWindowsHelpQuestion(argument)) {
-    return Question::Help;
-  }
-  if (ArgumentIs(argument, "--version")) return Question::Version;
-  return Question::None;
+const ProgramText& Program() {
+  static const std::string help =
+      std::string(HelpStart) + std::string(BuiltForWindows ? HelpEndOnWindows : HelpEndElsewhere);
+  static const ProgramText program{.name = "zentrel-hdr", .usage = "Usage: zentrel-hdr CACHE [OUTPUT]\n", .help = help};
+  return program;
 }
 
 }  // namespace
 
 std::optional<int> AnswerHelpOrVersion(const std::vector<NativePath>& arguments, Environment env) {
   if (arguments.size() < 2) return std::nullopt;
-  const Question question = QuestionOf(arguments[1]);
-  if (question == Question::None) return std::nullopt;
+  const OptionSpec* option = OptionNamedBy(arguments[1], Options);
+  if (!option) return std::nullopt;
   // A name that cannot even be looked up will not open either: the question is the likelier meaning.
   if (env.files.Exists(arguments[1])) return std::nullopt;
-  if (question == Question::Help) {
-    env.console.PrintText(std::string(HelpStart) + std::string(BuiltForWindows ? HelpEndOnWindows : HelpEndElsewhere));
-  } else {
-    env.console.PrintText(VersionText);
-  }
-  env.console.FlushOutput();
-  return 0;
+  return AnswerQuestion(env.console, Program(),
+                        static_cast<Option>(option->id) == Option::Help ? Question::Help : Question::Version);
 }
 
 }  // namespace zentrel::hdr

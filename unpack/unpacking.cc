@@ -22,7 +22,6 @@
 #include "unpack/name_claims.h"
 #include "unpack/native_name.h"
 #include "unpack/standard_output_file.h"
-#include "zentrel/version.h"
 
 namespace zentrel::unpack {
 namespace {
@@ -31,9 +30,7 @@ constexpr int ExitFine = 0;
 constexpr int ExitIncomplete = 1;
 constexpr int ExitBadUsage = 2;
 
-void PrintError(Console& console, std::string_view text) {
-  console.PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n");
-}
+void PrintError(Console& console, std::string_view text) { zentrel::PrintError(console, ProgramName, text); }
 
 bool Succeeded(EntryStatus status) {
   return status == EntryStatus::Listed || status == EntryStatus::Written || status == EntryStatus::Tested ||
@@ -279,11 +276,7 @@ class Unpacking {
 
   int Finish(TextOutput& out, int status) {
     out.Flush();
-    if (!console_.FlushOutput()) {
-      PrintError(console_, "the output could not be written");
-      return ExitIncomplete;
-    }
-    return status;
+    return FlushOutputOrSay(console_, ProgramName) ? status : ExitIncomplete;
   }
 
   static std::uint64_t TotalBytes(const RunRecord& record) {
@@ -317,23 +310,19 @@ class Unpacking {
 
 int RunUnpack(const std::vector<NativePath>& arguments, Environment env) {
   std::string problem;
-  const std::optional<Request> request = ParseCommandLine(arguments, problem);
-  if (!request) {
-    PrintError(env.console, problem);
-    env.console.PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-unpack --help' for more.\n");
-    return ExitBadUsage;
+  const std::optional<Command> command = ParseCommandLine(arguments, problem);
+  if (!command) return AnswerBadUsage(env.console, Program(), problem);
+  if (const Question* question = std::get_if<Question>(&*command)) {
+    return AnswerQuestion(env.console, Program(), *question);
   }
-  if (request->help || request->version) {
-    env.console.PrintText(request->help ? HelpText() : "zentrel-unpack " ZENTREL_VERSION "\n");
-    return env.console.FlushOutput() ? ExitFine : ExitIncomplete;
-  }
-  if (request->mode == Mode::ToStandardOutput && env.console.OutputIsTerminal()) {
+  const Request& request = std::get<Request>(*command);
+  if (request.mode == Mode::ToStandardOutput && env.console.OutputIsTerminal()) {
     PrintError(env.console,
                "-p writes the entries' data to standard output, which is a terminal here: "
                "send it to a file or a pipe (> FILE, | PROGRAM)");
     return ExitBadUsage;
   }
-  return Unpacking(*request, env).Run();
+  return Unpacking(request, env).Run();
 }
 
 }  // namespace zentrel::unpack

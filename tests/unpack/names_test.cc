@@ -278,10 +278,21 @@ TEST(EntryPattern, HashNumberSelectsOneEntry) {
 
 TEST(UnpackCommandLine, OptionsAndTheirConflicts) {
   std::string problem;
-  const auto parse = [&problem](std::vector<NativePath> arguments) {
+  const auto command = [&problem](std::vector<NativePath> arguments) {
     arguments.insert(arguments.begin(), "zentrel-unpack");
     problem.clear();
     return ParseCommandLine(arguments, problem);
+  };
+  // The run that a command line asks for, and the question it asks instead.
+  const auto parse = [&command](std::vector<NativePath> arguments) -> std::optional<Request> {
+    const std::optional<Command> parsed = command(std::move(arguments));
+    if (!parsed || !std::holds_alternative<Request>(*parsed)) return std::nullopt;
+    return std::get<Request>(*parsed);
+  };
+  const auto question = [&command](std::vector<NativePath> arguments) -> std::optional<Question> {
+    const std::optional<Command> parsed = command(std::move(arguments));
+    if (!parsed || !std::holds_alternative<Question>(*parsed)) return std::nullopt;
+    return std::get<Question>(*parsed);
   };
   const auto full = parse({"-o", "-d", "out", "c.zcache", "*.md", "--json", "#2"});
   ASSERT_TRUE(full) << problem;
@@ -365,12 +376,13 @@ TEST(UnpackCommandLine, OptionsAndTheirConflicts) {
   const NativeString longForm = NativeString(NativePath("--exclude=").native()) + odd;
   EXPECT_EQ(parse({NativePath(longForm), "c"})->exclusions.at(0).native(), odd);
 
-  EXPECT_TRUE(parse({"--help"})->help);
-  EXPECT_TRUE(parse({"-h"})->help);
-  EXPECT_TRUE(parse({"-lh"})->help);
-  EXPECT_TRUE(parse({"--version"})->version);
+  EXPECT_EQ(question({"--help"}), Question::Help);
+  EXPECT_EQ(question({"-h"}), Question::Help);
+  EXPECT_EQ(question({"-lh"}), Question::Help);
+  EXPECT_EQ(question({"--version"}), Question::Version);
+  EXPECT_EQ(question({"--version", "-h"}), Question::Help);
   // "/?" is Windows' question; elsewhere it is a path.
-  EXPECT_EQ(parse({"/?"}).has_value() && parse({"/?"})->help, BuiltForWindows);
+  EXPECT_EQ(question({"/?"}) == Question::Help, BuiltForWindows);
   EXPECT_EQ(parse({"--", "/?"})->cache, NativePath("/?"));
 
   for (const auto& [arguments, expected] : std::vector<std::pair<std::vector<NativePath>, std::string>>{
@@ -399,7 +411,7 @@ TEST(UnpackCommandLine, OptionsAndTheirConflicts) {
            {{"-po", "c"}, "-p writes to standard output, not into a folder: -o does not go with it"},
            {{"-pn", "c"}, "-p writes to standard output, not into a folder: -n does not go with it"},
        }) {
-    EXPECT_FALSE(parse(arguments)) << expected;
+    EXPECT_FALSE(command(arguments)) << expected;
     EXPECT_EQ(problem, expected);
   }
 }
