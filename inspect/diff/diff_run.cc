@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "cli/program_front.h"
 #include "inspect/diff/data_comparison.h"
 #include "inspect/diff/diff_report.h"
 #include "inspect/diff/index_diff.h"
 #include "inspect/diff/saved_index.h"
 #include "inspect/model/index_figures.h"
 #include "inspect/model/loaded_index.h"
+#include "inspect/model/program_name.h"
 #include "platform/path_text.h"
 #include "text/text_output.h"
 
@@ -25,33 +27,35 @@ constexpr std::string_view PlannedIndex = "what a save of the old index would wr
 
 class Comparison {
  public:
-  Comparison(const InspectRequest& request, Environment env)
+  Comparison(const DiffRequest& request, Environment env)
       : request_(request),
         files_(env.files),
         console_(env.console),
         pages_(env.pages),
         out_(env.console),
-        oldPath_(PathText(request.files[0])),
-        newPath_(request.plan ? std::string(PlannedIndex) : PathText(request.files[1])) {}
+        plan_(request.of == DiffOf::IndexAndItsSave),
+        data_(request.of == DiffOf::IndexesAndData),
+        oldPath_(PathText(request.older)),
+        newPath_(plan_ ? std::string(PlannedIndex) : PathText(request.newer)) {}
 
   int Run() {
     const int status = Compare();
     out_.Flush();
-    if (!console_.FlushOutput()) return Trouble("the output could not be written", false);
+    if (!FlushOutputOrSay(console_, ProgramName)) return ExitTrouble;
     return status;
   }
 
  private:
   int Compare() {
-    LoadedIndex older = LoadIndex(files_, pages_, request_.files[0], request_.data);
+    LoadedIndex older = LoadIndex(files_, pages_, request_.older, data_);
     if (!older.index) return Trouble(oldPath_ + ": " + older.problem);
     LoadedIndex newer;
-    if (request_.plan) {
+    if (plan_) {
       std::string problem;
       newer.index = IndexAsSaved(*older.index, pages_, problem);
       if (!newer.index) return Trouble(oldPath_ + ": " + problem);
     } else {
-      newer = LoadIndex(files_, pages_, request_.files[1], request_.data);
+      newer = LoadIndex(files_, pages_, request_.newer, data_);
       if (!newer.index) return Trouble(newPath_ + ": " + newer.problem);
     }
     const IndexFigures oldFigures = MeasureIndex(*older.index, older.fileBytes);
@@ -61,7 +65,7 @@ class Comparison {
     IndexDiff diff = CompareIndexes(oldSide, newSide);
 
     std::optional<DataComparison> data;
-    if (request_.data) {
+    if (data_) {
       data =
           CompareEntryData({oldSide, oldPath_, older.file.get()}, {newSide, newPath_, newer.file.get()}, diff.entries);
       if (!data->failure.empty()) return Trouble(data->failure);
@@ -70,7 +74,7 @@ class Comparison {
 
     const DiffReport report{.oldPath = oldPath_,
                             .newPath = newPath_,
-                            .plan = request_.plan,
+                            .plan = plan_,
                             .older = oldSide,
                             .newer = newSide,
                             .diff = diff,
@@ -91,28 +95,30 @@ class Comparison {
   }
 
   // Reports why no comparison could be made, in the JSON document as well when one is asked for.
-  int Trouble(const std::string& problem, bool document = true) {
+  int Trouble(const std::string& problem) {
     PrintError(problem);
-    if (document && request_.json) {
-      WriteDiffJsonFailure(out_, oldPath_, newPath_, request_.plan, problem);
+    if (request_.json) {
+      WriteDiffJsonFailure(out_, oldPath_, newPath_, plan_, problem);
       out_ << "\n";
     }
     return ExitTrouble;
   }
 
-  void PrintError(const std::string& text) { console_.PrintErrorText(std::string(ProgramName) + ": " + text + "\n"); }
+  void PrintError(const std::string& text) { zentrel::PrintError(console_, ProgramName, text); }
 
-  const InspectRequest& request_;
+  const DiffRequest& request_;
   FileSystem& files_;
   Console& console_;
   PageMemory& pages_;
   TextOutput out_;
+  bool plan_;
+  bool data_;
   std::string oldPath_;
   std::string newPath_;
 };
 
 }  // namespace
 
-int RunDiff(const InspectRequest& request, Environment env) { return Comparison(request, env).Run(); }
+int RunDiff(const DiffRequest& request, Environment env) { return Comparison(request, env).Run(); }
 
 }  // namespace zentrel::inspect

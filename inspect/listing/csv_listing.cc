@@ -25,7 +25,7 @@ std::string WithNulsShown(std::string text) {
 
 class CsvListing : public Listing {
  public:
-  explicit CsvListing(CsvForm form) : form_(form) {}
+  explicit CsvListing(bool exact) : exact_(exact) {}
 
   void WriteStart(TextOutput& out) override { out.KeepLineFeedsAsGiven(); }
 
@@ -61,10 +61,10 @@ class CsvListing : public Listing {
  private:
   // A name or path as a field: for a spreadsheet, with NULs shown and no formula to run; exact, as it is.
   std::string Cell(std::string text) const {
-    return CsvField(form_ == CsvForm::Exact ? std::move(text) : SpreadsheetSafe(WithNulsShown(std::move(text))));
+    return CsvField(exact_ ? std::move(text) : SpreadsheetSafe(WithNulsShown(std::move(text))));
   }
 
-  CsvForm form_;
+  bool exact_;
   bool headed_ = false;
 };
 
@@ -89,6 +89,6 @@ std::string CsvField(std::string text) {
   return quoted + '"';
 }
 
-std::unique_ptr<Listing> MakeCsvListing(CsvForm form) { return std::make_unique<CsvListing>(form); }
+std::unique_ptr<Listing> MakeCsvListing(bool exact) { return std::make_unique<CsvListing>(exact); }
 
 }  // namespace zentrel::inspect

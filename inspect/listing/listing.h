@@ -3,12 +3,32 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "index/cache_index.h"
-#include "inspect/command_line.h"
+#include "platform/environment.h"
+#include "platform/native_path.h"
 #include "text/text_output.h"
 
 namespace zentrel::inspect {
+
+// The forms of a listing: --csv for a spreadsheet to open (the default), --csv=exact for programs that
+// load data, --ndjson.
+enum class ListingForm {
+  CsvForSpreadsheets,  // a cell that a spreadsheet would run as a formula gets an apostrophe; a NUL is \0
+  CsvExact,            // every name and path as it is
+  Ndjson,
+};
+
+// The tables of every file as one listing, and nothing else on standard output.
+struct ListingRequest {
+  ListingForm form = ListingForm::CsvForSpreadsheets;
+  std::vector<NativePath> files;
+};
+
+// Lists the tables of every file of `request`. Returns the exit status: 0 when every file was listed, 1
+// when one could not be opened or loaded or the output could not be written.
+int RunListing(const ListingRequest& request, Environment env);
 
 // The tables of an index as a listing for other programs: every entry, then every extent, each row
 // naming the file it comes from, so that the listings of several files make one stream.
@@ -25,8 +45,8 @@ class Listing {
 };
 
 // RFC 4180: a heading row, then one row per entry and per extent in one table, CR LF after each; names
-// and paths in the form asked for.
-std::unique_ptr<Listing> MakeCsvListing(CsvForm form);
+// and paths as a spreadsheet may show them, or exactly.
+std::unique_ptr<Listing> MakeCsvListing(bool exact);
 
 // One JSON object a line per entry and per extent, and one for each file that gave no rows.
 std::unique_ptr<Listing> MakeNdjsonListing();

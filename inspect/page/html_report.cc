@@ -6,10 +6,10 @@
 
 #include "inspect/model/block_ranges.h"
 #include "inspect/model/header_layout.h"
+#include "inspect/model/summary.h"
 #include "inspect/page/block_map.h"
+#include "inspect/page/page_assets.h"
 #include "inspect/page/script_json.h"
-#include "inspect/page_assets.h"
-#include "inspect/report/text_report.h"
 #include "platform/hex.h"
 #include "text/name_text.h"
 #include "text/number_text.h"
@@ -101,30 +101,26 @@ class DataText {
   bool first_ = true;
 };
 
-void WriteHeader(DataText& data, const PageContent& content) {
-  const IndexHeader& header = content.index.header;
-  const IndexFigures& figures = content.figures;
-  data.Key("header").Open('{');
-  data.Key("version").Number(figures.shortHeader ? IndexVersionShort : header.version());
-  data.Key("shortHeader").Bool(figures.shortHeader);
-  data.Key("knownVersion").Bool(figures.knownVersion);
-  data.Key("capacityBytes").Number(header.capacityBytes());
-  data.Key("indexAreaBytes").Number(header.indexAreaBytes());
-  data.Key("blockSize").Number(header.blockSize());
-  data.Key("entryCount").Number(header.entryCount());
-  data.Key("extentCount").Number(header.extentCount());
-  data.Key("flags").Number(header.flags());
-  data.Key("saveInProgress").Bool((header.flags() & FlagSaveInProgress) != 0);
-  data.Key("saveCount").Number(header.saveCount());
-  data.Key("usagePercent").Number(header.usagePercent());
+// The summary's values that the page shows, as the members of the object `key`.
+void WriteValues(DataText& data, std::string_view key, const std::vector<SummaryValue>& values) {
+  data.Key(key).Open('{');
+  for (const SummaryValue& value : values) {
+    if (!value.onPage) continue;
+    data.Key(value.key);
+    if (value.isFlag) {
+      data.Bool(value.flag);
+    } else {
+      data.NumberOrNull(value.number);
+    }
+  }
   data.Close('}');
+}
 
-  data.Key("figures").Open('{');
-  data.Key("indexAreaBlocks").NumberOrNull(figures.indexAreaBlocks);
-  data.Key("capacityBlocks").NumberOrNull(figures.capacityBlocks);
-  data.Key("headerBytes").Number(figures.headerBytes);
-  data.Key("indexBytes").Number(figures.indexBytes);
-  data.Close('}');
+// The header's fields and figures, its bytes, and where its fields and the tables lie.
+void WriteHeader(DataText& data, const PageContent& content, const Summary& summary) {
+  const IndexFigures& figures = content.figures;
+  WriteValues(data, "header", summary.header);
+  WriteValues(data, "figures", summary.figures);
 
   const std::array<std::uint8_t, HeaderBytes> stored = StoredHeaderBytes(content.index, figures);
   std::string hex;
@@ -261,11 +257,11 @@ void WriteOverview(DataText& data, const PageContent& content, const BlockPlaces
   data.Key("program").Text("zentrel-inspect " ZENTREL_VERSION);
   data.Key("file").Text(content.shownPath);
   data.Key("fileBytes").NumberOrNull(content.figures.fileBytes);
-  const std::vector<SummaryLine> summary = SummaryLines(content.index, content.figures);
-  data.Column("summary", summary.size(), [&](std::size_t i) {
-    data.Open('[').Item().Text(summary[i].label).Item().Text(summary[i].value).Close(']');
+  const Summary summary = SummarizeIndex(content.index, content.figures);
+  data.Column("summary", summary.lines.size(), [&](std::size_t i) {
+    data.Open('[').Item().Text(summary.lines[i].label).Item().Text(summary.lines[i].value).Close(']');
   });
-  WriteHeader(data, content);
+  WriteHeader(data, content, summary);
   data.Key("counts").Open('{');
   data.Key("entries").Number(content.index.entries.size());
   data.Key("extents").Number(content.index.extents.size());

@@ -3,9 +3,18 @@
 #include <memory>
 #include <string>
 
-#include "inspect/report/text_report.h"
+#include "cli/program_front.h"
+#include "index/output_guard.h"
+#include "inspect/model/index_check.h"
+#include "inspect/model/index_figures.h"
+#include "inspect/model/loaded_index.h"
+#include "inspect/model/program_name.h"
+#include "inspect/model/save_plan.h"
+#include "inspect/model/summary.h"
+#include "inspect/page/html_report.h"
 #include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
+#include "text/text_output.h"
 
 namespace zentrel::inspect {
 namespace {
@@ -14,10 +23,9 @@ NativeString NativeText(std::string_view ascii) { return NativeString(ascii.begi
 
 class PagePublisher {
  public:
-  PagePublisher(const InspectRequest& request, const NativePath& cachePath, const CacheFile& cache, Environment env,
-                TextOutput& out, const PageContent& content)
+  PagePublisher(const PageRequest& request, const CacheFile& cache, Environment env, TextOutput& out,
+                const PageContent& content)
       : request_(request),
-        cachePath_(cachePath),
         cache_(cache),
         files_(env.files),
         console_(env.console),
@@ -26,18 +34,16 @@ class PagePublisher {
         content_(content) {}
 
   bool Publish() {
-    switch (request_.page) {
+    switch (request_.target) {
       case PageTarget::StandardOutput:
         // The bytes as they are: a page's line feeds must not become CR LF on the way.
         out_.KeepLineFeedsAsGiven();
         WriteHtmlReport(content_, [this](std::string_view piece) { out_ << piece; });
         return true;  // a lost standard output is reported once the run ends
       case PageTarget::NamedFile:
-        return ToNamedFile(request_.pagePath);
+        return ToNamedFile(request_.out);
       case PageTarget::BesideTheCache:
         return BesideTheCache();
-      case PageTarget::None:
-        break;
     }
     return false;
   }
@@ -67,7 +73,7 @@ class PagePublisher {
 
   bool BesideTheCache() {
     for (unsigned attempt = 1; attempt <= PageNameAttempts; ++attempt) {
-      const NativePath path = PageBesideTheCache(cachePath_, attempt);
+      const NativePath path = PageBesideTheCache(request_.cache, attempt);
       std::unique_ptr<OpenFile> page = files_.OpenForOutput(path);
       if (!page) return CannotCreate(path);
       if (!page->created()) {
@@ -75,14 +81,14 @@ class PagePublisher {
         continue;
       }
       if (!Fill(std::move(page), path)) return false;
-      WriteSummaryText(out_, content_.shownPath, content_.index, content_.figures);
-      out_ << "  page           " << PathText(path) << '\n';
+      WriteSummaryText(out_, content_.shownPath, SummarizeIndex(content_.index, content_.figures));
+      WriteSummaryLine(out_, "page", PathText(path));
       out_.Flush();
       std::string problem;
       if (console_.OpenWithDefaultProgram(path, problem)) return true;
       return Failed(path, "the page could not be opened in a browser: " + problem);
     }
-    return Failed(PageBesideTheCache(cachePath_, 1),
+    return Failed(PageBesideTheCache(request_.cache, 1),
                   "no page is written: the first " + std::to_string(PageNameAttempts) + " names are taken");
   }
 
@@ -120,12 +126,11 @@ class PagePublisher {
   }
 
   bool Failed(const NativePath& path, std::string_view problem) {
-    console_.PrintErrorText(std::string(ProgramName) + ": " + PathText(path) + ": " + std::string(problem) + "\n");
+    PrintError(console_, ProgramName, PathText(path) + ": " + std::string(problem));
     return false;
   }
 
-  const InspectRequest& request_;
-  const NativePath& cachePath_;
+  const PageRequest& request_;
   const CacheFile& cache_;
   FileSystem& files_;
   Console& console_;
@@ -143,9 +148,27 @@ NativePath PageBesideTheCache(const NativePath& cache, unsigned attempt) {
   return cache.parent_path() / name;
 }
 
-bool PublishPage(const InspectRequest& request, const NativePath& cachePath, const CacheFile& cache, Environment env,
-                 TextOutput& out, const PageContent& content) {
-  return PagePublisher(request, cachePath, cache, env, out, content).Publish();
+int RunPage(const PageRequest& request, Environment env) {
+  TextOutput out(env.console);
+  bool written = false;
+  const std::string shownPath = PathText(request.cache);
+  const LoadedIndex loaded = LoadIndex(env.files, env.pages, request.cache);
+  if (loaded.index) {
+    // A page shows every report.
+    const CacheIndex& index = *loaded.index;
+    const IndexFigures figures = MeasureIndex(index, loaded.fileBytes);
+    const SavePlan plan = PlanSave(index);
+    const DataCheckScope dataScope = ScopeOfDataChecks(index, figures);
+    const CheckedIndex check = CheckIndex(index, figures, plan);
+    const PageContent content{shownPath, index, figures, plan, dataScope, check};
+    const CacheFile cache{.identity = loaded.identity, .isPipe = loaded.isPipe};
+    written = PagePublisher(request, cache, env, out, content).Publish();
+  } else {
+    PrintError(env.console, ProgramName, shownPath + ": " + loaded.problem);
+  }
+  out.Flush();
+  if (!FlushOutputOrSay(env.console, ProgramName)) return 1;
+  return written ? 0 : 1;
 }
 
 }  // namespace zentrel::inspect

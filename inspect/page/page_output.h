@@ -1,23 +1,25 @@
 #pragma once
 
-#include "index/output_guard.h"
-#include "inspect/command_line.h"
-#include "inspect/page/html_report.h"
 #include "platform/environment.h"
 #include "platform/native_path.h"
-#include "text/text_output.h"
 
 namespace zentrel::inspect {
 
-// The name of the page of a cache dropped onto the program: NAME.html beside the cache NAME.zcache, and
-// from the second attempt on "NAME (2).html", "NAME (3).html" and so on, as a desktop names copies.
-NativePath PageBesideTheCache(const NativePath& cache, unsigned attempt);
+// Where the page goes.
+enum class PageTarget {
+  StandardOutput,  // "--html -"
+  NamedFile,       // "--html OUT.html": `out`
+  BesideTheCache,  // a cache dropped onto the program: NAME.html, or NAME (2).html and so on, beside it
+};
 
-// The attempts at a free name beside the cache before the run gives up.
-inline constexpr unsigned PageNameAttempts = 1000;
+// The page of one cache: one file that holds every report, to open in a browser.
+struct PageRequest {
+  PageTarget target = PageTarget::StandardOutput;
+  NativePath out;  // for a NamedFile
+  NativePath cache;
+};
 
-// Writes the page of `content` where `request` asks (`request.page` is not None), and says on standard
-// error what went wrong. Returns whether the page was written whole (and, for a dropped cache, opened).
+// Loads the cache, works out every report of it and writes its page where `request` asks:
 //
 // - Standard output: the page's bytes as they are.
 // - A named file: created, or an existing one replaced, but never the cache itself (by whatever name it
@@ -26,7 +28,16 @@ inline constexpr unsigned PageNameAttempts = 1000;
 //   it is. A file that this run created and could not fill is removed again.
 // - Beside a dropped cache: always a new file, the first free name of PageBesideTheCache; then the
 //   summary and the page's path on standard output, and the page opened with the default browser.
-bool PublishPage(const InspectRequest& request, const NativePath& cachePath, const CacheFile& cache, Environment env,
-                 TextOutput& out, const PageContent& content);
+//
+// Says on standard error what went wrong. Returns the exit status: 0 when the page was written whole
+// (and, for a dropped cache, opened), 1 otherwise.
+int RunPage(const PageRequest& request, Environment env);
+
+// The name of the page of a cache dropped onto the program: NAME.html beside the cache NAME.zcache, and
+// from the second attempt on "NAME (2).html", "NAME (3).html" and so on, as a desktop names copies.
+NativePath PageBesideTheCache(const NativePath& cache, unsigned attempt);
+
+// The attempts at a free name beside the cache before the run gives up.
+inline constexpr unsigned PageNameAttempts = 1000;
 
 }  // namespace zentrel::inspect

@@ -1,60 +1,28 @@
 #include "inspect/report/json_report.h"
 
-#include <charconv>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "inspect/model/json_document.h"
 #include "inspect/model/json_members.h"
+#include "inspect/model/summary.h"
 #include "inspect/report/header_report.h"
 #include "inspect/report/plan_report.h"
 
 namespace zentrel::inspect {
 namespace {
 
-template <typename Number>
-Json NumberOrNull(const std::optional<Number>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-// JSON numbers here are unsigned 64-bit at most; a larger figure is null.
-Json WideOrNull(const std::optional<Wide128>& value) {
-  if (!value || *value > std::numeric_limits<std::uint64_t>::max()) return nullptr;
-  return static_cast<std::uint64_t>(*value);
-}
-
-Json HeaderObject(const IndexHeader& header, const IndexFigures& figures) {
-  return {
-      {"version", figures.shortHeader ? IndexVersionShort : header.version()},
-      {"shortHeader", figures.shortHeader},
-      {"knownVersion", figures.knownVersion},
-      {"capacityBytes", header.capacityBytes()},
-      {"indexAreaBytes", header.indexAreaBytes()},
-      {"blockSize", header.blockSize()},
-      {"entryCount", header.entryCount()},
-      {"extentCount", header.extentCount()},
-      {"flags", header.flags()},
-      {"saveInProgress", (header.flags() & FlagSaveInProgress) != 0},
-      {"saveCount", header.saveCount()},
-      {"usagePercent", header.usagePercent()},
-  };
-}
-
-Json FiguresObject(const IndexFigures& figures) {
-  return {
-      {"indexAreaBlocks", NumberOrNull(figures.indexAreaBlocks)},
-      {"capacityBlocks", NumberOrNull(figures.capacityBlocks)},
-      {"entryDataBytes", figures.entryDataBytes},
-      {"entryBlocks", NumberOrNull(figures.entryBlocks)},
-      {"entryBlockBytes", WideOrNull(figures.entryBlockBytes)},
-      {"extentBlocks", figures.extentBlocks},
-      {"extentBytes", WideOrNull(figures.extentBytes)},
-      {"entryPercent", NumberOrNull(figures.entryPercent)},
-      {"indexBytes", figures.indexBytes},
-      {"fileBytes", NumberOrNull(figures.fileBytes)},
-  };
+// The summary's values that the JSON report shows, as one object.
+Json ObjectOf(const std::vector<SummaryValue>& values) {
+  Json object = Json::object();
+  for (const SummaryValue& value : values) {
+    if (!value.inJson) continue;
+    object[std::string(value.key)] = value.isFlag   ? Json(value.flag)
+                                     : value.number ? Json(*value.number)
+                                                    : Json(nullptr);
+  }
+  return object;
 }
 
 void WriteEntry(std::string& out, const CacheIndex& index, std::size_t row) {
@@ -89,8 +57,9 @@ void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheInd
                      const JsonSections& sections) {
   DocumentWriter document(out);
   document.Member("file", shownPath);
-  document.Member("header", HeaderObject(index.header, figures));
-  document.Member("figures", FiguresObject(figures));
+  const Summary summary = SummarizeIndex(index, figures);
+  document.Member("header", ObjectOf(summary.header));
+  document.Member("figures", ObjectOf(summary.figures));
   if (sections.layout) document.Member("layout", HeaderBytesJson(index, figures));
   if (sections.tables) {
     document.Rows("entries", index.entries.size(),

@@ -11,18 +11,6 @@
 
 namespace zentrel::inspect {
 
-// The summary of a file's header and figures, a label and its value a line: "block size", "4096 bytes
-// (4.0 KiB)".
-struct SummaryLine {
-  std::string_view label;
-  std::string value;
-};
-std::vector<SummaryLine> SummaryLines(const CacheIndex& index, const IndexFigures& figures);
-
-// The readable report of one file: its path, then the summary of its header and figures.
-void WriteSummaryText(TextOutput& out, std::string_view shownPath, const CacheIndex& index,
-                      const IndexFigures& figures);
-
 // The entries (index, first block, length, blocks, name) and the extents as aligned columns.
 void WriteTablesText(TextOutput& out, const CacheIndex& index, const IndexFigures& figures);
 
