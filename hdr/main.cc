@@ -2,8 +2,8 @@
 
 #include "hdr/extraction.h"
 #include "hdr/help.h"
-#include "platform/environment.h"
 #include "platform/system/program_entry.h"
+#include "platform/system/system_environment.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "inspect/inspection.h"
-#include "platform/environment.h"
 #include "platform/system/program_entry.h"
+#include "platform/system/system_environment.h"
 
 namespace {
 

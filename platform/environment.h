@@ -116,14 +116,12 @@ class Console {
 };
 
 // Everything a program reaches of the system beyond its arguments. Only a program's entry point (its
-// main.cc) takes the system's own; everything below it is handed this.
+// main.cc) takes the system's own (platform/system/system_environment.h); everything below it is handed
+// this.
 struct Environment {
   FileSystem& files;
   Console& console;
   PageMemory& pages;  // for the store's transfer buffers
 };
-
-// The operating system's files, console and page memory.
-Environment SystemEnvironment();
 
 }  // namespace zentrel

@@ -1,5 +1,5 @@
-#include "platform/environment.h"
 #include "platform/system/program_entry.h"
+#include "platform/system/system_environment.h"
 #include "unpack/unpacking.h"
 
 namespace {

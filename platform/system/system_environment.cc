@@ -1,7 +1,8 @@
+#include "platform/system/system_environment.h"
+
 #include <cerrno>
 #include <system_error>
 
-#include "platform/environment.h"
 #include "platform/system/console.h"
 #include "platform/system/console_window.h"
 #include "platform/system/default_program.h"
