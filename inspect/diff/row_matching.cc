@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "index/coding.h"
+#include "index/wide128.h"
 #include "text/name_text.h"
 
 namespace zentrel::inspect {

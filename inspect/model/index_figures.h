@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "index/cache_index.h"
-#include "index/coding.h"
+#include "index/wide128.h"
 
 namespace zentrel::inspect {
 

@@ -27,7 +27,7 @@ LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& pa
   }
   if (const std::optional<std::uint32_t> version = UnknownVersionOf(loaded.index->header, read, problem)) {
     loaded.problem = UnknownVersionText(*version);
-    const std::uint64_t held = problem.kind == LoadProblem::EndOfFile ? problem.fileEnd : HeaderBytes;
+    const std::uint64_t held = problem.kind == LoadProblem::Kind::EndOfFile ? problem.fileEnd : HeaderBytes;
     const auto& bytes = loaded.index->header.bytes;
     loaded.unknownHeader.assign(
         bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(held, HeaderBytes)));

@@ -24,7 +24,7 @@ StoredIndexLength LoadersAccount(const std::vector<std::uint8_t>& bytes, bool re
   CacheIndex index;
   LoadProblem problem;
   if (!index.Load(file, problem, SystemPageMemory())) {
-    EXPECT_EQ(problem.kind, LoadProblem::EndOfFile);
+    EXPECT_EQ(problem.kind, LoadProblem::Kind::EndOfFile);
     return {.outcome = StoredIndexLength::EndsBeyondTheFile};
   }
   if (index.header.version() != IndexVersionCurrent)

@@ -106,7 +106,7 @@ TEST(Loader, FileShorterThanItsHeaderDoesNotLoad) {
       const bool whole = size == c.headerBytes;
       EXPECT_EQ(index.Load(file, problem, SystemPageMemory()), whole);
       if (!whole) {
-        EXPECT_EQ(problem.kind, LoadProblem::EndOfFile);
+        EXPECT_EQ(problem.kind, LoadProblem::Kind::EndOfFile);
         EXPECT_EQ(problem.fileEnd, size);
         // Without its whole version field, a file is not known to have the short header.
         EXPECT_EQ(problem.indexEnd, size < 4 ? 132 : c.headerBytes);
@@ -136,7 +136,7 @@ TEST(Loader, IndexCutAnywhereFailsAndOnlyItsPaddingMayBeMissing) {
     if (whole) {
       ExpectTablesOf(cache, index);
     } else {
-      EXPECT_EQ(problem.kind, LoadProblem::EndOfFile);
+      EXPECT_EQ(problem.kind, LoadProblem::Kind::EndOfFile);
       EXPECT_EQ(problem.fileEnd, size);
       EXPECT_GT(problem.indexEnd, size);
     }
@@ -247,7 +247,7 @@ TEST(Loader, FailedSystemReadFailsTheLoad) {
     CacheIndex index;
     LoadProblem problem;
     EXPECT_FALSE(index.Load(file, problem, SystemPageMemory())) << "read " << failing;
-    EXPECT_EQ(problem.kind, LoadProblem::ReadFailed);
+    EXPECT_EQ(problem.kind, LoadProblem::Kind::ReadFailed);
   }
 }
 

@@ -232,10 +232,10 @@ TEST_P(RefusalTest, WritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writer, RefusalTest,
-    ::testing::Values(RefusalCase{"ZeroBlockSize", 0, 1 << 20, 1, SaveProblem::NoBlockSize},
-                      RefusalCase{"ZeroCapacity", 4096, 0, 1, SaveProblem::NoCapacity},
-                      RefusalCase{"AreaBeyond32Bits", 0x40000000, 1ull << 40, 1, SaveProblem::AreaTooLarge},
-                      RefusalCase{"UsageBeyond32Bits", 4096, 1, 0xFFFFFFFF, SaveProblem::UsageTooLarge}),
+    ::testing::Values(RefusalCase{"ZeroBlockSize", 0, 1 << 20, 1, SaveProblem::Kind::NoBlockSize},
+                      RefusalCase{"ZeroCapacity", 4096, 0, 1, SaveProblem::Kind::NoCapacity},
+                      RefusalCase{"AreaBeyond32Bits", 0x40000000, 1ull << 40, 1, SaveProblem::Kind::AreaTooLarge},
+                      RefusalCase{"UsageBeyond32Bits", 4096, 1, 0xFFFFFFFF, SaveProblem::Kind::UsageTooLarge}),
     [](const auto& info) { return info.param.name; });
 
 // A refusal is known before anything changes: the index in memory keeps its header, and the file is not
@@ -247,7 +247,7 @@ TEST(Writer, InconsistentTablesAreRefusedBeforeAnythingChanges) {
   const IndexHeader before = index.header;
   SaveProblem problem;
   EXPECT_FALSE(index.PrepareSave(problem));
-  EXPECT_EQ(problem.kind, SaveProblem::InconsistentTables);
+  EXPECT_EQ(problem.kind, SaveProblem::Kind::InconsistentTables);
   EXPECT_EQ(SaveProblemText(problem), "the four per-entry tables differ in length");
   MemoryFile output;
   EXPECT_FALSE(index.Save(output, SystemPageMemory()));
