@@ -64,7 +64,7 @@ class DataComparer {
       if (done == both) {
         if (oldHeld == newHeld) return true;  // the same bytes, as far as both files hold them
         difference.offset = done;
-        difference.ending = oldHeld < newHeld ? DataDifference::OldEnds : DataDifference::NewEnds;
+        difference.ending = oldHeld < newHeld ? DataDifference::Ending::OldEnds : DataDifference::Ending::NewEnds;
         break;
       }
       const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(PieceBytes, both - done));
@@ -132,7 +132,7 @@ void CountDataChanges(const DataComparison& data, const DiffSide& older, const D
   for (const DataDifference& difference : data.differences) {
     // The entry's other changes are counted already; it counts as changed once.
     const unsigned others = EntryChanges(older.index, difference.oldRow, newer.index, difference.newRow);
-    counts.CountChanges(DataChanged);
+    counts.CountChanges(RowChange::DataChanged);
     if (others != 0) --counts.changed;
   }
 }

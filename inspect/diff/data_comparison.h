@@ -27,11 +27,11 @@ struct DataDifference {
   std::uint32_t oldRow = 0;
   std::uint32_t newRow = 0;
   std::uint64_t offset = 0;  // into the entry's data: the first byte that differs, or where one side's ends
-  enum Ending : std::uint8_t {
+  enum class Ending : std::uint8_t {
     BytesDiffer,  // both have a byte at `offset`, and they differ
     OldEnds,      // the old data ends at `offset`, the new goes on
     NewEnds,
-  } ending = BytesDiffer;
+  } ending = Ending::BytesDiffer;
   bool oldCut = false;  // the old file ends before the old entry's data does
   bool newCut = false;
 };

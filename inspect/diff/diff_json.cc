@@ -66,13 +66,13 @@ std::string ExtentObject(const CacheIndex& index, std::size_t row) {
 }
 
 Json ChangeNames(unsigned changes) {
-  static constexpr std::pair<RowChange, const char*> Names[] = {
-      {Moved, "moved"},
-      {Resized, "resized"},
-      {Renamed, "renamed"},
-      {TrimmedWords, "trimmedWords"},
-      {CarriedWords, "carriedWords"},
-      {DataChanged, "data"},
+  static constexpr std::pair<unsigned, const char*> Names[] = {
+      {RowChange::Moved, "moved"},
+      {RowChange::Resized, "resized"},
+      {RowChange::Renamed, "renamed"},
+      {RowChange::TrimmedWords, "trimmedWords"},
+      {RowChange::CarriedWords, "carriedWords"},
+      {RowChange::DataChanged, "data"},
   };
   Json names = Json::array();
   for (const auto& [change, name] : Names) {
@@ -83,11 +83,11 @@ Json ChangeNames(unsigned changes) {
 
 std::string_view EndingName(DataDifference::Ending ending) {
   switch (ending) {
-    case DataDifference::OldEnds:
+    case DataDifference::Ending::OldEnds:
       return "oldEnds";
-    case DataDifference::NewEnds:
+    case DataDifference::Ending::NewEnds:
       return "newEnds";
-    case DataDifference::BytesDiffer:
+    case DataDifference::Ending::BytesDiffer:
       break;
   }
   return "bytesDiffer";
@@ -99,7 +99,8 @@ std::string RowDifferenceJson(const RowDifference& row, const CacheIndex& older,
   static constexpr std::string_view Kinds[] = {"removed", "changed", "added"};
   std::string text;
   RowObject object(text);
-  object.Text("change", std::string(Kinds[row.kind])).Value("changes", ChangeNames(row.changes));
+  object.Text("change", std::string(Kinds[static_cast<std::size_t>(row.kind)]))
+      .Value("changes", ChangeNames(row.changes));
   object.Raw("old", row.oldRow == RowMatch::None ? "null" : rowText(older, row.oldRow));
   object.Raw("new", row.newRow == RowMatch::None ? "null" : rowText(newer, row.newRow));
   if (row.data) {

@@ -10,7 +10,7 @@ namespace zentrel::inspect {
 
 // One row of a table that differs between the two indexes.
 struct RowDifference {
-  enum Kind { Removed, Changed, Added } kind = Changed;
+  enum class Kind { Removed, Changed, Added } kind = Kind::Changed;
   std::uint32_t oldRow = RowMatch::None;
   std::uint32_t newRow = RowMatch::None;
   unsigned changes = 0;                  // RowChange bits, for a changed row
@@ -26,19 +26,19 @@ void ForEachRowDifference(const RowMatch& match, ChangesOf changesOf, const std:
   std::size_t nextData = 0;
   for (std::uint32_t row = 0; row < match.newOfOld.size(); ++row) {
     if (!match.Matched(row)) {
-      if (!visit(RowDifference{.kind = RowDifference::Removed, .oldRow = row})) return;
+      if (!visit(RowDifference{.kind = RowDifference::Kind::Removed, .oldRow = row})) return;
       continue;
     }
     RowDifference difference{
         .oldRow = row, .newRow = match.newOfOld[row], .changes = changesOf(row, match.newOfOld[row])};
     if (differences && nextData < differences->size() && (*differences)[nextData].oldRow == row) {
       difference.data = &(*differences)[nextData++];
-      difference.changes |= DataChanged;
+      difference.changes |= RowChange::DataChanged;
     }
     if (difference.changes != 0 && !visit(difference)) return;
   }
   for (std::uint32_t row = 0; row < match.newMatched.size(); ++row) {
-    if (!match.newMatched[row] && !visit(RowDifference{.kind = RowDifference::Added, .newRow = row})) return;
+    if (!match.newMatched[row] && !visit(RowDifference{.kind = RowDifference::Kind::Added, .newRow = row})) return;
   }
 }
 

@@ -222,31 +222,31 @@ class DiffText {
   }
 
   std::string EntryLine(const RowDifference& row) const {
-    if (row.kind == RowDifference::Removed) {
+    if (row.kind == RowDifference::Kind::Removed) {
       return "entry " + std::to_string(row.oldRow) + " removed: " + ShownName(older_.names[row.oldRow]) + ", " +
              EntryPlace(older_, row.oldRow);
     }
-    if (row.kind == RowDifference::Added) {
+    if (row.kind == RowDifference::Kind::Added) {
       return "entry " + std::to_string(row.newRow) + " added: " + ShownName(newer_.names[row.newRow]) + ", " +
              EntryPlace(newer_, row.newRow);
     }
     const EntryRecord& before = older_.entries[row.oldRow];
     const EntryRecord& after = newer_.entries[row.newRow];
     std::vector<std::string> changes;
-    if (row.changes & Moved) {
+    if (row.changes & RowChange::Moved) {
       changes.push_back("moved: first block " + std::to_string(before.firstBlock) + std::string(Arrow) +
                         std::to_string(after.firstBlock));
     }
-    if (row.changes & Resized) changes.push_back("resized: " + EntrySizes(before, after));
-    if (row.changes & Renamed) {
+    if (row.changes & RowChange::Resized) changes.push_back("resized: " + EntrySizes(before, after));
+    if (row.changes & RowChange::Renamed) {
       changes.push_back("renamed: " + ShownName(older_.names[row.oldRow]) + std::string(Arrow) +
                         ShownName(newer_.names[row.newRow]));
     }
-    if (row.changes & TrimmedWords) {
+    if (row.changes & RowChange::TrimmedWords) {
       changes.push_back("trimmed words: " + Words(before.trimmedWords) + std::string(Arrow) +
                         Words(after.trimmedWords));
     }
-    if (row.changes & CarriedWords) changes.push_back("carried words: " + CarriedWordsText(row));
+    if (row.changes & RowChange::CarriedWords) changes.push_back("carried words: " + CarriedWordsText(row));
     if (row.data) changes.push_back("data: " + DataText(*row.data));
     std::string text = "entry " + std::to_string(row.oldRow) + std::string(Arrow) + std::to_string(row.newRow) + " " +
                        ShownName(older_.names[row.oldRow]) + ": ";
@@ -294,13 +294,13 @@ class DiffText {
   static std::string DataText(const DataDifference& data) {
     std::string text;
     switch (data.ending) {
-      case DataDifference::BytesDiffer:
+      case DataDifference::Ending::BytesDiffer:
         text = "differs from byte " + std::to_string(data.offset);
         break;
-      case DataDifference::OldEnds:
+      case DataDifference::Ending::OldEnds:
         text = "the old data ends at byte " + std::to_string(data.offset) + ", the new goes on";
         break;
-      case DataDifference::NewEnds:
+      case DataDifference::Ending::NewEnds:
         text = "the new data ends at byte " + std::to_string(data.offset) + ", the old goes on";
         break;
     }
@@ -310,8 +310,8 @@ class DiffText {
   }
 
   std::string ExtentLine(const RowDifference& row) const {
-    if (row.kind != RowDifference::Changed) {
-      const bool removed = row.kind == RowDifference::Removed;
+    if (row.kind != RowDifference::Kind::Changed) {
+      const bool removed = row.kind == RowDifference::Kind::Removed;
       const std::uint32_t at = removed ? row.oldRow : row.newRow;
       return "extent " + std::to_string(at) + (removed ? " removed: " : " added: ") +
              DescribeBlocks(ExtentBlocks((removed ? older_ : newer_).extents[at]));
@@ -319,13 +319,13 @@ class DiffText {
     const BlockExtent& before = older_.extents[row.oldRow];
     const BlockExtent& after = newer_.extents[row.newRow];
     std::string text = "extent " + std::to_string(row.oldRow) + std::string(Arrow) + std::to_string(row.newRow) + ": ";
-    if (row.changes & Moved) {
+    if (row.changes & RowChange::Moved) {
       text += "moved: first block " + std::to_string(before.firstBlock) + std::string(Arrow) +
               std::to_string(after.firstBlock);
     }
-    if (row.changes & Resized) {
-      text += std::string((row.changes & Moved) ? "; " : "") + "resized: " + std::to_string(before.blockCount) +
-              std::string(Arrow) + BlockCount(after.blockCount);
+    if (row.changes & RowChange::Resized) {
+      text += std::string((row.changes & RowChange::Moved) ? "; " : "") +
+              "resized: " + std::to_string(before.blockCount) + std::string(Arrow) + BlockCount(after.blockCount);
     }
     return text;
   }

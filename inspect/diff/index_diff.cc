@@ -99,25 +99,26 @@ std::optional<std::string> TablesUnread(const DiffSide& older, const DiffSide& n
 void RowCounts::CountChanges(unsigned changes) {
   if (changes == 0) return;
   ++changed;
-  moved += (changes & Moved) ? 1 : 0;
-  resized += (changes & Resized) ? 1 : 0;
-  renamed += (changes & Renamed) ? 1 : 0;
-  trimmedWords += (changes & TrimmedWords) ? 1 : 0;
-  carriedWords += (changes & CarriedWords) ? 1 : 0;
-  dataChanged += (changes & DataChanged) ? 1 : 0;
+  moved += (changes & RowChange::Moved) ? 1 : 0;
+  resized += (changes & RowChange::Resized) ? 1 : 0;
+  renamed += (changes & RowChange::Renamed) ? 1 : 0;
+  trimmedWords += (changes & RowChange::TrimmedWords) ? 1 : 0;
+  carriedWords += (changes & RowChange::CarriedWords) ? 1 : 0;
+  dataChanged += (changes & RowChange::DataChanged) ? 1 : 0;
 }
 
 unsigned EntryChanges(const CacheIndex& older, std::size_t oldRow, const CacheIndex& newer, std::size_t newRow) {
   const EntryRecord& before = older.entries[oldRow];
   const EntryRecord& after = newer.entries[newRow];
   unsigned changes = 0;
-  if (before.firstBlock != after.firstBlock) changes |= Moved;
-  if (before.byteLength != after.byteLength || Blocks(older, before) != Blocks(newer, after)) changes |= Resized;
-  if (older.names[oldRow] != newer.names[newRow]) changes |= Renamed;
-  if (before.trimmedWords != after.trimmedWords) changes |= TrimmedWords;
+  if (before.firstBlock != after.firstBlock) changes |= RowChange::Moved;
+  if (before.byteLength != after.byteLength || Blocks(older, before) != Blocks(newer, after))
+    changes |= RowChange::Resized;
+  if (older.names[oldRow] != newer.names[newRow]) changes |= RowChange::Renamed;
+  if (before.trimmedWords != after.trimmedWords) changes |= RowChange::TrimmedWords;
   if (before.preserved != after.preserved || older.leadWords[oldRow] != newer.leadWords[newRow] ||
       older.trailWords[oldRow] != newer.trailWords[newRow]) {
-    changes |= CarriedWords;
+    changes |= RowChange::CarriedWords;
   }
   return changes;
 }
@@ -126,8 +127,8 @@ unsigned ExtentChanges(const CacheIndex& older, std::size_t oldRow, const CacheI
   const BlockExtent& before = older.extents[oldRow];
   const BlockExtent& after = newer.extents[newRow];
   unsigned changes = 0;
-  if (before.firstBlock != after.firstBlock) changes |= Moved;
-  if (before.blockCount != after.blockCount) changes |= Resized;
+  if (before.firstBlock != after.firstBlock) changes |= RowChange::Moved;
+  if (before.blockCount != after.blockCount) changes |= RowChange::Resized;
   return changes;
 }
 

@@ -28,16 +28,16 @@ struct HeaderDifference {
   std::uint64_t newValue = 0;
 };
 
-// How a matched row differs, as bits.
-enum RowChange : unsigned {
-  Moved = 1u << 0,         // another first block
-  Resized = 1u << 1,       // another length in bytes or in blocks
-  Renamed = 1u << 2,       // other name units, the terminating NUL included
-  TrimmedWords = 1u << 3,  // the two words a save clears when it shortens the entry
-  CarriedWords = 1u << 4,  // the lead word, the trail word or the record's first 8 bytes
-  DataChanged = 1u << 5,   // other bytes of data (told by the data comparison alone)
+// How a matched row differs, as the bits of a set: RowChange::Moved | RowChange::Renamed.
+struct RowChange {
+  static constexpr unsigned Moved = 1u << 0;         // another first block
+  static constexpr unsigned Resized = 1u << 1;       // another length in bytes or in blocks
+  static constexpr unsigned Renamed = 1u << 2;       // other name units, the terminating NUL included
+  static constexpr unsigned TrimmedWords = 1u << 3;  // the two words a save clears when it shortens the entry
+  static constexpr unsigned CarriedWords = 1u << 4;  // the lead word, the trail word or the record's first 8 bytes
+  static constexpr unsigned DataChanged = 1u << 5;   // other bytes of data (told by the data comparison alone)
+  static constexpr unsigned All = (DataChanged << 1) - 1;
 };
-inline constexpr unsigned AllRowChanges = (DataChanged << 1) - 1;
 
 // The first two matched rows found standing the other way round in the newer index: `row` comes after
 // `earlier` in the older one and before it in the newer one.
