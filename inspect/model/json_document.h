@@ -5,67 +5,72 @@
 #include <string_view>
 
 #include "text/json_row.h"
+#include "text/json_writer.h"
 #include "text/text_output.h"
 
 namespace zentrel::inspect {
 
-// The members of one object, one a line, and arrays of rows, one row a line.
+// A document of zentrel-inspect's JSON: one object, its members one a line, and arrays of rows, one row a
+// line, each row passed on to standard output as it is written.
 class DocumentWriter {
  public:
-  explicit DocumentWriter(TextOutput& out) : out_(out) { out_ << "{"; }
-  ~DocumentWriter() { out_ << "\n}"; }
+  explicit DocumentWriter(TextOutput& out) : out_(out), json_(text_) {
+    json_.Open('{', MemberPerLine);
+    PassOn();
+  }
+  ~DocumentWriter() {
+    json_.Close();
+    PassOn();
+  }
+  DocumentWriter(const DocumentWriter&) = delete;
+  DocumentWriter& operator=(const DocumentWriter&) = delete;
 
   void Member(std::string_view key, const Json& value) {
-    StartMember(key);
-    out_ << Dump(value);
+    json_.Key(key).Value(value);
+    PassOn();
   }
 
   // A member whose value `writeValue(out)` writes itself.
   template <typename WriteValue>
   void Streamed(std::string_view key, WriteValue writeValue) {
-    StartMember(key);
+    json_.Key(key).ValueNext();
+    PassOn();
     writeValue(out_);
   }
 
-  // An array of `count` rows, each written by `writeRow(text, row)`.
+  // An array of `count` rows, each appended to its text by `writeRow(text, row)`.
   template <typename WriteRow>
   void Rows(std::string_view key, std::size_t count, WriteRow writeRow) {
-    StartMember(key);
-    if (count == 0) {
-      out_ << "[]";
-      return;
-    }
-    out_ << "[";
-    std::string text;
+    json_.Key(key).Open('[', RowPerLine);
     for (std::size_t row = 0; row < count; ++row) {
-      text = row == 0 ? "\n    " : ",\n    ";
-      writeRow(text, row);
-      out_ << text;
+      json_.ValueNext();
+      writeRow(text_, row);
+      PassOn();
     }
-    out_ << "\n  ]";
+    json_.Close();
   }
 
   // An array of rows that are not counted beforehand: `writeRows(addRow)` hands each row's text, written
   // as a compact object, to `addRow` as it finds it.
   template <typename WriteRows>
   void RowsAsFound(std::string_view key, WriteRows writeRows) {
-    StartMember(key);
-    bool any = false;
-    writeRows([this, &any](std::string_view row) {
-      out_ << (any ? ",\n    " : "[\n    ") << row;
-      any = true;
+    json_.Key(key).Open('[', RowPerLine);
+    writeRows([this](std::string_view row) {
+      json_.Raw(row);
+      PassOn();
     });
-    out_ << (any ? "\n  ]" : "[]");
+    json_.Close();
   }
 
  private:
-  void StartMember(std::string_view key) {
-    out_ << (first_ ? "\n  " : ",\n  ") << Dump(Json(key)) << ": ";
-    first_ = false;
+  void PassOn() {
+    out_ << text_;
+    text_.clear();
   }
 
   TextOutput& out_;
-  bool first_ = true;
+  std::string text_;
+  JsonWriter json_;
 };
 
 }  // namespace zentrel::inspect

@@ -4,6 +4,7 @@
 
 #include "inspect/model/block_ranges.h"
 #include "text/json_row.h"
+#include "text/json_writer.h"
 #include "text/name_text.h"
 #include "text/number_text.h"
 
@@ -82,48 +83,54 @@ void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& 
 }
 
 void WriteSavePlanJson(TextOutput& out, const SavePlan& plan, const CacheIndex& index) {
-  Json summary = {{"refused", plan.refused}};
-  summary["refusal"] = plan.refused ? Json(plan.refusal) : Json(nullptr);
-  summary["estimateBytes"] = plan.estimateBytes;
-  summary["indexAreaBytesBefore"] = plan.areaBytesBefore;
-  summary["indexAreaBytesAfter"] = plan.areaBytesAfter;
-  summary["areaGrows"] = plan.areaGrows;
-  summary["usagePercentBefore"] = plan.usagePercentBefore;
-  summary["usagePercentNow"] = plan.usagePercentNow ? Json(*plan.usagePercentNow) : Json(nullptr);
+  std::string text;
+  JsonWriter json(text);
+  json.Open('{');
+  json.Key("refused").Bool(plan.refused);
+  json.Key("refusal");
+  if (plan.refused) {
+    json.Text(plan.refusal);
+  } else {
+    json.Null();
+  }
+  json.Key("estimateBytes").Number(plan.estimateBytes);
+  json.Key("indexAreaBytesBefore").Number(plan.areaBytesBefore);
+  json.Key("indexAreaBytesAfter").Number(plan.areaBytesAfter);
+  json.Key("areaGrows").Bool(plan.areaGrows);
+  json.Key("usagePercentBefore").Number(plan.usagePercentBefore);
+  json.Key("usagePercentNow").OptionalNumber(plan.usagePercentNow);
   if (!plan.refused) {
-    summary["usagePercentAfter"] = plan.usagePercentAfter;
-    summary["entryCountBefore"] = index.entries.size();
-    summary["entryCountAfter"] = plan.entryCountAfter;
-    summary["extentCountBefore"] = index.extents.size();
-    summary["extentCountAfter"] = plan.extentCountAfter;
-    summary["saveCountAfter"] = plan.saveCountAfter;
-    summary["entriesRemoved"] = plan.counts.entriesRemoved;
-    summary["entriesShortened"] = plan.counts.entriesShortened;
-    summary["extentsRemoved"] = plan.counts.extentsRemoved;
-    summary["extentsShortened"] = plan.counts.extentsShortened;
+    json.Key("usagePercentAfter").Number(plan.usagePercentAfter);
+    json.Key("entryCountBefore").Number(index.entries.size());
+    json.Key("entryCountAfter").Number(plan.entryCountAfter);
+    json.Key("extentCountBefore").Number(index.extents.size());
+    json.Key("extentCountAfter").Number(plan.extentCountAfter);
+    json.Key("saveCountAfter").Number(plan.saveCountAfter);
+    json.Key("entriesRemoved").Number(plan.counts.entriesRemoved);
+    json.Key("entriesShortened").Number(plan.counts.entriesShortened);
+    json.Key("extentsRemoved").Number(plan.counts.extentsRemoved);
+    json.Key("extentsShortened").Number(plan.counts.extentsShortened);
   }
   // The changed rows can number millions: they are written one by one, a line each, after the figures.
-  std::string text = Dump(summary);
-  text.pop_back();
-  out << text;
-  const auto writeRows = [&out](std::string_view key, const auto& changes, const auto& rowMembers) {
-    out << ",\"" << key << "\":[";
-    std::string row;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-      row = i == 0 ? "\n    " : ",\n    ";
+  const auto writeRows = [&](std::string_view key, const auto& changes, const auto& rowMembers) {
+    json.Key(key).Open('[', RowPerLine);
+    for (const auto& change : changes) {
+      json.ValueNext();
       {
-        RowObject object(row);
-        object.Number("index", changes[i].row).Raw("change", changes[i].after ? "\"shortened\"" : "\"removed\"");
-        object.Value("before", rowMembers(changes[i].before));
-        if (changes[i].after) object.Value("after", rowMembers(*changes[i].after));
+        RowObject object(text);
+        object.Number("index", change.row).Raw("change", change.after ? "\"shortened\"" : "\"removed\"");
+        object.Value("before", rowMembers(change.before));
+        if (change.after) object.Value("after", rowMembers(*change.after));
       }
-      out << row;
+      out << text;
+      text.clear();
     }
-    out << (changes.empty() ? "]" : "\n  ]");
+    json.Close();
   };
   writeRows("entries", plan.entries, EntryJson);
   writeRows("extents", plan.extents, ExtentJson);
-  out << "}";
+  json.Close();
+  out << text;
 }
 
 }  // namespace zentrel::inspect
