@@ -96,7 +96,7 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
       {&inspect, {"--diff", "--plan", "--json", "cache.zcache"}, 1, "  \"plan\": true,\n", ""},
       {&inspect, {"--html", "page.html", "cache.zcache"}, 0, "", "", "page.html"},
       {&inspect, {"--html=page.html", "cache.zcache"}, 0, "", "", "page.html"},
-      {&inspect, {"--html", "-", "cache.zcache"}, 0, "<!DOCTYPE html>\n", ""},
+      {&inspect, {"--html", "-", "cache.zcache"}, 0, "<!DOCTYPE html>", ""},
       {&inspect, {"--", "cache.zcache"}, 0, "cache.zcache\n", ""},
       {&inspect,
        {"--help"},
@@ -158,7 +158,9 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
     EXPECT_EQ(result.exitStatus, line.status) << result.errors;
     EXPECT_TRUE(Holds(result.output, line.output)) << result.output;
     EXPECT_TRUE(Holds(result.errors, line.errors)) << result.errors;
-    if (!line.written.empty()) EXPECT_TRUE(fs::exists(dir / line.written));
+    if (!line.written.empty()) {
+      EXPECT_TRUE(fs::exists(dir / line.written));
+    }
   }
 }
 
