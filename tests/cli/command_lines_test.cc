@@ -164,5 +164,18 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
   }
 }
 
+// The help and the version are what a person asked for: when they cannot be written (a pipe whose reader
+// is gone, a full disk), nobody received them, and every program says so by its status.
+TEST(CommandLines, AnswersThatNobodyReceivesFail) {
+  for (const fs::path* program : {&testing::Tool(), &testing::Inspect(), &testing::Unpack()}) {
+    for (const char* question : {"--help", "--version"}) {
+      SCOPED_TRACE(program->filename().string() + " " + question);
+      const ProgramResult result =
+          RunProgram({.executable = *program, .arguments = {*program, question}, .outputReaderGone = true});
+      EXPECT_EQ(result.exitStatus, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zentrel
