@@ -217,7 +217,8 @@ TEST(CompanionFaults, HostileTablesTakeMemoryInProportionToTheFile) {
   }
 }
 
-// Deeper than the open files allow, the entry fails with the reason, and the run goes on.
+// Deeper than the open files allow, the entry fails with the reason, and the run goes on. The folders
+// made for the entry go again, the one that could no longer be opened too, as for any entry that fails.
 TEST(CompanionFaults, DeepNameBeyondTheOpenFileLimitFailsItsEntry) {
   std::u16string name;
   for (int i = 0; i < 200; ++i) name += u"d/";
@@ -230,6 +231,7 @@ TEST(CompanionFaults, DeepNameBeyondTheOpenFileLimitFailsItsEntry) {
       Contains(result.errors, ": failed: a folder on its path lies deeper than the limit of open files allows\n"))
       << result.errors;
   EXPECT_EQ(ReadBytes(dir / "out" / "flat"), DataOf(cache, 41, 10));
+  EXPECT_EQ(NamesIn(dir / "out"), (std::set<std::string>{"flat"}));
   RemoveDeepTree(dir / "out");
 }
 
