@@ -96,6 +96,12 @@ class Inspection {
       const PageContent content{shownPath, index, figures, *plan, *dataScope, check};
       const CacheFile cache{.identity = loaded.identity, .isPipe = loaded.isPipe};
       if (!PublishPage(request_, path, cache, env_, out_, content)) failed_ = true;
+      // The page shows the checks that could not be made among its findings; the run says so as well, since
+      // nothing showed the index sound.
+      if (check.findings.Has(FindingKind::FileLengthUnknown)) {
+        found_ = true;
+        PrintError(console_, shownPath + ": " + check.Message({.kind = FindingKind::FileLengthUnknown}));
+      }
       return;
     }
     std::optional<CheckedIndex> check;

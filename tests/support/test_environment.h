@@ -19,6 +19,7 @@ struct FileFaults {
   bool opens = true;             // false: opening it fails
   bool identityUnknown = false;  // the system cannot tell which file it is
   bool isPipe = false;
+  bool lengthUnknown = false;  // the system does not tell its length (a pipe, a device)
   bool setLengthFails = false;
   bool closeFails = false;
   bool flushCreationFails = false;
@@ -185,7 +186,10 @@ class TestFileSystem final : public FileSystem {
       stored_->events.push_back({FileEvent::Flush});
       return file_.Flush();
     }
-    std::optional<std::uint64_t> SizeHint() override { return file_.SizeHint(); }
+    std::optional<std::uint64_t> SizeHint() override {
+      if (stored_->faults.lengthUnknown) return std::nullopt;
+      return file_.SizeHint();
+    }
     std::optional<FileIdentity> Identity() const override {
       if (stored_->faults.identityUnknown) return std::nullopt;
       return stored_->identity;
