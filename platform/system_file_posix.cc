@@ -157,13 +157,20 @@ bool SystemFile::FlushCreation() {
   return synced;
 }
 
-std::vector<FileIdentity> StandardStreamIdentities() {
-  std::vector<FileIdentity> identities;
-  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+StandardStreamFiles StandardStreams() {
+  const auto identityOf = [](int fd) -> std::optional<FileIdentity> {
     struct stat status {};
-    if (::fstat(fd, &status) == 0) identities.push_back(IdentityOfStatus(status));
-  }
-  return identities;
+    if (::fstat(fd, &status) != 0) return std::nullopt;
+    return IdentityOfStatus(status);
+  };
+  return {identityOf(STDOUT_FILENO), identityOf(STDERR_FILENO)};
+}
+
+std::optional<FileIdentity> IdentityAt(const NativePath& path) {
+  // stat opens nothing: a FIFO nobody writes to yet is not waited for.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return std::nullopt;
+  return IdentityOfStatus(status);
 }
 
 bool RemoveFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }

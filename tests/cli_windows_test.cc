@@ -161,6 +161,52 @@ TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
   EXPECT_FALSE(fs::exists(dir / "caches" / "files"));
 }
 
+// Started with DETACHED_PROCESS and no standard handles at all, a program has no console and no stream:
+// the missing streams are opened on NUL, as POSIX opens closed ones on /dev/null, so that the status is
+// that of the work (zentrel-inspect and zentrel-unpack exited 1, --diff 2, where their work was done). A
+// run whose product is standard output, which would reach nobody, still fails.
+TEST(CliOnWindows, DetachedStartGivesTheStatusOfTheWork) {
+  TempDir dir;
+  CacheBuilder cache;
+  cache.blockSize = 512;
+  cache.indexAreaBytes = 4096;
+  cache.withEntryData = true;
+  testing::BuilderEntry entry;
+  entry.name = testing::StoredName(u"readme.txt");
+  entry.firstBlock = 8;
+  entry.byteLength = 1000;
+  cache.entries = {entry};
+  const fs::path file = dir / "files.zcache";
+  WriteBytes(file, cache.Bytes());
+
+  const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
+  const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
+  struct Case {
+    std::vector<fs::path> arguments;
+    int exitStatus;
+  };
+  for (const Case& c : {
+           Case{{Tool(), file, dir / "files.hdr"}, 0},
+           Case{{inspect, "--check", file}, 0},
+           Case{{inspect, "--diff", file, file}, 0},
+           Case{{inspect, "--html", dir / "files.html", file}, 0},
+           Case{{unpack, "-d", dir / "files", file}, 0},
+           Case{{unpack, "-p", file}, 1},
+           Case{{inspect, "--html", "-", file}, 1},
+           Case{{inspect, "--json", file}, 1},
+       }) {
+    std::string shown;
+    for (const fs::path& argument : c.arguments) shown += argument.filename().string() + " ";
+    SCOPED_TRACE(shown);
+    const ProgramResult result =
+        testing::RunProgram({.executable = c.arguments.front(), .arguments = c.arguments, .detached = true});
+    EXPECT_EQ(result.exitStatus, c.exitStatus);  // -1: still running after half a minute
+  }
+  EXPECT_EQ(ReadBytes(dir / "files.hdr").size(), 512u);
+  EXPECT_TRUE(fs::exists(dir / "files.html"));
+  EXPECT_EQ(fs::file_size(dir / "files" / "readme.txt"), 1000u);
+}
+
 // A device named as the cache would wait for input that may never come (COM1, and aux.txt, which Windows
 // takes for AUX), or give nothing (NUL): only a disk file or a pipe is read. Under Wine COM1 is the host's
 // first serial port, where it has one.
