@@ -38,7 +38,8 @@ class OpenFile : public File {
   virtual bool Close() = 0;
 };
 
-// The files that standard output and standard error write to, each where the system can tell which it is.
+// The files that standard output and standard error write to, each where it keeps what is written to it
+// (a regular file, a disk) and the system can tell which it is.
 struct StandardStreamFiles {
   std::optional<FileIdentity> output;
   std::optional<FileIdentity> error;

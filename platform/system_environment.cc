@@ -12,15 +12,6 @@
 
 namespace zentrel {
 
-std::vector<FileIdentity> StandardStreamIdentities() {
-  const StandardStreamFiles streams = StandardStreams();
-  std::vector<FileIdentity> identities;
-  for (const std::optional<FileIdentity>& identity : {streams.output, streams.error}) {
-    if (identity) identities.push_back(*identity);
-  }
-  return identities;
-}
-
 namespace {
 
 class SystemFileSystem final : public FileSystem {

@@ -157,10 +157,21 @@ bool SystemFile::FlushCreation() {
   return synced;
 }
 
+std::vector<FileIdentity> StandardStreamIdentities() {
+  std::vector<FileIdentity> identities;
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) identities.push_back(IdentityOfStatus(status));
+  }
+  return identities;
+}
+
 StandardStreamFiles StandardStreams() {
+  // Only a stream into something that keeps what is written to it can spoil a file: a regular file or a
+  // disk. A terminal, /dev/null or a pipe keeps nothing.
   const auto identityOf = [](int fd) -> std::optional<FileIdentity> {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) return std::nullopt;
+    if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode))) return std::nullopt;
     return IdentityOfStatus(status);
   };
   return {identityOf(STDOUT_FILENO), identityOf(STDERR_FILENO)};

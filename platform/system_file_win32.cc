@@ -152,6 +152,17 @@ std::optional<FileIdentity> SystemFile::Identity() const { return IdentityOfHand
 
 bool SystemFile::IsRegular() const { return ::GetFileType(handle_) == FILE_TYPE_DISK; }
 
+std::vector<FileIdentity> StandardStreamIdentities() {
+  std::vector<FileIdentity> identities;
+  for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE handle = ::GetStdHandle(stream);
+    if (!Opened(handle)) continue;
+    if (const std::optional<FileIdentity> identity = IdentityOfHandle(handle)) identities.push_back(*identity);
+  }
+  return identities;
+}
+
+// Only a disk file has an identity (IdentityOfHandle), and only a disk file keeps what is written to it.
 StandardStreamFiles StandardStreams() {
   const auto identityOf = [](DWORD stream) -> std::optional<FileIdentity> {
     HANDLE handle = ::GetStdHandle(stream);
