@@ -118,14 +118,8 @@ TEST(CliOnWindows, ArgumentsAreSplitButNotExpanded) {
   EXPECT_EQ(ReadBytes(dir / "out put.hdr"), testing::SavedSampleCache().Bytes());
 }
 
-// Started unseen (CREATE_NO_WINDOW, how a service, a scheduled task or .NET's Process.Start with
-// CreateNoWindow starts a console tool), a program has a console of its own that shows no window. Nobody
-// could press a key there, so no program waits for one, and zentrel-unpack takes the start for a command
-// line, not for a drop: it extracts into the current directory, not beside the cache.
-TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
-  TempDir dir;
-  fs::create_directory(dir / "caches");
-  fs::create_directory(dir / "work");
+// A cache of one entry, readme.txt, with its 1,000 bytes of data.
+CacheBuilder OneFileCache() {
   CacheBuilder cache;
   cache.blockSize = 512;
   cache.indexAreaBytes = 4096;
@@ -135,7 +129,18 @@ TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
   entry.firstBlock = 8;
   entry.byteLength = 1000;
   cache.entries = {entry};
-  WriteBytes(dir / "caches" / "files.zcache", cache.Bytes());
+  return cache;
+}
+
+// Started unseen (CREATE_NO_WINDOW, how a service, a scheduled task or .NET's Process.Start with
+// CreateNoWindow starts a console tool), a program has a console of its own that shows no window. Nobody
+// could press a key there, so no program waits for one, and zentrel-unpack takes the start for a command
+// line, not for a drop: it extracts into the current directory, not beside the cache.
+TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
+  TempDir dir;
+  fs::create_directory(dir / "caches");
+  fs::create_directory(dir / "work");
+  WriteBytes(dir / "caches" / "files.zcache", OneFileCache().Bytes());
 
   const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
   const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
@@ -167,17 +172,8 @@ TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
 // run whose product is standard output, which would reach nobody, still fails.
 TEST(CliOnWindows, DetachedStartGivesTheStatusOfTheWork) {
   TempDir dir;
-  CacheBuilder cache;
-  cache.blockSize = 512;
-  cache.indexAreaBytes = 4096;
-  cache.withEntryData = true;
-  testing::BuilderEntry entry;
-  entry.name = testing::StoredName(u"readme.txt");
-  entry.firstBlock = 8;
-  entry.byteLength = 1000;
-  cache.entries = {entry};
   const fs::path file = dir / "files.zcache";
-  WriteBytes(file, cache.Bytes());
+  WriteBytes(file, OneFileCache().Bytes());
 
   const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
   const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);

@@ -101,6 +101,14 @@ TEST(CompanionFaults, OutputWhoseReaderIsGoneEndsWithStatusOne) {
   EXPECT_EQ(NamesIn(dir / "out").size(), entries.size());
 }
 
+// A run of one of the programs, and how it is to end: its status and all it says on standard error.
+struct ProgramCase {
+  const fs::path& program;
+  std::vector<fs::path> arguments;
+  int status;
+  std::string errors;
+};
+
 // Standard output that goes into the cache, at its end (`>> cache`) or over its start (`1<> cache`): all
 // three programs refuse before they write anything, with their message on standard error, and the cache
 // keeps every byte.
@@ -111,13 +119,7 @@ TEST(CompanionFaults, StandardOutputIntoTheCacheWritesNothingIntoIt) {
   const std::string into = ": " + testing::Shown(cache) +
                            ": standard output goes into this file, which is never "
                            "written: send the output elsewhere\n";
-  struct Case {
-    const fs::path& program;
-    std::vector<fs::path> arguments;
-    int status;
-    std::string errors;
-  };
-  const Case cases[] = {
+  const ProgramCase cases[] = {
       {testing::Tool(),
        {cache, dir / "out.hdr"},
        1,
@@ -131,7 +133,7 @@ TEST(CompanionFaults, StandardOutputIntoTheCacheWritesNothingIntoIt) {
       {testing::Unpack(), {"-d", dir / "out", cache}, 1, "zentrel-unpack" + into},
   };
   for (const bool atStart : {false, true}) {
-    for (const Case& c : cases) {
+    for (const ProgramCase& c : cases) {
       std::vector<fs::path> arguments = c.arguments;
       arguments.insert(arguments.begin(), c.program);
       SCOPED_TRACE(c.program.filename().string() + " " + c.arguments.front().string() + (atStart ? " 1<>" : " >>"));
@@ -327,20 +329,14 @@ TEST(CompanionFaults, ClosedStandardOutputFailsTheRunsWhoseProductItIs) {
     return std::string(program) + ": standard output was closed when the program started, so " + product +
            " would reach nobody: send it to a file or a pipe (> FILE, | PROGRAM)\n";
   };
-  struct Case {
-    const fs::path& program;
-    std::vector<fs::path> arguments;
-    int status;
-    std::string errors;
-  };
-  const Case cases[] = {
+  const ProgramCase cases[] = {
       {testing::Unpack(), {"-p", cache}, 1, lost("zentrel-unpack", "the entries' data")},
       {testing::Inspect(), {"--html", "-", cache}, 1, lost("zentrel-inspect", "the page")},
       {testing::Inspect(), {"--csv", cache}, 1, lost("zentrel-inspect", "the CSV")},
       {testing::Inspect(), {cache}, 0, ""},
       {testing::Unpack(), {"-t", cache}, 0, ""},
   };
-  for (const Case& c : cases) {
+  for (const ProgramCase& c : cases) {
     SCOPED_TRACE(c.program.filename().string() + " " + c.arguments.front().string());
     const ProgramResult result = RunAfter("exec >&-", c.program, c.arguments);
     EXPECT_EQ(result.exitStatus, c.status);
