@@ -23,16 +23,20 @@ bool IsMissing(DWORD which) {
   return ::GetFileType(handle) == FILE_TYPE_UNKNOWN && ::GetLastError() == ERROR_INVALID_HANDLE;
 }
 
-// NUL as the standard stream `which`, for the system's callers (GetStdHandle) and as a runtime stream of its
-// own in text mode; null when NUL does not open.
-std::FILE* OpenNullDeviceAs(DWORD which) {
-  const bool input = which == STD_INPUT_HANDLE;
-  HANDLE handle = ::CreateFileW(L"NUL", input ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// NUL as the standard stream `which`, for the system's callers (GetStdHandle); null when NUL does not open.
+HANDLE OpenNullDeviceAs(DWORD which) {
+  HANDLE handle =
+      ::CreateFileW(L"NUL", which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   ::SetStdHandle(which, handle);
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), input ? _O_RDONLY : _O_WRONLY);
-  return descriptor < 0 ? nullptr : _fdopen(descriptor, input ? "r" : "w");
+  return handle;
+}
+
+// A runtime stream in text mode that writes to `handle`; null without one.
+std::FILE* StreamWritingTo(HANDLE handle) {
+  const int descriptor = handle ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY) : -1;
+  return descriptor < 0 ? nullptr : _fdopen(descriptor, "w");
 }
 
 }  // namespace
@@ -41,15 +45,15 @@ std::FILE* OpenNullDeviceAs(DWORD which) {
 // for it fails, and a program that reports through it would end with a failure where it did its work. It
 // is opened on NUL instead, as POSIX opens a closed stream on /dev/null. The runtime's own stream of a
 // missing handle holds no descriptor and cannot be reopened (freopen refuses it): the console writes
-// through the stream on NUL in its place.
+// through a stream on NUL in its place. Nothing reads standard input through the runtime.
 void PrepareProcess() {
   if (IsMissing(STD_INPUT_HANDLE)) OpenNullDeviceAs(STD_INPUT_HANDLE);
   if (IsMissing(STD_OUTPUT_HANDLE)) {
     outputClosedAtStart = true;
-    outputInPlace = OpenNullDeviceAs(STD_OUTPUT_HANDLE);
+    outputInPlace = StreamWritingTo(OpenNullDeviceAs(STD_OUTPUT_HANDLE));
   }
   if (IsMissing(STD_ERROR_HANDLE)) {
-    errorsInPlace = OpenNullDeviceAs(STD_ERROR_HANDLE);
+    errorsInPlace = StreamWritingTo(OpenNullDeviceAs(STD_ERROR_HANDLE));
     if (errorsInPlace) std::setvbuf(errorsInPlace, nullptr, _IONBF, 0);  // as stderr, which keeps nothing
   }
 }
