@@ -122,20 +122,26 @@ TEST(StandardStreams, OutputIntoAFileTheRunReadsWritesNothing) {
   }
 
   // Standard output that goes elsewhere, or whose file the system cannot tell, is no reason to refuse.
-  for (const auto& [what, arrange] : std::vector<std::pair<const char*, std::function<void(ProgramRun&)>>>{
-           {"another file",
-            [](ProgramRun& r) {
-              r.files.streams.output = FileIdentity{9, 9};
-            }},
-           {"a file the system cannot tell", [](ProgramRun& r) { r.files.Faults(Cache).identityUnknown = true; }},
-       }) {
-    SCOPED_TRACE(what);
+  struct Harmless {
+    const char* what;
+    std::function<void(ProgramRun&)> arrange;
+  };
+  const std::vector<Harmless> harmless = {
+      {"another file",
+       [](ProgramRun& r) {
+         r.files.streams.output = FileIdentity{9, 9};
+       }},
+      {"a file the system cannot tell",
+       [](ProgramRun& r) {
+         r.files.streams.output = r.files.IdentityOf(Cache);
+         r.files.Faults(Cache).identityUnknown = true;
+       }},
+  };
+  for (const Harmless& h : harmless) {
+    SCOPED_TRACE(h.what);
     for (const Program* program : {&Hdr, &Inspect, &Unpack}) {
       ProgramRun run;
-      RunProgram(run, *program, {Cache}, [&](ProgramRun& r) {
-        r.files.streams.output = r.files.IdentityOf(Cache);
-        arrange(r);
-      });
+      RunProgram(run, *program, {Cache}, h.arrange);
       EXPECT_NE(run.console.output, "") << program->name;
     }
   }
