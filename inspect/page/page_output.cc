@@ -151,6 +151,7 @@ NativePath PageBesideTheCache(const NativePath& cache, unsigned attempt) {
 int RunPage(const PageRequest& request, Environment env) {
   TextOutput out(env.console);
   bool written = false;
+  bool unchecked = false;  // the checks against the file's end could not be made
   const std::string shownPath = PathText(request.cache);
   const LoadedIndex loaded = LoadIndex(env.files, env.pages, request.cache);
   if (loaded.index) {
@@ -163,12 +164,18 @@ int RunPage(const PageRequest& request, Environment env) {
     const PageContent content{shownPath, index, figures, plan, dataScope, check};
     const CacheFile cache{.identity = loaded.identity, .isPipe = loaded.isPipe};
     written = PagePublisher(request, cache, env, out, content).Publish();
+    // The page shows the checks that could not be made among its findings; the run says so as well, since
+    // nothing showed the index sound.
+    if (check.findings.Has(FindingKind::FileLengthUnknown)) {
+      unchecked = true;
+      PrintError(env.console, ProgramName, shownPath + ": " + check.Message({.kind = FindingKind::FileLengthUnknown}));
+    }
   } else {
     PrintError(env.console, ProgramName, shownPath + ": " + loaded.problem);
   }
   out.Flush();
   if (!FlushOutputOrSay(env.console, ProgramName)) return 1;
-  return written ? 0 : 1;
+  return written && !unchecked ? 0 : 1;
 }
 
 }  // namespace zentrel::inspect

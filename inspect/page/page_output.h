@@ -30,7 +30,8 @@ struct PageRequest {
 //   summary and the page's path on standard output, and the page opened with the default browser.
 //
 // Says on standard error what went wrong. Returns the exit status: 0 when the page was written whole
-// (and, for a dropped cache, opened), 1 otherwise.
+// (and, for a dropped cache, opened) and shows the index checked, 1 otherwise: also when the file's length
+// could not be told, so that the checks against its end were not made.
 int RunPage(const PageRequest& request, Environment env);
 
 // The name of the page of a cache dropped onto the program: NAME.html beside the cache NAME.zcache, and
