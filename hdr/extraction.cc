@@ -18,7 +18,8 @@ constexpr int ExitFailed = 1;
 // One run, with the environment it reaches the system through.
 class Extraction {
  public:
-  explicit Extraction(Environment env) : files_(env.files), console_(env.console), pages_(env.pages) {}
+  explicit Extraction(Environment env)
+      : files_(env.files), console_(env.console), desktop_(env.desktop), pages_(env.pages) {}
 
   int Run(const std::vector<NativePath>& arguments) {
     if (arguments.size() < 2) {
@@ -99,7 +100,7 @@ class Extraction {
       case ExistingOutput::EarlierExtraction:
         return true;
       case ExistingOutput::OtherFile:
-        return !console_.IsThisProcessesOwn();
+        return !desktop_.WindowIsThisProcessesOwn();
       case ExistingOutput::Cache:
       case ExistingOutput::Unknown:
         return false;
@@ -118,6 +119,7 @@ class Extraction {
 
   FileSystem& files_;
   Console& console_;
+  Desktop& desktop_;
   PageMemory& pages_;
 };
 

@@ -12,7 +12,7 @@ int Run(const std::vector<zentrel::NativePath>& arguments) {
   const std::optional<int> answered = zentrel::hdr::AnswerHelpOrVersion(arguments, system);
   const int status = answered ? *answered : zentrel::hdr::RunExtraction(arguments, system);
   // Started from Explorer, the window would otherwise close before its last message could be read.
-  system.console.HoldWindowIfOwnedByThisProcess();
+  system.desktop.HoldWindowIfOwnedByThisProcess();
   return status;
 }
 

@@ -82,7 +82,8 @@ int Dispatch(const InspectRequest& request, Environment env) {
 }  // namespace
 
 int RunInspection(const std::vector<NativePath>& arguments, Environment env) {
-  if (const std::optional<PageRequest> dropped = DroppedCacheRequest(arguments, env.console.IsThisProcessesOwn())) {
+  if (const std::optional<PageRequest> dropped =
+          DroppedCacheRequest(arguments, env.desktop.WindowIsThisProcessesOwn())) {
     return Dispatch(*dropped, env);
   }
   std::string problem;

@@ -50,7 +50,7 @@ struct LoadedCache {
 class Unpacking {
  public:
   Unpacking(const Request& request, Environment env)
-      : request_(request), files_(env.files), console_(env.console), pages_(env.pages) {}
+      : request_(request), files_(env.files), console_(env.console), desktop_(env.desktop), pages_(env.pages) {}
 
   int Run() {
     RunRecord record = Begin();
@@ -69,7 +69,7 @@ class Unpacking {
     record.cache = PathText(request_.cache);
     // A cache dropped on the program (which then has a console window of its own) is extracted beside
     // itself: the current directory of such a start is nothing the user chose.
-    const NativePath base = console_.IsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
+    const NativePath base = desktop_.WindowIsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
     const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, base);
     if (request_.mode == Mode::Extract || request_.mode == Mode::List) record.directory = PathText(directory);
     record.directoryPath = directory;
@@ -300,6 +300,7 @@ class Unpacking {
   const Request& request_;
   FileSystem& files_;
   Console& console_;
+  Desktop& desktop_;
   PageMemory& pages_;
   // Every path of the run, as the system compares names; the writer claims another one where the file
   // system takes two names as one that these told apart.

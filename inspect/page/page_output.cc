@@ -29,6 +29,7 @@ class PagePublisher {
         cache_(cache),
         files_(env.files),
         console_(env.console),
+        desktop_(env.desktop),
         pages_(env.pages),
         out_(out),
         content_(content) {}
@@ -85,7 +86,7 @@ class PagePublisher {
       WriteSummaryLine(out_, "page", PathText(path));
       out_.Flush();
       std::string problem;
-      if (console_.OpenWithDefaultProgram(path, problem)) return true;
+      if (desktop_.OpenWithDefaultProgram(path, problem)) return true;
       return Failed(path, "the page could not be opened in a browser: " + problem);
     }
     return Failed(PageBesideTheCache(request_.cache, 1),
@@ -134,6 +135,7 @@ class PagePublisher {
   const CacheFile& cache_;
   FileSystem& files_;
   Console& console_;
+  Desktop& desktop_;
   PageMemory& pages_;
   TextOutput& out_;
   const PageContent& content_;

@@ -58,7 +58,11 @@ class SystemConsole final : public Console {
   bool ErrorIsTerminal() const override { return StandardErrorIsTerminal(); }
   bool OutputIsTerminal() const override { return StandardOutputIsTerminal(); }
   bool OutputClosedAtStart() const override { return StandardOutputWasClosedAtStart(); }
-  bool IsThisProcessesOwn() const override { return ConsoleIsThisProcessesOwn(); }
+};
+
+class SystemDesktop final : public Desktop {
+ public:
+  bool WindowIsThisProcessesOwn() const override { return ConsoleIsThisProcessesOwn(); }
   void HoldWindowIfOwnedByThisProcess() override { HoldConsoleWindowIfOwnedByThisProcess(); }
   bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
     return zentrel::OpenWithDefaultProgram(path, problem);
@@ -70,7 +74,8 @@ class SystemConsole final : public Console {
 Environment SystemEnvironment() {
   static SystemFileSystem files;
   static SystemConsole console;
-  return {files, console, SystemPageMemory()};
+  static SystemDesktop desktop;
+  return {files, console, desktop, SystemPageMemory()};
 }
 
 }  // namespace zentrel

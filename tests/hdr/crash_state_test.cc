@@ -24,6 +24,7 @@ namespace {
 using testing::CacheBuilder;
 using testing::FileEvent;
 using testing::TestConsole;
+using testing::TestDesktop;
 using testing::TestFileSystem;
 
 const NativePath Cache = "cache.zcache";
@@ -141,7 +142,8 @@ std::vector<std::uint8_t> ExtractionOf(const CacheBuilder& builder) {
   TestFileSystem files;
   files.Add(Cache, builder.Bytes());
   TestConsole console;
-  EXPECT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {files, console, SystemPageMemory()}), 0);
+  TestDesktop desktop;
+  EXPECT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {files, console, desktop, SystemPageMemory()}), 0);
   return files.Bytes(Output);
 }
 
@@ -170,7 +172,8 @@ TEST(CrashStates, EveryStateIsTheEarlierFileAFlaggedFileOrTheNewIndex) {
       files.Add(Output, *earlier);
     }
     TestConsole console;
-    ASSERT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {files, console, SystemPageMemory()}), 0);
+    TestDesktop desktop;
+    ASSERT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {files, console, desktop, SystemPageMemory()}), 0);
     ASSERT_EQ(console.output, "done\n");
     ASSERT_EQ(files.Bytes(Output), index);
 

@@ -18,6 +18,7 @@ namespace {
 using testing::FlagsOnDisk;
 using testing::SampleCache;
 using testing::TestConsole;
+using testing::TestDesktop;
 using testing::TestFileSystem;
 
 const NativePath Cache = "cache.zcache";
@@ -227,10 +228,11 @@ TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
     c.arrange(files);
     const std::vector<std::uint8_t> before = files.Exists(Output) ? files.Bytes(Output) : std::vector<std::uint8_t>{};
     TestConsole console;
-    console.ownedByThisProcess = c.dropped;
+    TestDesktop desktop;
+    desktop.ownedByThisProcess = c.dropped;
     std::vector<NativePath> arguments = {"/tools/zentrel-hdr"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    EXPECT_EQ(RunExtraction(arguments, {files, console, SystemPageMemory()}), c.status);
+    EXPECT_EQ(RunExtraction(arguments, {files, console, desktop, SystemPageMemory()}), c.status);
     EXPECT_EQ(console.output, c.output);
     EXPECT_EQ(files.Bytes(Cache), SampleCache().Bytes()) << "the cache is never written";
     switch (c.file) {
@@ -261,7 +263,8 @@ TEST(Extraction, DefaultOutputNeedsTheToolsDirectory) {
     files.Add(Cache, SampleCache().Bytes());
     if (!executableKnown) files.runningExecutable.reset();
     TestConsole console;
-    const int status = RunExtraction({"zentrel-hdr", Cache}, {files, console, SystemPageMemory()});
+    TestDesktop desktop;
+    const int status = RunExtraction({"zentrel-hdr", Cache}, {files, console, desktop, SystemPageMemory()});
     if (executableKnown) {
       EXPECT_EQ(console.output, "done\n");
       EXPECT_EQ(status, 0);
@@ -280,17 +283,19 @@ TEST(Extraction, HelpIsAnsweredOnlyWhereNoFileHasItsName) {
   for (const bool fileNamedSo : {false, true}) {
     TestFileSystem files;
     TestConsole console;
+    TestDesktop desktop;
     if (fileNamedSo) files.Add("--help", SampleCache().Bytes());
     const std::optional<int> answered =
-        AnswerHelpOrVersion({"zentrel-hdr", "--help"}, {files, console, SystemPageMemory()});
+        AnswerHelpOrVersion({"zentrel-hdr", "--help"}, {files, console, desktop, SystemPageMemory()});
     EXPECT_EQ(answered.has_value(), !fileNamedSo);
     EXPECT_EQ(console.output.starts_with("zentrel-hdr writes the index"), !fileNamedSo) << console.output;
   }
   TestFileSystem files;
   TestConsole console;
-  EXPECT_EQ(AnswerHelpOrVersion({"zentrel-hdr", "--version"}, {files, console, SystemPageMemory()}), 0);
+  TestDesktop desktop;
+  EXPECT_EQ(AnswerHelpOrVersion({"zentrel-hdr", "--version"}, {files, console, desktop, SystemPageMemory()}), 0);
   EXPECT_TRUE(console.output.starts_with("zentrel-hdr ")) << console.output;
-  EXPECT_EQ(AnswerHelpOrVersion({"zentrel-hdr", Cache}, {files, console, SystemPageMemory()}), std::nullopt);
+  EXPECT_EQ(AnswerHelpOrVersion({"zentrel-hdr", Cache}, {files, console, desktop, SystemPageMemory()}), std::nullopt);
 }
 
 }  // namespace

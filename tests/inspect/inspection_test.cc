@@ -17,6 +17,7 @@ namespace zentrel::inspect {
 namespace {
 
 using testing::TestConsole;
+using testing::TestDesktop;
 using testing::TestFileSystem;
 
 const NativePath Cache = "cache.zcache";
@@ -88,11 +89,12 @@ TEST(Inspection, EveryFailurePathHasItsMessageAndStatus) {
     SCOPED_TRACE(c.what);
     TestFileSystem files;
     TestConsole console;
+    TestDesktop desktop;
     files.Add(Cache, sound);
     c.arrange(files, console);
     std::vector<NativePath> arguments = {"zentrel-inspect"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    EXPECT_EQ(RunInspection(arguments, {files, console, SystemPageMemory()}), c.status);
+    EXPECT_EQ(RunInspection(arguments, {files, console, desktop, SystemPageMemory()}), c.status);
     if (c.status == 2) {
       EXPECT_TRUE(console.errors.starts_with("zentrel-inspect: ")) << console.errors;
       EXPECT_NE(console.errors.find("Try 'zentrel-inspect --help' for more.\n"), std::string::npos);
@@ -164,12 +166,13 @@ TEST(Inspection, ChecksThatNeedTheFileLengthFailClosedWithoutIt) {
     SCOPED_TRACE(c.what);
     TestFileSystem files;
     TestConsole console;
+    TestDesktop desktop;
     files.Add(Cache, c.cache.Bytes());
     files.Faults(Cache).lengthUnknown = c.lengthUnknown;
     files.readsInWholeSectors = false;  // the page's file
     std::vector<NativePath> arguments = {"zentrel-inspect"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    EXPECT_EQ(RunInspection(arguments, {files, console, SystemPageMemory()}), c.status);
+    EXPECT_EQ(RunInspection(arguments, {files, console, desktop, SystemPageMemory()}), c.status);
     EXPECT_EQ(console.errors, c.errors);
     const std::string shown =
         files.Exists(Page) ? std::string(files.Bytes(Page).begin(), files.Bytes(Page).end()) : console.output;
@@ -189,10 +192,11 @@ TEST(Inspection, OnlyCsvAsksTheConsoleToKeepLineFeedsAsGiven) {
     SCOPED_TRACE(option);
     TestFileSystem files;
     TestConsole console;
+    TestDesktop desktop;
     testing::CacheBuilder builder;
     builder.entries.resize(1);
     files.Add(Cache, builder.Bytes());
-    EXPECT_EQ(RunInspection({"zentrel-inspect", option, Cache}, {files, console, SystemPageMemory()}), 0);
+    EXPECT_EQ(RunInspection({"zentrel-inspect", option, Cache}, {files, console, desktop, SystemPageMemory()}), 0);
     EXPECT_EQ(console.lineFeedsAsGiven, std::string_view(option) == "--csv");
     EXPECT_FALSE(console.output.empty());
   }

@@ -23,6 +23,7 @@ namespace {
 using testing::CacheBuilder;
 using testing::Entry;
 using testing::TestConsole;
+using testing::TestDesktop;
 using testing::TestFileSystem;
 
 const NativePath Cache = "cache.zcache";
@@ -343,12 +344,13 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
     TestFileSystem files;
     files.readsInWholeSectors = false;
     TestConsole console;
+    TestDesktop desktop;
     files.Add(Cache, bytes);
     c.arrange(files);
     std::vector<NativePath> arguments = {"zentrel-unpack", "-d", Out};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.push_back(Cache);
-    EXPECT_EQ(RunUnpack(arguments, {files, console, SystemPageMemory()}), c.status);
+    EXPECT_EQ(RunUnpack(arguments, {files, console, desktop, SystemPageMemory()}), c.status);
     EXPECT_EQ(console.errors, c.errors);
 
     // Everything inside the output folder is what the case expects, byte for byte, and nothing else: no
@@ -398,30 +400,34 @@ TEST(Unpacking, ReportsThroughTheConsoleItIsGiven) {
     TestFileSystem files;
     files.readsInWholeSectors = false;
     TestConsole console;
+    TestDesktop desktop;
     files.Add(Cache, bytes);
-    EXPECT_EQ(RunUnpack({"zentrel-unpack", "-l", Cache}, {files, console, SystemPageMemory()}), 0);
+    EXPECT_EQ(RunUnpack({"zentrel-unpack", "-l", Cache}, {files, console, desktop, SystemPageMemory()}), 0);
     EXPECT_NE(console.output.find("readme.txt"), std::string::npos) << console.output;
     console.outputLost = true;
     console.errors.clear();
-    EXPECT_EQ(RunUnpack({"zentrel-unpack", "-l", Cache}, {files, console, SystemPageMemory()}), 1);
+    EXPECT_EQ(RunUnpack({"zentrel-unpack", "-l", Cache}, {files, console, desktop, SystemPageMemory()}), 1);
     EXPECT_EQ(console.errors, "zentrel-unpack: the output could not be written\n");
   }
   {
     TestFileSystem files;
     files.readsInWholeSectors = false;
     TestConsole console;
-    console.ownedByThisProcess = true;
+    TestDesktop desktop;
+    desktop.ownedByThisProcess = true;
     const NativePath dropped = NativePath("downloads") / "cache.zcache";
     files.Add(dropped, bytes);
-    EXPECT_EQ(RunUnpack({"zentrel-unpack", dropped}, {files, console, SystemPageMemory()}), 0) << console.errors;
+    EXPECT_EQ(RunUnpack({"zentrel-unpack", dropped}, {files, console, desktop, SystemPageMemory()}), 0)
+        << console.errors;
     EXPECT_TRUE(files.IsFolder(NativePath("downloads") / "cache"));
     EXPECT_FALSE(files.IsFolder("cache"));
   }
   {
     TestFileSystem files;
     TestConsole console;
+    TestDesktop desktop;
     files.Add(Cache, {});
-    EXPECT_EQ(RunUnpack({"zentrel-unpack", Cache}, {files, console, SystemPageMemory()}), 1);
+    EXPECT_EQ(RunUnpack({"zentrel-unpack", Cache}, {files, console, desktop, SystemPageMemory()}), 1);
     EXPECT_EQ(console.errors, "zentrel-unpack: cache.zcache: cannot load the index: the file is empty\n");
   }
 }
@@ -515,11 +521,12 @@ TEST(Unpacking, RunsThatMakeNoFolderSayWhatTheyDid) {
     TestFileSystem files;
     files.readsInWholeSectors = false;
     TestConsole console;
+    TestDesktop desktop;
     files.Add(Cache, bytes);
     c.arrange(files, console);
     std::vector<NativePath> arguments = {"zentrel-unpack"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    EXPECT_EQ(RunUnpack(arguments, {files, console, SystemPageMemory()}), c.status);
+    EXPECT_EQ(RunUnpack(arguments, {files, console, desktop, SystemPageMemory()}), c.status);
     EXPECT_EQ(console.errors, c.errors);
     if (c.outputStart) {
       EXPECT_TRUE(console.output.starts_with(c.output)) << console.output;

@@ -24,6 +24,7 @@ using nlohmann::json;
 using testing::CacheBuilder;
 using testing::SampleCache;
 using testing::TestConsole;
+using testing::TestDesktop;
 using testing::TestFileSystem;
 
 const NativePath Folder = "caches";
@@ -43,10 +44,13 @@ json PageData(const std::string& page, const std::string& element = "data") {
 }
 
 // A page is no index: it is written in pieces of any length.
-int Inspect(TestFileSystem& files, TestConsole& console, std::vector<NativePath> arguments) {
+// On `desktop` when given, else as from a command line, with no window of its own.
+int Inspect(TestFileSystem& files, TestConsole& console, std::vector<NativePath> arguments,
+            TestDesktop* desktop = nullptr) {
+  TestDesktop commandLine;
   files.readsInWholeSectors = false;
   arguments.insert(arguments.begin(), "/tools/zentrel-inspect");
-  return RunInspection(arguments, {files, console, SystemPageMemory()});
+  return RunInspection(arguments, {files, console, desktop ? *desktop : commandLine, SystemPageMemory()});
 }
 
 TEST(InspectPage, SharedBlocksAreTheBlocksOfTwoRowsOrMore) {
@@ -202,7 +206,8 @@ TEST(InspectPage, TheNamedFileIsCreatedOrReplacedButNeverAnIndex) {
     const bool existed = files.Exists(c.out);
     const std::vector<std::uint8_t> before = existed ? files.Bytes(c.out) : std::vector<std::uint8_t>{};
     TestConsole console;
-    EXPECT_EQ(Inspect(files, console, {"--html", c.out, Cache}), c.status);
+    TestDesktop desktop;
+    EXPECT_EQ(Inspect(files, console, {"--html", c.out, Cache}, &desktop), c.status);
     EXPECT_EQ(console.output, "");
     EXPECT_EQ(console.errors, c.errors.empty() ? "" : "zentrel-inspect: " + PathText(c.out) + ": " + c.errors + "\n");
     EXPECT_EQ(files.Bytes(Cache), SampleCache().Bytes()) << "the cache is never written";
@@ -218,7 +223,7 @@ TEST(InspectPage, TheNamedFileIsCreatedOrReplacedButNeverAnIndex) {
     } else {
       EXPECT_FALSE(files.Exists(c.out));
     }
-    EXPECT_TRUE(console.opened.empty()) << "a command line opens nothing";
+    EXPECT_TRUE(desktop.opened.empty()) << "a command line opens nothing";
   }
 }
 
@@ -282,18 +287,19 @@ TEST(InspectPage, ADroppedCacheGetsANewPageBesideItOpenedInTheBrowser) {
     files.Add(Cache, SampleCache().Bytes());
     c.arrange(files);
     TestConsole console;
-    console.ownedByThisProcess = c.ownConsole;
-    console.openProblem = c.openProblem;
-    EXPECT_EQ(Inspect(files, console, c.arguments), c.status);
+    TestDesktop desktop;
+    desktop.ownedByThisProcess = c.ownConsole;
+    desktop.openProblem = c.openProblem;
+    EXPECT_EQ(Inspect(files, console, c.arguments, &desktop), c.status);
     EXPECT_EQ(console.errors, c.errors);
     EXPECT_NE(console.output.find(PathText(Cache) + "\n  version        0x10017 (current)\n"), std::string::npos)
         << "the summary is shown in either case";
     if (c.page.empty()) {
-      EXPECT_TRUE(console.opened.empty());
+      EXPECT_TRUE(desktop.opened.empty());
       EXPECT_FALSE(files.Exists(Page));
       continue;
     }
-    EXPECT_EQ(console.opened, std::vector<NativePath>{c.page});
+    EXPECT_EQ(desktop.opened, std::vector<NativePath>{c.page});
     ASSERT_TRUE(files.Exists(c.page));
     EXPECT_TRUE(PageData(Text(files.Bytes(c.page))).is_object());
     EXPECT_NE(console.output.find("  page           " + PathText(c.page) + "\n"), std::string::npos) << console.output;
