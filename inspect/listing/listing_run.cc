@@ -8,6 +8,12 @@
 #include "platform/path_text.h"
 
 namespace zentrel::inspect {
+namespace {
+
+constexpr int ExitListed = 0;
+constexpr int ExitFailed = 1;
+
+}  // namespace
 
 int RunListing(const ListingRequest& request, Environment env) {
   const std::unique_ptr<Listing> listing =
@@ -27,8 +33,8 @@ int RunListing(const ListingRequest& request, Environment env) {
     listing->WriteFailure(out, shownPath, loaded.problem);
   }
   out.Flush();
-  if (!FlushOutputOrSay(env.console, ProgramName)) return 1;
-  return failed ? 1 : 0;
+  if (!FlushOutputOrSay(env.console, ProgramName)) return ExitFailed;
+  return failed ? ExitFailed : ExitListed;
 }
 
 }  // namespace zentrel::inspect

@@ -19,6 +19,9 @@
 namespace zentrel::inspect {
 namespace {
 
+constexpr int ExitWritten = 0;
+constexpr int ExitFailed = 1;
+
 NativeString NativeText(std::string_view ascii) { return NativeString(ascii.begin(), ascii.end()); }
 
 class PagePublisher {
@@ -176,8 +179,8 @@ int RunPage(const PageRequest& request, Environment env) {
     PrintError(env.console, ProgramName, shownPath + ": " + loaded.problem);
   }
   out.Flush();
-  if (!FlushOutputOrSay(env.console, ProgramName)) return 1;
-  return written && !unchecked ? 0 : 1;
+  if (!FlushOutputOrSay(env.console, ProgramName)) return ExitFailed;
+  return written && !unchecked ? ExitWritten : ExitFailed;
 }
 
 }  // namespace zentrel::inspect
