@@ -154,7 +154,7 @@ TEST(Cli, OutputNamingTheCacheItselfIsRefused) {
 }
 
 // Every save that fails says so and still ends with "done", with status 1. An index that cannot be saved
-// soundly is refused before the output is touched: a new output stays empty, an existing one keeps every
+// soundly is refused before the output is touched: no new output is made, an existing one keeps every
 // byte.
 TEST(Cli, FailedSaveIsReportedAndStillDone) {
   TempDir dir;
@@ -166,10 +166,10 @@ TEST(Cli, FailedSaveIsReportedAndStillDone) {
     const char* what;
     CacheBuilder cache;
     fs::path output;
-    std::optional<std::vector<std::uint8_t>> kept;  // what the output holds afterwards, where it is a file
+    std::optional<std::vector<std::uint8_t>> kept;  // what the output holds afterwards; none: there is none
   };
   const Case cases[] = {
-      {"refused, new output", unusable, dir / "new.hdr", std::vector<std::uint8_t>{}},
+      {"refused, new output", unusable, dir / "new.hdr", std::nullopt},
       {"refused, existing output", unusable, dir / "existing.hdr", earlier},
   };
   for (const Case& c : cases) {
@@ -180,6 +180,8 @@ TEST(Cli, FailedSaveIsReportedAndStillDone) {
     EXPECT_EQ(result.exitStatus, 1);
     if (c.kept) {
       EXPECT_EQ(ReadBytes(c.output), *c.kept);
+    } else {
+      EXPECT_FALSE(fs::exists(c.output));
     }
   }
 }
@@ -244,9 +246,14 @@ TEST(Cli, StandardStreamsAndFifosAreRefusedAsOutputs) {
                              .arguments = {"sh", "-c", std::string("exec \"$0\" \"$1\" \"$2\" ") + redirect + " \"$3\"",
                                            Tool(), dir / "cache.zcache", output, captured}});
     EXPECT_EQ(result.exitStatus, 1) << output;
+    // The stream keeps the messages meant for it, and nothing of an index.
     const std::string message = "Can not open " + std::string(output) + "\n";
+    const std::string reason =
+        "zentrel-hdr: the output is where standard output or standard error goes; name another output\n";
     const auto bytes = ReadBytes(captured);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), redirect == std::string(">") ? message : "") << output;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), redirect == std::string(">") ? message : reason) << output;
+    EXPECT_EQ(redirect == std::string(">") ? result.errors : result.output,
+              redirect == std::string(">") ? reason : message);
   }
 
   ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);

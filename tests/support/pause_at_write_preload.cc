@@ -1,0 +1,52 @@
+// A run held still in the middle of writing a file, for the CLI tests that interrupt it, preloaded into the
+// program under test (LD_PRELOAD): the write numbered ZENTREL_PAUSE_AT_WRITE (from 1) of those to files whose
+// name contains ZENTREL_PAUSE_WRITES_TO creates the file ZENTREL_PAUSE_MARKER and then waits, until a
+// signal ends the program or half a minute has passed, before it goes through. So the test sends its
+// signal at a moment it knows: the file is there, and not whole. Every other write goes through untouched.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+
+bool NameContains(int fd, const char* wanted) {
+  char link[64];
+  char target[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = ::readlink(link, target, sizeof target - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  const char* name = std::strrchr(target, '/');
+  return std::strstr(name != nullptr ? name + 1 : target, wanted) != nullptr;
+}
+
+void WaitForTheSignal(const char* marker) {
+  const int made = ::open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (made >= 0) ::close(made);
+  for (int tenth = 0; tenth < 300; ++tenth) {
+    const timespec step{0, 100'000'000};
+    ::nanosleep(&step, nullptr);
+  }
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* source, size_t count) {
+  static const auto next = reinterpret_cast<WriteCall>(::dlsym(RTLD_NEXT, "write"));
+  static int seen = 0;
+  const char* wanted = std::getenv("ZENTREL_PAUSE_WRITES_TO");
+  const char* at = std::getenv("ZENTREL_PAUSE_AT_WRITE");
+  const char* marker = std::getenv("ZENTREL_PAUSE_MARKER");
+  if (wanted != nullptr && at != nullptr && marker != nullptr && NameContains(fd, wanted) && ++seen == std::atoi(at)) {
+    WaitForTheSignal(marker);
+  }
+  return next(fd, source, count);
+}
