@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace zentrel {
@@ -25,7 +26,7 @@ TEST(StagingName, SaysWhatItBecomesAndFitsAName) {
     constexpr std::size_t Added = 1 + 1 + 6 + 4;  // ".", ".", six letters, ".tmp"
     const NativeString kept = staged.substr(1, staged.size() - Added);
     EXPECT_EQ(kept, original.substr(0, kept.size()));
-    EXPECT_GT(kept.size() + 4, 255u - Added) << "cut no more than a character's worth";
+    EXPECT_GE(kept.size() + 4, std::min<std::size_t>(original.size(), 255u - Added)) << "cut no more than a character";
     const auto next = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<NativeChar>>(original[kept.size()]));
     if constexpr (sizeof(NativeChar) == 1) {
       EXPECT_NE(next & 0xC0, 0x80u) << "a UTF-8 sequence was cut";

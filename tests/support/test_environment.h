@@ -267,7 +267,9 @@ class TestFileSystem final : public FileSystem {
       if (system_.staging.temporaryRefused) return InPlace();
       if (!system_.outputsCanBeCreated || system_.CallFails()) return nullptr;
       const NativePath at(path_);
-      temporaryPath_ = (at.parent_path() / StagingName(at.filename().native(), ++system_.lastObject_)).native();
+      temporaryPath_ =
+          (at.parent_path() / StagingName(at.filename().native(), static_cast<std::uint32_t>(++system_.lastObject_)))
+              .native();
       system_.Add(temporaryPath_, {});
       const std::shared_ptr<Stored>& stored = system_.files_.at(temporaryPath_);
       stored->faults = system_.staging.temporaryFile;
