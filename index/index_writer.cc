@@ -179,7 +179,8 @@ bool CacheIndex::FirstSectorOfSave(PageMemory& pages, std::array<std::uint8_t, S
 }
 
 bool CacheIndex::WritePrepared(File& file, PageMemory& pages) {
-  file.Seek(0);  // a new file is at 0 already; the seeks that matter are checked below
+  // A file written in place was read first, and is anywhere but at its start: every seek matters.
+  if (!file.Seek(0)) return false;
   TransferBuffer buffer(pages);
   if (!buffer.obtained()) return false;
   // Set by PrepareSave, and set again here, so that a prepared index can be written more than once (the

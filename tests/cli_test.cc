@@ -232,6 +232,67 @@ TEST(Cli, SecondCacheIsRefusedButAnEarlierExtractionIsReplaced) {
   EXPECT_EQ(ReadBytes(dir / "zentrel.cache.hdr"), expected.Bytes());
 }
 
+// Whatever of the index family a person might not be able to make again is kept byte for byte when it is
+// named as an output, by zentrel-hdr and by zentrel-inspect --html alike, with the reason on standard
+// error: a cache, one of a later version, its extraction, a cache cut short inside its index (the copy
+// someone is rescuing), the leftover of another index's save that did not finish. zentrel-hdr replaces an
+// earlier extraction of a known version, the page nothing of the family.
+TEST(Cli, EveryKindOfTheIndexFamilyIsKeptAsAnOutput) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  CacheBuilder later = SampleCache();
+  later.version = 0x10018;
+  CacheBuilder laterExtraction = testing::SavedSampleCache();
+  laterExtraction.version = 0x10018;
+  CacheBuilder large = testing::IndexOfSize(132 + 14000 * 78 + 8 * 4, 22);
+  large.trailingData.assign(600000, 0xC5);
+  std::vector<std::uint8_t> cut = large.Bytes();
+  cut.resize(cut.size() / 2);
+  CacheBuilder flagged = testing::SavedSampleCache();
+  flagged.flags = 2;
+  flagged.saveCount = 7;
+  const std::string cutText = "a zentrel cache cut short inside its index (a copy that did not finish?)";
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::string kind;  // as the reason names it; empty: zentrel-hdr replaces it
+  };
+  for (const Case& c : {Case{"a cache", SampleCache().Bytes(), "a zentrel cache"},
+                        Case{"a cache of a later version", later.Bytes(),
+                             "a zentrel index of version 0x10018, which this program does not read"},
+                        Case{"an extraction of a later version", laterExtraction.Bytes(),
+                             "a zentrel index of version 0x10018, which this program does not read"},
+                        Case{"a cache cut short", cut, cutText},
+                        Case{"another save's leftover", flagged.Bytes(),
+                             "a zentrel index whose save did not finish (its save-in-progress flag is set)"},
+                        Case{"an earlier extraction", testing::SavedSampleCache().Bytes(), ""}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path output = dir / "named.out";
+    WriteBytes(output, c.bytes);
+    const ProgramResult hdr = RunTool({dir / "cache.zcache", output});
+    if (c.kind.empty()) {
+      EXPECT_EQ(hdr.output, Printed("done\n"));
+      EXPECT_EQ(ReadBytes(output), testing::SavedSampleCache().Bytes());
+      WriteBytes(output, c.bytes);
+    } else {
+      EXPECT_EQ(hdr.output, CannotOpen(output));
+      EXPECT_EQ(hdr.exitStatus, 1);
+      EXPECT_EQ(hdr.errors,
+                Printed("zentrel-hdr: the output is " + c.kind + ", which is never replaced; name another output\n"));
+      EXPECT_EQ(ReadBytes(output), c.bytes);
+    }
+    const ProgramResult page = testing::RunProgram(
+        {.executable = testing::BuiltFile(ZENTREL_INSPECT_EXE),
+         .arguments = {testing::BuiltFile(ZENTREL_INSPECT_EXE), "--html", output, dir / "cache.zcache"}});
+    EXPECT_EQ(page.exitStatus, 1);
+    EXPECT_NE(page.errors.find("the page is not written there: it is "), std::string::npos) << page.errors;
+    EXPECT_EQ(ReadBytes(output), c.bytes);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2u) << "nothing is left beside the output";
+  }
+}
+
 #ifndef _WIN32
 // Messages written into the output would land in the index, and the index over the messages: standard
 // output and standard error are refused as outputs, whatever they are redirected to. A FIFO is refused

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "index/format.h"
@@ -492,6 +495,74 @@ TEST(Extraction, EveryFailurePathHasItsMessageStatusAndEffect) {
         break;
     }
   }
+}
+
+// A fault at any one call of the files, from opening the cache to the folder's flush, in turn: the run
+// ends with the message of what failed, the output holds what it held or the whole index (written in
+// place, also a file that says a save was under way), no temporary file is left, and the same command run
+// again without the fault extracts the index.
+TEST(Extraction, AFaultAtAnyCallLeavesTheOutputAsItWasOrWholeAndBlocksNothing) {
+  struct Scenario {
+    const char* what;
+    std::optional<std::vector<std::uint8_t>> earlier;
+    bool inPlace;
+  };
+  const std::vector<std::uint8_t> index = testing::SavedSampleCache().Bytes();
+  std::size_t faults = 0;
+  for (const Scenario& scenario : {Scenario{"a new output", std::nullopt, false},
+                                   Scenario{"over an earlier extraction", EarlierExtraction(), false},
+                                   Scenario{"in place over an earlier extraction", EarlierExtraction(), true}}) {
+    SCOPED_TRACE(scenario.what);
+    const auto arrange = [&](TestFileSystem& files) {
+      files.Add(Cache, SampleCache().Bytes());
+      if (scenario.earlier) files.Add(Output, *scenario.earlier);
+      files.staging.temporaryRefused = scenario.inPlace;
+    };
+    TestFileSystem clean;
+    arrange(clean);
+    TestConsole cleanConsole;
+    ASSERT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {clean, cleanConsole, SystemPageMemory()}), 0);
+    std::map<std::string, int> outcomes;
+    for (std::uint64_t call = 0; call < clean.calls; ++call) {
+      SCOPED_TRACE("call " + std::to_string(call) + " fails");
+      TestFileSystem files;
+      arrange(files);
+      files.failingCall = call;
+      TestConsole console;
+      const int status = RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {files, console, SystemPageMemory()});
+      ++outcomes[console.output];
+      EXPECT_EQ(status, console.output == "done\n" ? 0 : 1);
+      const std::set<NativeString> paths = files.Paths();
+      EXPECT_LE(paths.size(), 2u) << "a temporary file is left";
+      const std::optional<std::vector<std::uint8_t>> after =
+          files.Exists(Output) ? std::optional(files.Bytes(Output)) : std::nullopt;
+      const bool flagged =
+          scenario.inPlace && after && after->size() >= SectorSize && (FlagsOnDisk(*after) & FlagSaveInProgress) != 0;
+      EXPECT_TRUE(after == scenario.earlier || after == index || flagged);
+      if (console.output == "done\n") {
+        EXPECT_EQ(after, index);
+      }
+      // Nothing the fault left blocks the next run.
+      TestFileSystem next;
+      next.Add(Cache, SampleCache().Bytes());
+      if (after) next.Add(Output, *after);
+      next.staging.temporaryRefused = scenario.inPlace;
+      TestConsole nextConsole;
+      EXPECT_EQ(RunExtraction({"/tools/zentrel-hdr", Cache, Output}, {next, nextConsole, SystemPageMemory()}), 0)
+          << nextConsole.output << nextConsole.errors;
+      EXPECT_EQ(next.Bytes(Output), index);
+    }
+    faults += clean.calls;
+    std::string counts;
+    for (const auto& [message, times] : outcomes) {
+      std::string shown = message;
+      for (char& c : shown) c = c == '\n' ? '|' : c;
+      counts += " " + std::to_string(times) + " \"" + shown + "\"";
+    }
+    std::cout << "[ fault sweep ] " << scenario.what << ": a fault at each of " << clean.calls << " calls:" << counts
+              << "\n";
+  }
+  EXPECT_GT(faults, 30u);
 }
 
 // A link named as the output is written where it leads, and stays a link; one that leads nowhere is no
