@@ -553,14 +553,13 @@ TEST(Extraction, AFaultAtAnyCallLeavesTheOutputAsItWasOrWholeAndBlocksNothing) {
       EXPECT_EQ(next.Bytes(Output), index);
     }
     faults += clean.calls;
-    std::string counts;
+    std::cout << "[ fault sweep ] " << scenario.what << ": a fault at each of " << clean.calls << " calls:";
     for (const auto& [message, times] : outcomes) {
       std::string shown = message;
       for (char& c : shown) c = c == '\n' ? '|' : c;
-      counts += " " + std::to_string(times) + " \"" + shown + "\"";
+      std::cout << ' ' << times << " \"" << shown << '"';
     }
-    std::cout << "[ fault sweep ] " << scenario.what << ": a fault at each of " << clean.calls << " calls:" << counts
-              << "\n";
+    std::cout << '\n';
   }
   EXPECT_GT(faults, 30u);
 }

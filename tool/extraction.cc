@@ -129,17 +129,17 @@ class Extraction {
     if (output == nullptr) return {};
     OpenFile& existing = *output;
     const std::optional<FileIdentity> identity = existing.Identity();
-    if (!identity)
-      return "the system cannot tell which file the output is, so it might be the cache" + std::string(NameAnother);
-    if (!MayReplace(cache, identity, {})) {
-      return "the output is the cache itself (by another name or a link), which is only read" +
-             std::string(NameAnother);
+    const std::string nameAnother(NameAnother);
+    if (identity && !MayReplace(cache, identity, {})) {
+      return "the output is the cache itself (by another name or a link), which is only read" + nameAnother;
     }
-    if (!MayReplace(cache, identity, files_.StandardStreamIdentities())) {
-      return "the output is where standard output or standard error goes" + std::string(NameAnother);
+    if (identity && !MayReplace(cache, identity, files_.StandardStreamIdentities())) {
+      return "the output is where standard output or standard error goes" + nameAnother;
     }
     if (existing.IsPipe())
-      return "the output is a FIFO, socket or pipe, which keeps nothing written to it" + std::string(NameAnother);
+      return "the output is a FIFO, socket or pipe, which keeps nothing written to it" + nameAnother;
+    if (!existing.IsRegular()) return "the output is a device, which tells nothing of what it holds" + nameAnother;
+    if (!identity) return "the system cannot tell which file the output is, so it might be the cache" + nameAnother;
     ReadAheadFile reads(existing, existing.IsRegular());
     const ExistingOutput kind = ClassifyExistingOutput(reads, pages_, thisSave);
     switch (kind.kind) {
@@ -151,16 +151,14 @@ class Extraction {
         return "the output is no earlier extraction, and a file dropped together with the cache is replaced only "
                "when it is one; drop the cache alone";
       case ExistingOutput::Unknown:
-        if (!existing.IsRegular())
-          return "the output is a device, which tells nothing of what it holds" + std::string(NameAnother);
-        return "the output could not be read to its end, so what it holds is unknown" + std::string(NameAnother);
+        return "the output could not be read to its end, so what it holds is unknown" + nameAnother;
       case ExistingOutput::Cache:
       case ExistingOutput::CutCache:
       case ExistingOutput::OtherVersion:
       case ExistingOutput::InterruptedSave:
         break;
     }
-    return "the output is " + ExistingOutputText(kind) + ", which is never replaced" + std::string(NameAnother);
+    return "the output is " + ExistingOutputText(kind) + ", which is never replaced" + nameAnother;
   }
 
   FileSystem& files_;
