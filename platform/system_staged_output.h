@@ -59,7 +59,14 @@ class SystemStagedOutput final : public StagedOutput {
   SystemStagedOutput() = default;
   // Keeps the system's reason for the last call that failed, and returns `outcome`.
   template <typename Outcome>
-  Outcome Noted(Outcome outcome);
+  Outcome Noted(Outcome outcome) {
+    error_ = LastSystemErrorText();
+    return outcome;
+  }
+  // Whether the folder of the output is known, to make the temporary file in.
+  bool HasFolder() const;
+  // Place() of a file written in place: flushed and closed.
+  PlaceOutcome PlaceInPlace();
   // Creates the temporary file beside the output; false, with the reason noted, when it cannot be had.
   bool CreateTemporary(bool& refused);
   // Removes the temporary file and forgets it.

@@ -57,12 +57,6 @@ int RenameWith(int, const char*, const char*, unsigned) {
 
 }  // namespace
 
-template <typename Outcome>
-Outcome SystemStagedOutput::Noted(Outcome outcome) {
-  error_ = LastSystemErrorText();
-  return outcome;
-}
-
 std::unique_ptr<SystemStagedOutput> SystemStagedOutput::Open(const NativePath& path) {
   std::unique_ptr<SystemStagedOutput> output(new SystemStagedOutput());
   NativePath located = path;
@@ -124,6 +118,8 @@ SystemStagedOutput::~SystemStagedOutput() {
   if (folder_ >= 0) ::close(folder_);
 }
 
+bool SystemStagedOutput::HasFolder() const { return folder_ >= 0; }
+
 bool SystemStagedOutput::CreateTemporary(bool& refused) {
   refused = false;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -140,9 +136,10 @@ bool SystemStagedOutput::CreateTemporary(bool& refused) {
     if (fd >= 0) {
       if (existing_) {
         // Owner and group where the system lets them be kept (the owner only for root), then the mode,
-        // which a change of owner may have cut.
-        if (::fchown(fd, *owner_, *group_) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), *group_);
-        (void)::fchmod(fd, mode_);
+        // which a change of owner may have cut. What the system refuses stays as a new file's.
+        [[maybe_unused]] const bool ownerKept =
+            ::fchown(fd, *owner_, *group_) == 0 || ::fchown(fd, static_cast<uid_t>(-1), *group_) == 0;
+        [[maybe_unused]] const bool modeKept = ::fchmod(fd, mode_) == 0;
       }
       temporary_ = SystemFile::Adopt(fd);
       return true;
@@ -151,17 +148,6 @@ bool SystemStagedOutput::CreateTemporary(bool& refused) {
   }
   refused = IsRefusal(errno) && errno != EBUSY;
   return Noted(false);
-}
-
-File* SystemStagedOutput::Start() {
-  if (folder_ >= 0 && (!existing_ || existing_->IsRegular())) {
-    bool refused = false;
-    if (CreateTemporary(refused)) return temporary_.get();
-    if (!refused) return nullptr;
-  }
-  if (!existing_) return nullptr;
-  inPlace_ = true;
-  return existing_.get();
 }
 
 File* SystemStagedOutput::StartInPlace() {
@@ -180,13 +166,7 @@ void SystemStagedOutput::RemoveTemporary() {
 }
 
 PlaceOutcome SystemStagedOutput::Place() {
-  if (inPlace_) {
-    const bool flushed = existing_->Flush();
-    if (!flushed) error_ = existing_->LastError();
-    const bool closed = existing_->Close();
-    existing_.reset();
-    return flushed && closed ? PlaceOutcome::Placed : Noted(PlaceOutcome::Failed);
-  }
+  if (inPlace_) return PlaceInPlace();
   if (!temporary_) return PlaceOutcome::Failed;
   // The new file's data is on the device before the name is given to it: a crash in between leaves the
   // earlier file, never a new one without its data.

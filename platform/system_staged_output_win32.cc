@@ -49,12 +49,6 @@ std::optional<std::wstring> FullPathOf(const NativePath& path) {
 
 }  // namespace
 
-template <typename Outcome>
-Outcome SystemStagedOutput::Noted(Outcome outcome) {
-  error_ = LastSystemErrorText();
-  return outcome;
-}
-
 std::unique_ptr<SystemStagedOutput> SystemStagedOutput::Open(const NativePath& path) {
   std::unique_ptr<SystemStagedOutput> output(new SystemStagedOutput());
   const NativeString systemPath = SystemPathOf(path);
@@ -116,6 +110,8 @@ SystemStagedOutput::~SystemStagedOutput() {
   if (Opened(folderHold_)) ::CloseHandle(folderHold_);
 }
 
+bool SystemStagedOutput::HasFolder() const { return !folder_.empty(); }
+
 bool SystemStagedOutput::CreateTemporary(bool& refused) {
   refused = false;
   DWORD error = ERROR_FILE_EXISTS;
@@ -146,17 +142,6 @@ bool SystemStagedOutput::CreateTemporary(bool& refused) {
   return Noted(false);
 }
 
-File* SystemStagedOutput::Start() {
-  if (!folder_.empty() && (!existing_ || existing_->IsRegular())) {
-    bool refused = false;
-    if (CreateTemporary(refused)) return temporary_.get();
-    if (!refused) return nullptr;
-  }
-  if (!existing_) return nullptr;
-  inPlace_ = true;
-  return existing_.get();
-}
-
 File* SystemStagedOutput::StartInPlace() {
   RemoveTemporary();
   if (!existing_) {
@@ -182,13 +167,7 @@ void SystemStagedOutput::RemoveTemporary() {
 }
 
 PlaceOutcome SystemStagedOutput::Place() {
-  if (inPlace_) {
-    const bool flushed = existing_->Flush();
-    if (!flushed) error_ = existing_->LastError();
-    const bool closed = existing_->Close();
-    existing_.reset();
-    return flushed && closed ? PlaceOutcome::Placed : Noted(PlaceOutcome::Failed);
-  }
+  if (inPlace_) return PlaceInPlace();
   if (!temporary_) return PlaceOutcome::Failed;
   // The new file's data is on the disk before the name is given to it.
   if (!temporary_->Flush()) {

@@ -19,7 +19,7 @@ work=$(mktemp -d "$7/interrupt.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # The library is the host's, as Wine is: built here with the host's compiler.
 preload="$work/pause-at-write.so"
-${CXX:-c++} -shared -fPIC -O1 -o "$preload" "$preload_source" -ldl
+${CXX:-c++} -shared -fPIC -O1 -I"$(dirname "$0")/../.." -o "$preload" "$preload_source" -ldl
 windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 # An index of some 20 MB and an entry of 30 MB: at a tenth of a second a write, each run takes seconds.

@@ -15,17 +15,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/descriptor_path.h"
+
 namespace {
 
 using WriteCall = ssize_t (*)(int, const void*, size_t);
 
 bool NameContains(int fd, const char* wanted) {
-  char link[64];
   char target[PATH_MAX];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t length = ::readlink(link, target, sizeof target - 1);
-  if (length <= 0) return false;
-  target[length] = '\0';
+  if (!zentrel::testing::PathOfDescriptor(fd, target)) return false;
   // A folder's path ("/dir/") picks every file in it, anything else a part of the file's own name.
   if (std::strchr(wanted, '/') != nullptr) return std::strncmp(target, wanted, std::strlen(wanted)) == 0;
   const char* name = std::strrchr(target, '/');
