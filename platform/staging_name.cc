@@ -1,5 +1,6 @@
 #include "platform/staging_name.h"
 
+#include <algorithm>
 #include <random>
 #include <string_view>
 #include <type_traits>
@@ -27,25 +28,25 @@ bool SplitsACharacter(const NativeString& units, std::size_t at) {
   }
 }
 
-void Append(NativeString& to, std::string_view ascii) { to.append(ascii.begin(), ascii.end()); }
-
 }  // namespace
 
 NativeString StagingName(const NativeString& name, std::uint32_t random) {
   std::size_t kept = std::min(name.size(), LongestName - Added);
   while (SplitsACharacter(name, kept)) --kept;
-  NativeString staged;
-  staged.reserve(kept + Added);
-  Append(staged, ".");
-  staged.append(name, 0, kept);
-  Append(staged, ".");
+  // Composed in place: the name, at most 255 units, never needs more room.
+  NativeChar units[LongestName];
+  std::size_t at = 0;
+  units[at++] = '.';
+  std::copy_n(name.data(), kept, units + at);
+  at += kept;
+  units[at++] = '.';
   constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (std::size_t i = 0; i < RandomLetters; ++i) {
-    staged.push_back(static_cast<NativeChar>(Letters[random % Letters.size()]));
+    units[at++] = static_cast<NativeChar>(Letters[random % Letters.size()]);
     random /= static_cast<std::uint32_t>(Letters.size());
   }
-  Append(staged, Suffix);
-  return staged;
+  for (const char unit : Suffix) units[at++] = static_cast<NativeChar>(unit);
+  return NativeString(units, at);
 }
 
 std::uint32_t StagingRandom(unsigned attempt) {

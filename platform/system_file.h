@@ -63,6 +63,10 @@ class SystemFile final : public OpenFile {
 // tell: a file named as the output must not be one of them.
 std::vector<FileIdentity> StandardStreamIdentities();
 
+// As FileSystem says of them.
+StandardStreamFiles StandardStreams();
+std::optional<FileIdentity> IdentityAt(const NativePath& path);
+
 // The one reader of identities on each system, so that every part of platform/ tells which file is which
 // as SystemFile tells its own files.
 #ifdef _WIN32

@@ -182,7 +182,9 @@ TEST(CliInterruption, EachSignalRemovesTheUnfinishedFileAndEndsTheRunByIt) {
       EXPECT_EQ(WTERMSIG(status), signal);
       EXPECT_EQ(FilesIn(dir.path()), c.left);
       for (const std::string& file : c.left) {
-        if (bytesBefore.count(file) != 0) EXPECT_EQ(ReadBytes(dir / file), bytesBefore[file]) << file << " is kept";
+        if (bytesBefore.count(file) != 0) {
+          EXPECT_EQ(ReadBytes(dir / file), bytesBefore[file]) << file << " is kept";
+        }
       }
       if (c.left.count("out/first.txt") != 0) {
         EXPECT_EQ(fs::file_size(dir / "out" / "first.txt"), 1000u) << "an entry written whole stays";

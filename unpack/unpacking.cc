@@ -9,6 +9,7 @@
 #include "platform/name_case.h"
 #include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
+#include "platform/streams_into_file.h"
 #include "text/name_text.h"
 #include "text/problem_text.h"
 #include "text/text_output.h"
@@ -332,6 +333,18 @@ int RunUnpack(const std::vector<NativePath>& arguments, Environment env) {
                "-p writes the entries' data to standard output, which is a terminal here: "
                "send it to a file or a pipe (> FILE, | PROGRAM)");
     return ExitBadUsage;
+  }
+  // The data of -p and the manifest of --json are products that a closed standard output would lose; the
+  // text report is for people, and the status tells the outcome of the work whoever reads it. Standard
+  // output that goes into the cache is refused in every mode, before anything is written to it.
+  const bool toStandardOutput = request->mode == Mode::ToStandardOutput;
+  if ((toStandardOutput || request->json) && env.console.OutputClosedAtStart()) {
+    PrintError(env.console, ClosedOutputText(toStandardOutput ? "the entries' data" : "the manifest"));
+    return ExitIncomplete;
+  }
+  if (const StreamsIntoFile into = StandardStreamsInto(env.files, env.files.IdentityAt(request->cache)); into.output) {
+    if (!into.error) PrintError(env.console, OutputIntoFileText(PathText(request->cache)));
+    return ExitIncomplete;
   }
   return Unpacking(*request, env).Run();
 }
