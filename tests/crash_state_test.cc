@@ -205,6 +205,7 @@ struct CrashCase {
   std::optional<CacheBuilder> earlier;  // what the output held before: an earlier extraction, or no file
   bool inPlace = false;                 // the folder takes no new file
   bool moveRefused = false;             // the temporary file is refused its place, so the save goes in place
+  bool earlierIsADocument = false;      // the output held a file of another kind, which is replaced too
 };
 
 // A small index of four sectors, and one of three buffers.
@@ -226,13 +227,18 @@ TEST(CrashStates, EveryStateHoldsTheEarlierFileOrTheIndexAndNoneBlocksTheNextRun
        true},
       {"in place after the move was refused", FourSectors(), testing::IndexOfSize(132 + 60 * 78 + 8 * 4, 22), false,
        true},
+      {"an index of one sector over a document", testing::SampleCache(), testing::SampleCache(), false, false, true},
+      {"an index of one sector in place over a document", testing::SampleCache(), testing::SampleCache(), true, false,
+       true},
   };
   std::mt19937 random(20261221);
   std::size_t allStates = 0;
   for (const CrashCase& c : cases) {
     SCOPED_TRACE(c.what);
     const Bytes index = ExtractionOf(c.cache);
-    const std::optional<Bytes> earlier = c.earlier ? std::optional<Bytes>(ExtractionOf(*c.earlier)) : std::nullopt;
+    const std::optional<Bytes> earlier = c.earlierIsADocument ? std::optional<Bytes>(Bytes(3000, 'x'))
+                                         : c.earlier          ? std::optional<Bytes>(ExtractionOf(*c.earlier))
+                                                              : std::nullopt;
     CrashState before = {{Cache.native(), c.cache.Bytes()}};
     if (earlier) before[Output.native()] = *earlier;
 
@@ -286,7 +292,7 @@ TEST(CrashStates, EveryStateHoldsTheEarlierFileOrTheIndexAndNoneBlocksTheNextRun
         EXPECT_EQ(next.Bytes(other), (Bytes{'l', 'e', 'f', 't'})) << "a leftover is never read or written";
       }
     }
-    EXPECT_GT(states, 10u);
+    EXPECT_GT(states, files.events.size()) << "more states than changes";
     std::cout << "[ crash states ] " << c.what << ": " << states << " states (" << flagged << " flagged in place, "
               << leftovers << " with a temporary file beside), " << rerun.size() << " distinct, each run again\n";
     allStates += states;
