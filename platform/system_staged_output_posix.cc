@@ -219,6 +219,8 @@ PlaceOutcome SystemStagedOutput::PlaceTemporary() {
       temporaryName_.clear();
       return PlaceOutcome::Placed;
     }
+    // The name holds nothing any more: whatever took the checked file away, nothing is put in its place.
+    if (HasRenameFlags && errno == ENOENT) return changed();
     if (HasRenameFlags && !IsUnsupported(errno)) return failed();
     if (IdentityAt(folder_, name) != checked_) return changed();
     if (::renameat(folder_, temporary, folder_, name) != 0) return failed();

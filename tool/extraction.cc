@@ -94,7 +94,8 @@ class Extraction {
       case StagedWrite::NotStarted:
         return CannotOpen(*outputPath, output->LastError());
       case StagedWrite::Changed:
-        return SaveFailed("the output was replaced by another file while the index was written; that file is kept");
+        return SaveFailed(
+            "the output was replaced or removed while the index was written; what stands there now is kept");
       case StagedWrite::WriteFailed:
         return SaveFailed({});
       case StagedWrite::PlaceFailed:
