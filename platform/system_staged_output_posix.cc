@@ -212,8 +212,10 @@ PlaceOutcome SystemStagedOutput::PlaceTemporary() {
     // file that was checked, or it goes back to its name.
     if (HasRenameFlags && RenameWith(folder_, temporary, name, RENAME_EXCHANGE) == 0) {
       if (IdentityAt(folder_, temporary) != checked_) {
-        if (RenameWith(folder_, temporary, name, RENAME_EXCHANGE) != 0) return Noted(PlaceOutcome::Failed);
-        return changed();
+        if (RenameWith(folder_, temporary, name, RENAME_EXCHANGE) == 0) return changed();
+        // The other file stays under the temporary name, which is no longer this run's to remove.
+        temporaryName_.clear();
+        return Noted(PlaceOutcome::Failed);
       }
       ::unlinkat(folder_, temporary, 0);  // the earlier file
       temporaryName_.clear();
