@@ -14,6 +14,8 @@
 #include "inspect/page/html_report.h"
 #include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
+#include "platform/staged_output.h"
+#include "text/problem_text.h"
 #include "text/text_output.h"
 
 namespace zentrel::inspect {
@@ -23,6 +25,8 @@ constexpr int ExitWritten = 0;
 constexpr int ExitFailed = 1;
 
 NativeString NativeText(std::string_view ascii) { return NativeString(ascii.begin(), ascii.end()); }
+
+constexpr std::string_view MayBeTheCache = "it may be the cache itself, or where this run's output goes";
 
 class PagePublisher {
  public:
@@ -54,37 +58,34 @@ class PagePublisher {
 
  private:
   bool ToNamedFile(const NativePath& path) {
-    std::unique_ptr<OpenFile> page = files_.OpenForOutput(path);
-    if (!page) return CannotCreate(path);
+    std::unique_ptr<StagedOutput> page = files_.StageOutput(path);
+    if (!page) return CannotCreate(path, files_.LastOpenError());
     // Every reason to refuse the file is checked on the open file itself, before any byte of it changes.
-    if (!MayReplace(cache_, page->Identity(), files_.StandardStreamIdentities())) {
-      return Refuse(std::move(page), path, "it may be the cache itself, or where this run's output goes");
+    OpenFile* existing = page->existing();
+    if (!cache_.isPipe && !cache_.identity) return Refused(path, MayBeTheCache);
+    if (existing == nullptr) return Fill(*page, path);
+    if (!MayReplace(cache_, existing->Identity(), files_.StandardStreamIdentities()))
+      return Refused(path, MayBeTheCache);
+    if (existing->IsPipe()) return Refused(path, "it is a FIFO, socket or pipe, which keeps nothing written to it");
+    ReadAheadFile reads(*existing, existing->IsRegular());
+    const ExistingOutput kind = ClassifyExistingOutput(reads, pages_);
+    switch (kind.kind) {
+      case ExistingOutput::OtherFile:
+        return Fill(*page, path);
+      case ExistingOutput::Unknown:
+        return Refused(path, "what it holds cannot be read, so it is left as it is");
+      default:
+        return Refused(path, "it is " + ExistingOutputText(kind) + ", which a page never replaces");
     }
-    if (!page->created()) {
-      ReadAheadFile reads(*page, page->IsRegular());
-      switch (ClassifyExistingOutput(reads, pages_)) {
-        case ExistingOutput::OtherFile:
-          break;
-        case ExistingOutput::Cache:
-        case ExistingOutput::EarlierExtraction:
-          return Refuse(std::move(page), path, "it holds a zentrel index, which a page never replaces");
-        case ExistingOutput::Unknown:
-          return Refuse(std::move(page), path, "what it holds cannot be read, so it is left as it is");
-      }
-    }
-    return Fill(std::move(page), path);
   }
 
   bool BesideTheCache() {
     for (unsigned attempt = 1; attempt <= PageNameAttempts; ++attempt) {
       const NativePath path = PageBesideTheCache(request_.cache, attempt);
-      std::unique_ptr<OpenFile> page = files_.OpenForOutput(path);
-      if (!page) return CannotCreate(path);
-      if (!page->created()) {
-        page->Close();  // someone's file, left as it was
-        continue;
-      }
-      if (!Fill(std::move(page), path)) return false;
+      std::unique_ptr<StagedOutput> page = files_.StageOutput(path);
+      if (!page) return CannotCreate(path, files_.LastOpenError());
+      if (page->existing()) continue;  // someone's file, left as it was
+      if (!Fill(*page, path)) return false;
       WriteSummaryText(out_, content_.shownPath, SummarizeIndex(content_.index, content_.figures));
       WriteSummaryLine(out_, "page", PathText(path));
       out_.Flush();
@@ -96,36 +97,44 @@ class PagePublisher {
                   "no page is written: the first " + std::to_string(PageNameAttempts) + " names are taken");
   }
 
-  // Writes the page over what the file holds from its start, and cuts what lies past the page's end.
-  bool Fill(std::unique_ptr<OpenFile> page, const NativePath& path) {
-    std::uint64_t written = 0;
-    bool writing = page->Seek(0);
-    WriteHtmlReport(content_, [&](std::string_view piece) {
-      writing = writing && WriteAll(*page, piece.data(), static_cast<std::uint32_t>(piece.size()));
-      written += piece.size();
+  // Writes the page whole to a new file that takes the path's place once it is on the device, so that the
+  // path holds the earlier file or the whole page, whatever stops the run.
+  bool Fill(StagedOutput& page, const NativePath& path) {
+    const bool existed = page.existing() != nullptr;
+    const StagedWrite written = WriteStaged(page, [this](File& file) {
+      std::uint64_t length = 0;
+      bool writing = file.Seek(0);
+      WriteHtmlReport(content_, [&](std::string_view piece) {
+        writing = writing && WriteAll(file, piece.data(), static_cast<std::uint32_t>(piece.size()));
+        length += piece.size();
+      });
+      return writing && file.SetLength(length);
     });
-    bool filled = writing && page->SetLength(written);
-    if (!page->Close()) filled = false;
-    if (filled && !page->FlushCreation()) filled = false;
-    if (filled) return true;
-    const bool created = page->created();
-    page.reset();
-    if (created) files_.RemoveFile(path);
-    return Failed(path, created ? "the page could not be written (a full disk, an I/O error), so the file is removed"
-                                : "the page could not be written whole (a full disk, an I/O error)");
+    switch (written) {
+      case StagedWrite::Written:
+        return true;
+      case StagedWrite::NotStarted:
+        return CannotCreate(path, page.LastError());
+      case StagedWrite::WriteFailed:
+        if (page.inPlace()) return Failed(path, "the page could not be written whole (a full disk, an I/O error)");
+        return Failed(path,
+                      existed ? "the page could not be written (a full disk, an I/O error); the file is left as it was"
+                              : "the page could not be written (a full disk, an I/O error), so no file is made");
+      case StagedWrite::Changed:
+        return Failed(path, "another file took the page's name while it was written; that file is kept");
+      case StagedWrite::PlaceFailed:
+        break;
+    }
+    return Failed(path, "the page could not be put in its place: " + page.LastError());
   }
 
-  bool Refuse(std::unique_ptr<OpenFile> page, const NativePath& path, std::string_view why) {
-    const bool created = page->created();
-    page->Close();
-    page.reset();
-    if (created) files_.RemoveFile(path);
+  bool Refused(const NativePath& path, std::string_view why) {
     return Failed(path, "the page is not written there: " + std::string(why));
   }
 
-  bool CannotCreate(const NativePath& path) {
+  bool CannotCreate(const NativePath& path, const std::string& reason) {
     std::string problem = "cannot create the page";
-    if (const std::string reason = files_.LastOpenError(); !reason.empty()) problem += ": " + reason;
+    if (!reason.empty()) problem += ": " + reason;
     return Failed(path, problem);
   }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle_moves.h"
 #include "platform/name_case.h"
 #include "platform/system/final_path.h"
 #include "platform/system/long_path.h"
@@ -45,31 +46,15 @@ std::u16string_view Units(std::wstring_view text) {
   return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
 }
 
-// The path the system reports for an open handle, in the system's own form (\Device\HarddiskVolume2\...),
-// which every volume has, whether a drive letter leads to it or not.
-std::optional<std::wstring> FinalPathOf(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
-    if (length == 0) return std::nullopt;
-    // A length that does not fit is the size needed, its terminating null included.
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length);
-  }
-  return std::nullopt;
-}
-
 // Whether `handle`, opened as `name` in the folder `parent`, is what that folder holds under that name. The
 // reparse-point attribute is not enough: a file system may follow a link without reporting one (Wine does,
 // for the host's links; so can a network share or a file system driver), and the handle then lies outside.
-// A system that cannot tell a handle's path at all is taken at its word on the attribute.
+// A system that cannot tell a handle's path at all is taken at its word on the attribute. The paths are
+// compared in the system's own form (\Device\HarddiskVolume2\...), which every volume has, whether a
+// drive letter leads to it or not.
 bool IsEntryOf(HANDLE handle, HANDLE parent, const NativeString& name) {
-  const std::optional<std::wstring> path = FinalPathOf(handle);
-  const std::optional<std::wstring> parentPath = FinalPathOf(parent);
+  const std::optional<std::wstring> path = FinalPathOfHandle(handle, FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+  const std::optional<std::wstring> parentPath = FinalPathOfHandle(parent, FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
   if (!path || !parentPath) return true;
   return IsFinalPathOfEntry(Units(*parentPath), Units(*path), Units(name), SystemNameFold());
 }
@@ -99,25 +84,6 @@ HANDLE OpenFolder(const NativeString& path, bool followLinks, HANDLE parent, con
   return handle;
 }
 
-// Gives the file of `handle` (opened with DELETE access) the path `target`; never replaces a file there.
-bool MoveTo(HANDLE handle, const NativeString& target) {
-  if (target.empty()) return false;
-  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = FALSE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  target.copy(rename->FileName, target.size());
-  return ::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
-}
-
-// Marks the file of `handle` (opened with DELETE access) to be removed when the handle closes, or no longer.
-bool SetRemovedOnClose(HANDLE handle, bool removed) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = removed ? TRUE : FALSE;
-  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
 StoreProblem ProblemOfLastError() {
   return ::GetLastError() == ERROR_FILE_TOO_LARGE ? StoreProblem::TooLarge : StoreProblem::Failed;
 }
@@ -127,8 +93,12 @@ StoreProblem ProblemOfLastError() {
 SystemExistingFile::~SystemExistingFile() { ::CloseHandle(handle_); }
 
 SystemCreatedFile::SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name,
-                                     std::unique_ptr<SystemExistingFile> replaced)
-    : handle_(handle), folder_(folder), name_(std::move(name)), replaced_(std::move(replaced)) {}
+                                     UnfinishedFile unfinished, std::unique_ptr<SystemExistingFile> replaced)
+    : handle_(handle),
+      unfinished_(std::move(unfinished)),
+      folder_(folder),
+      name_(std::move(name)),
+      replaced_(std::move(replaced)) {}
 
 void SystemCreatedFile::Fail(StoreProblem problem) {
   problem_ = problem;
@@ -191,14 +161,21 @@ bool SystemCreatedFile::Close() {
     // old file, never a new one that lacks its data.
     if (!::FlushFileBuffers(handle_)) {
       Fail(ProblemOfLastError());
-    } else if (!PutInPlace()) {
-      Fail(StoreProblem::NotPlaced);
+    } else {
+      const InterruptionsHeld held;
+      unfinished_.Finished();
+      if (!PutInPlace()) {
+        Fail(StoreProblem::NotPlaced);
+        Discard();
+      }
     }
     if (problem_ != StoreProblem::None) {
       Discard();
       return false;
     }
   }
+  // A new file holds all its data by now: an interruption from here on leaves it.
+  unfinished_.Finished();
   open_ = false;
   settled_ = true;
   // Closing the old file's handle removes it, as PutInPlace marked it to be.
@@ -218,17 +195,17 @@ bool SystemCreatedFile::PutInPlace() {
   const NativeString oldPath = folder_.PathOf(replaced_->name_);
   bool movedAside = false;
   for (unsigned attempt = 0; attempt < 100 && !movedAside; ++attempt) {
-    movedAside = MoveTo(old, folder_.PathOf(TemporaryFileName(attempt)));
+    movedAside = MoveByHandle(old, folder_.PathOf(TemporaryFileName(attempt)), false);
     if (!movedAside && ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (!movedAside) return false;
   if (!SetRemovedOnClose(old, true)) {  // a read-only file, for one
-    MoveTo(old, oldPath);
+    MoveByHandle(old, oldPath, false);
     return false;
   }
-  if (!MoveTo(handle_, oldPath)) {
+  if (!MoveByHandle(handle_, oldPath, false)) {
     SetRemovedOnClose(old, false);
-    MoveTo(old, oldPath);
+    MoveByHandle(old, oldPath, false);
     return false;
   }
   name_ = replaced_->name_;
@@ -241,6 +218,7 @@ void SystemCreatedFile::Discard() {
   if (!open_) return;
   open_ = false;
   SetRemovedOnClose(handle_, true);
+  unfinished_.Finished();
   ::CloseHandle(handle_);
 }
 
@@ -299,15 +277,18 @@ std::unique_ptr<SystemCreatedFile> SystemOutputFolder::CreateNew(const NativeStr
     problem = PlaceProblem::Failed;
     return nullptr;
   }
+  UnfinishedFile unfinished;
+  unfinished.Creating();
   HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const DWORD error = ::GetLastError();
+  unfinished.Created(handle);
   if (!Opened(handle)) {
-    const DWORD error = ::GetLastError();
     problem = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? PlaceProblem::Exists : PlaceProblem::Failed;
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(handle, *this, name));
+  return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(handle, *this, name, std::move(unfinished)));
 }
 
 std::unique_ptr<ExistingFile> SystemOutputFolder::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {
