@@ -17,7 +17,7 @@
 #include "index/format.h"
 #include "platform/read_ahead_file.h"
 #include "platform/system/system_file.h"
-#include "platform/system_staged_output.h"
+#include "platform/system/system_staged_output.h"
 
 namespace {
 

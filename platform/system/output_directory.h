@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/file_identity.h"
-#include "platform/interruption.h"
 #include "platform/native_path.h"
 #include "platform/output_folder.h"
+#include "platform/system/interruption.h"
 #include "platform/system/native_handle.h"
 
 // Internal to platform/: the system's output folders, which the programs reach through their environment's

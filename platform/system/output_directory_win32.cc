@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/handle_moves.h"
 #include "platform/name_case.h"
 #include "platform/system/final_path.h"
+#include "platform/system/handle_moves.h"
 #include "platform/system/long_path.h"
 #include "platform/system/output_directory.h"
 #include "platform/system/system_file.h"

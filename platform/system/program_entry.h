@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/interruption.h"
 #include "platform/native_path.h"
+#include "platform/system/interruption.h"
 #include "platform/system/process.h"
 
 // ZENTREL_PROGRAM_ENTRY(run) defines the program's entry point: it hands `run`, an

@@ -9,8 +9,8 @@
 #include "platform/system/output_directory.h"
 #include "platform/system/process.h"
 #include "platform/system/system_file.h"
+#include "platform/system/system_staged_output.h"
 #include "platform/system/terminal.h"
-#include "platform/system_staged_output.h"
 
 namespace zentrel {
 

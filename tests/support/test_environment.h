@@ -12,7 +12,7 @@
 #include "platform/environment.h"
 #include "platform/path_placeholder.h"
 #include "platform/staged_output.h"
-#include "platform/staging_name.h"
+#include "platform/system/staging_name.h"
 #include "tests/support/memory_file.h"
 
 namespace zentrel::testing {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/system_staged_output.h"
+#include "platform/system/system_staged_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace zentrel {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/handle_moves.h"
+#include "platform/system/handle_moves.h"
 
 namespace zentrel {
 

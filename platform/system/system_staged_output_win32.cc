@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/handle_moves.h"
-#include "platform/staging_name.h"
 #include "platform/system/final_path.h"
+#include "platform/system/handle_moves.h"
 #include "platform/system/long_path.h"
-#include "platform/system_staged_output.h"
+#include "platform/system/staging_name.h"
+#include "platform/system/system_staged_output.h"
 
 namespace zentrel {
 namespace {

@@ -1,6 +1,6 @@
 // The removal of unfinished files on a signal, in-process: each case runs in a child process of its own,
 // which the signal ends, and the test looks at how it ended and at what is left.
-#include "platform/interruption.h"
+#include "platform/system/interruption.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

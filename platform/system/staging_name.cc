@@ -1,4 +1,4 @@
-#include "platform/staging_name.h"
+#include "platform/system/staging_name.h"
 
 #include <algorithm>
 #include <random>

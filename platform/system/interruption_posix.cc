@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/interruption.h"
+#include "platform/system/interruption.h"
 
 namespace zentrel {
 namespace {

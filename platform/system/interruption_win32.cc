@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/handle_moves.h"
-#include "platform/interruption.h"
+#include "platform/system/handle_moves.h"
+#include "platform/system/interruption.h"
 
 // The console's events reach the program on a thread of their own, while the program's own thread goes on
 // writing. So the handler does not remove a file by its name, which the program still holds open without

@@ -1,4 +1,4 @@
-#include "platform/system_staged_output.h"
+#include "platform/system/system_staged_output.h"
 
 namespace zentrel {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/file_identity.h"
-#include "platform/interruption.h"
 #include "platform/native_path.h"
 #include "platform/staged_output.h"
+#include "platform/system/interruption.h"
 #include "platform/system/native_handle.h"
 #include "platform/system/system_file.h"
 

@@ -1,7 +1,7 @@
 // The system's staged output on real files: a new file written beside the output takes its place in one
 // step, links are written where they lead, the old file's permissions are kept, and a path that changed
 // while the file was written is left as it now is.
-#include "platform/system_staged_output.h"
+#include "platform/system/system_staged_output.h"
 
 #include <gtest/gtest.h>
 

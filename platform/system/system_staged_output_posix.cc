@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/staging_name.h"
-#include "platform/system_staged_output.h"
+#include "platform/system/staging_name.h"
+#include "platform/system/system_staged_output.h"
 
 namespace zentrel {
 namespace {
