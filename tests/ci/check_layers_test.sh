@@ -49,6 +49,8 @@ plant() {
 
 plant inspect/listing/listing.h '#include "platform/system/console.h"' "the system's side below a main.cc"
 plant inspect/report/text_report.cc '#include "platform/system/system_environment.h"' "SystemEnvironment below a main.cc"
+plant hdr/extraction.cc '#include "platform/system/system_staged_output.h"' "the system's staged output below a main.cc"
+plant unpack/entry_writer.cc '#include "platform/system/interruption.h"' "the interruptions' table below a main.cc"
 plant text/name_text.h '#include "platform/system/system_file.h"' "the system's side in a layer beneath the programs"
 plant inspect/diff/diff_run.h '#include "inspect/page/page_output.h"' "the comparison including the page"
 plant inspect/page/html_report.h '#include "inspect/diff/index_diff.h"' "the page including the comparison"
