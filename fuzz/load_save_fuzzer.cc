@@ -81,18 +81,20 @@ void CheckClassification(const std::vector<std::uint8_t>& file, const CacheIndex
   const ExistingOutput kind = ClassifyExistingOutput(memoryFile, pages);
   const auto is = [&kind](ExistingOutput::Kind expected) { return kind.kind == expected; };
   if (file.size() < 4)
-    return Check(is(ExistingOutput::OtherFile), "a file too short for a version is not another file");
+    return Check(is(ExistingOutput::Kind::OtherFile), "a file too short for a version is not another file");
   const std::uint32_t version = reference::Get32(file.data());
-  if (!IsOfTheFamily(version)) return Check(is(ExistingOutput::OtherFile), "a file of no index taken for an index");
+  if (!IsOfTheFamily(version))
+    return Check(is(ExistingOutput::Kind::OtherFile), "a file of no index taken for an index");
   Check(kind.version == version, "the classification names another version than the file's");
-  if (!IsKnownVersion(version)) return Check(is(ExistingOutput::OtherVersion), "a later version not told for one");
+  if (!IsKnownVersion(version))
+    return Check(is(ExistingOutput::Kind::OtherVersion), "a later version not told for one");
   if (file.size() >= 40 && (FlagsOf(file) & FlagSaveInProgress) != 0) {
-    return Check(is(ExistingOutput::InterruptedSave), "a save's leftover not told for one");
+    return Check(is(ExistingOutput::Kind::InterruptedSave), "a save's leftover not told for one");
   }
   if (loaded == nullptr)
-    return Check(is(ExistingOutput::CutCache), "an index that ends too soon not told for a cut one");
+    return Check(is(ExistingOutput::Kind::CutCache), "an index that ends too soon not told for a cut one");
   const bool more = file.size() > RoundUpToSector(loaded->StoredBytes());
-  Check(is(more ? ExistingOutput::Cache : ExistingOutput::EarlierExtraction),
+  Check(is(more ? ExistingOutput::Kind::Cache : ExistingOutput::Kind::EarlierExtraction),
         "an index that loads not told for a cache or an earlier extraction");
 }
 
@@ -306,13 +308,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StoredIndexLength measured = MeasureStoredIndex(memoryFile, pages);
     Check(pages.AllGivenBack(), "a measure kept its transfer buffer");
     if (!expected) {
-      Check(measured.outcome == StoredIndexLength::EndsBeyondTheFile, "the measure finds an index the loader does not");
+      Check(measured.outcome == StoredIndexLength::Outcome::EndsBeyondTheFile,
+            "the measure finds an index the loader does not");
       continue;
     }
     const CacheIndex& loaded = *copies[1];
     const bool known = loaded.header.version() == IndexVersionCurrent;
-    Check(measured.outcome == (known ? StoredIndexLength::Measured : StoredIndexLength::UnknownVersion),
-          "the measure and the loader disagree on the index");
+    Check(
+        measured.outcome == (known ? StoredIndexLength::Outcome::Measured : StoredIndexLength::Outcome::UnknownVersion),
+        "the measure and the loader disagree on the index");
     Check(measured.bytes == loaded.StoredBytes(), "the measure finds the index ending elsewhere than the loader");
   }
 

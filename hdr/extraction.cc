@@ -161,19 +161,19 @@ class Extraction {
     ReadAheadFile reads(existing, existing.IsRegular());
     const ExistingOutput kind = ClassifyExistingOutput(reads, pages_, thisSave);
     switch (kind.kind) {
-      case ExistingOutput::EarlierExtraction:
-      case ExistingOutput::ThisSaveInterrupted:
+      case ExistingOutput::Kind::EarlierExtraction:
+      case ExistingOutput::Kind::ThisSaveInterrupted:
         return {};
-      case ExistingOutput::OtherFile:
+      case ExistingOutput::Kind::OtherFile:
         if (!desktop_.WindowIsThisProcessesOwn()) return {};
         return "the output is no earlier extraction, and a file dropped together with the cache is replaced only "
                "when it is one; drop the cache alone";
-      case ExistingOutput::Unknown:
+      case ExistingOutput::Kind::Unknown:
         return "the output could not be read to its end, so what it holds is unknown" + nameAnother;
-      case ExistingOutput::Cache:
-      case ExistingOutput::CutCache:
-      case ExistingOutput::OtherVersion:
-      case ExistingOutput::InterruptedSave:
+      case ExistingOutput::Kind::Cache:
+      case ExistingOutput::Kind::CutCache:
+      case ExistingOutput::Kind::OtherVersion:
+      case ExistingOutput::Kind::InterruptedSave:
         break;
     }
     return "the output is " + ExistingOutputText(kind) + ", which is never replaced" + nameAnother;

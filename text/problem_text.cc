@@ -46,20 +46,20 @@ std::string UnknownVersionText(std::uint32_t version) {
 
 std::string ExistingOutputText(const ExistingOutput& existing) {
   switch (existing.kind) {
-    case ExistingOutput::EarlierExtraction:
+    case ExistingOutput::Kind::EarlierExtraction:
       return "an index that zentrel-hdr extracted";
-    case ExistingOutput::ThisSaveInterrupted:
+    case ExistingOutput::Kind::ThisSaveInterrupted:
       return "this same extraction, interrupted";
-    case ExistingOutput::Cache:
+    case ExistingOutput::Kind::Cache:
       return "a zentrel cache";
-    case ExistingOutput::CutCache:
+    case ExistingOutput::Kind::CutCache:
       return "a zentrel cache cut short inside its index (a copy that did not finish?)";
-    case ExistingOutput::OtherVersion:
+    case ExistingOutput::Kind::OtherVersion:
       return "a zentrel index of version " + Hex(existing.version) + ", which this program does not read";
-    case ExistingOutput::InterruptedSave:
+    case ExistingOutput::Kind::InterruptedSave:
       return "a zentrel index whose save did not finish (its save-in-progress flag is set)";
-    case ExistingOutput::OtherFile:
-    case ExistingOutput::Unknown:
+    case ExistingOutput::Kind::OtherFile:
+    case ExistingOutput::Kind::Unknown:
       break;
   }
   return {};

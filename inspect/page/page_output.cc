@@ -70,9 +70,9 @@ class PagePublisher {
     ReadAheadFile reads(*existing, existing->IsRegular());
     const ExistingOutput kind = ClassifyExistingOutput(reads, pages_);
     switch (kind.kind) {
-      case ExistingOutput::OtherFile:
+      case ExistingOutput::Kind::OtherFile:
         return Fill(*page, path);
-      case ExistingOutput::Unknown:
+      case ExistingOutput::Kind::Unknown:
         return Refused(path, "what it holds cannot be read, so it is left as it is");
       default:
         return Refused(path, "it is " + ExistingOutputText(kind) + ", which a page never replaces");

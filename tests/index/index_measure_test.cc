@@ -25,11 +25,11 @@ StoredIndexLength LoadersAccount(const std::vector<std::uint8_t>& bytes, bool re
   LoadProblem problem;
   if (!index.Load(file, problem, SystemPageMemory())) {
     EXPECT_EQ(problem.kind, LoadProblem::Kind::EndOfFile);
-    return {.outcome = StoredIndexLength::EndsBeyondTheFile};
+    return {.outcome = StoredIndexLength::Outcome::EndsBeyondTheFile};
   }
   if (index.header.version() != IndexVersionCurrent)
-    return {.outcome = StoredIndexLength::UnknownVersion, .bytes = 132};
-  return {.outcome = StoredIndexLength::Measured, .bytes = index.StoredBytes()};
+    return {.outcome = StoredIndexLength::Outcome::UnknownVersion, .bytes = 132};
+  return {.outcome = StoredIndexLength::Outcome::Measured, .bytes = index.StoredBytes()};
 }
 
 void ExpectSameAsLoad(const std::vector<std::uint8_t>& bytes, const std::string& what) {
@@ -41,7 +41,7 @@ void ExpectSameAsLoad(const std::vector<std::uint8_t>& bytes, const std::string&
     const StoredIndexLength measured = MeasureStoredIndex(file, pages);
     const StoredIndexLength loaded = LoadersAccount(bytes, reportsSize);
     EXPECT_EQ(measured.outcome, loaded.outcome);
-    if (loaded.outcome != StoredIndexLength::EndsBeyondTheFile) {
+    if (loaded.outcome != StoredIndexLength::Outcome::EndsBeyondTheFile) {
       EXPECT_EQ(measured.bytes, loaded.bytes);
     }
     EXPECT_EQ(pages.obtained, 1);
@@ -112,7 +112,7 @@ TEST(IndexMeasure, ReadsOnlyTheHeaderAndTheNames) {
   bytes.resize(bytes.size() + 4 * 524288, 0xC5);
   MemoryFile file(bytes);
   const StoredIndexLength measured = MeasureStoredIndex(file, SystemPageMemory());
-  ASSERT_EQ(measured.outcome, StoredIndexLength::Measured);
+  ASSERT_EQ(measured.outcome, StoredIndexLength::Outcome::Measured);
   EXPECT_EQ(measured.bytes, indexEnd);
 
   const std::uint64_t rows = cache.entries.size();

@@ -45,21 +45,21 @@ TEST(OutputGuard, ReplacesOnlyAFileKnownToBeNeitherTheCacheNorAStandardStream) {
 
 const char* NameOf(const ExistingOutput& existing) {
   switch (existing.kind) {
-    case ExistingOutput::EarlierExtraction:
+    case ExistingOutput::Kind::EarlierExtraction:
       return "an earlier extraction";
-    case ExistingOutput::ThisSaveInterrupted:
+    case ExistingOutput::Kind::ThisSaveInterrupted:
       return "this save, interrupted";
-    case ExistingOutput::Cache:
+    case ExistingOutput::Kind::Cache:
       return "a cache";
-    case ExistingOutput::CutCache:
+    case ExistingOutput::Kind::CutCache:
       return "a cut cache";
-    case ExistingOutput::OtherVersion:
+    case ExistingOutput::Kind::OtherVersion:
       return "another version of the family";
-    case ExistingOutput::InterruptedSave:
+    case ExistingOutput::Kind::InterruptedSave:
       return "another save, interrupted";
-    case ExistingOutput::OtherFile:
+    case ExistingOutput::Kind::OtherFile:
       return "another file";
-    case ExistingOutput::Unknown:
+    case ExistingOutput::Kind::Unknown:
       return "unknown";
   }
   return "?";
@@ -105,23 +105,23 @@ TEST(OutputGuard, TellsEveryKindOfTheIndexFamilyFromOtherFiles) {
     ExistingOutput::Kind kind;
   };
   for (const Case& c :
-       {Case{"a cache", SampleCache().Bytes(), true, ExistingOutput::Cache},
-        Case{"a short-header cache", shortHeader.Bytes(), true, ExistingOutput::Cache},
-        Case{"a large cache", WithData(LargeExtraction()).Bytes(), true, ExistingOutput::Cache},
-        Case{"an extracted index", testing::SavedSampleCache().Bytes(), true, ExistingOutput::EarlierExtraction},
-        Case{"a large extracted index", LargeExtraction().Bytes(), true, ExistingOutput::EarlierExtraction},
-        Case{"a cache of a later version", later.Bytes(), true, ExistingOutput::OtherVersion},
+       {Case{"a cache", SampleCache().Bytes(), true, ExistingOutput::Kind::Cache},
+        Case{"a short-header cache", shortHeader.Bytes(), true, ExistingOutput::Kind::Cache},
+        Case{"a large cache", WithData(LargeExtraction()).Bytes(), true, ExistingOutput::Kind::Cache},
+        Case{"an extracted index", testing::SavedSampleCache().Bytes(), true, ExistingOutput::Kind::EarlierExtraction},
+        Case{"a large extracted index", LargeExtraction().Bytes(), true, ExistingOutput::Kind::EarlierExtraction},
+        Case{"a cache of a later version", later.Bytes(), true, ExistingOutput::Kind::OtherVersion},
         Case{"an extraction of the last version of the family", laterExtraction.Bytes(), true,
-             ExistingOutput::OtherVersion},
-        Case{"a cache whose index does not fit it", cut.Bytes(), true, ExistingOutput::CutCache},
-        Case{"half a copy of a large index", cutCopy, true, ExistingOutput::CutCache},
-        Case{"the first bytes of a header", headerStart, true, ExistingOutput::CutCache},
-        Case{"an index whose save did not finish", flagged.Bytes(), true, ExistingOutput::InterruptedSave},
-        Case{"an index of another family", otherFamily.Bytes(), true, ExistingOutput::OtherFile},
-        Case{"a text document", {text.begin(), text.end()}, true, ExistingOutput::OtherFile},
-        Case{"three bytes", {0x17, 0x00, 0x01}, true, ExistingOutput::OtherFile},
-        Case{"an empty file", {}, true, ExistingOutput::OtherFile},
-        Case{"a file of unknown length", SampleCache().Bytes(), false, ExistingOutput::Unknown}}) {
+             ExistingOutput::Kind::OtherVersion},
+        Case{"a cache whose index does not fit it", cut.Bytes(), true, ExistingOutput::Kind::CutCache},
+        Case{"half a copy of a large index", cutCopy, true, ExistingOutput::Kind::CutCache},
+        Case{"the first bytes of a header", headerStart, true, ExistingOutput::Kind::CutCache},
+        Case{"an index whose save did not finish", flagged.Bytes(), true, ExistingOutput::Kind::InterruptedSave},
+        Case{"an index of another family", otherFamily.Bytes(), true, ExistingOutput::Kind::OtherFile},
+        Case{"a text document", {text.begin(), text.end()}, true, ExistingOutput::Kind::OtherFile},
+        Case{"three bytes", {0x17, 0x00, 0x01}, true, ExistingOutput::Kind::OtherFile},
+        Case{"an empty file", {}, true, ExistingOutput::Kind::OtherFile},
+        Case{"a file of unknown length", SampleCache().Bytes(), false, ExistingOutput::Kind::Unknown}}) {
     MemoryFile file(c.bytes);
     file.reportsSize = c.reportsSize;
     EXPECT_STREQ(NameOf(ClassifyExistingOutput(file, SystemPageMemory())), NameOf({c.kind})) << c.what;
@@ -142,8 +142,8 @@ TEST(OutputGuard, KnowsTheLeftoverOfThisSaveByItsFirstSector) {
   leftover.resize(4096, 0xC5);
   std::vector<std::uint8_t> another = leftover;
   another[header_offset::SaveCount] ^= 1;
-  for (const auto& [bytes, kind] : {std::pair{leftover, ExistingOutput::ThisSaveInterrupted},
-                                    std::pair{another, ExistingOutput::InterruptedSave}}) {
+  for (const auto& [bytes, kind] : {std::pair{leftover, ExistingOutput::Kind::ThisSaveInterrupted},
+                                    std::pair{another, ExistingOutput::Kind::InterruptedSave}}) {
     MemoryFile file(bytes);
     EXPECT_STREQ(NameOf(ClassifyExistingOutput(file, SystemPageMemory(), &first)), NameOf({kind}));
     MemoryFile unasked(bytes);
@@ -178,7 +178,7 @@ TEST(OutputGuard, AFaultWhileCheckingLeavesTheOutputUnknown) {
         if (fault.kind == Fault::Fail) {
           EXPECT_STREQ(NameOf(faulty), "unknown") << "call " << call << " " << fault.Describe();
         } else {
-          EXPECT_TRUE(faulty == answer || faulty.kind == ExistingOutput::Unknown) << "call " << call;
+          EXPECT_TRUE(faulty == answer || faulty.kind == ExistingOutput::Kind::Unknown) << "call " << call;
         }
       }
     }
@@ -201,7 +201,7 @@ TEST(OutputGuard, AFaultWhileCheckingLeavesTheOutputUnknown) {
       if (s.mustBeRead) {
         EXPECT_STREQ(NameOf(faulty), "unknown") << s.where;
       } else {
-        EXPECT_TRUE(faulty == answer || faulty.kind == ExistingOutput::Unknown) << s.where;
+        EXPECT_TRUE(faulty == answer || faulty.kind == ExistingOutput::Kind::Unknown) << s.where;
       }
     }
   }
