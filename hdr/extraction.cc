@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/program_front.h"
 #include "hdr/output_path.h"
 #include "index/cache_index.h"
 #include "index/output_guard.h"
@@ -131,7 +132,7 @@ class Extraction {
   }
 
   // One line on standard error, below the messages, that says what the message means.
-  void Explain(std::string_view text) { console_.PrintErrorText("zentrel-hdr: " + std::string(text) + "\n"); }
+  void Explain(std::string_view text) { PrintError(console_, "zentrel-hdr", text); }
 
   // Why the file opened as the output (null: none stands there) may not be written over, and what to do;
   // empty when it may. Never the cache or a standard stream. Two files dropped onto the tool arrive as cache and
