@@ -65,16 +65,23 @@ class PagePublisher {
     return Fill(std::move(page), path);
   }
 
+  // Always a new file, created where nothing stands under its name: whatever does (a file, a folder, a
+  // link, which is not followed) is left as it is, and the next name is tried. The cache's folder is opened
+  // as the user's, a link to it followed.
   bool BesideTheCache() {
+    const NativePath cacheFolder = cachePath_.parent_path();
+    bool created = false;
+    PlaceProblem problem = PlaceProblem::None;
+    std::unique_ptr<OutputFolder> folder =
+        files_.OpenOutputFolder(cacheFolder.empty() ? NativePath(".") : cacheFolder, created, problem);
+    if (!folder)
+      return Failed(PageBesideTheCache(cachePath_, 1), "cannot create the page: its folder cannot be opened");
     for (unsigned attempt = 1; attempt <= PageNameAttempts; ++attempt) {
       const NativePath path = PageBesideTheCache(cachePath_, attempt);
-      std::unique_ptr<OpenFile> page = files_.OpenForOutput(path);
-      if (!page) return CannotCreate(path);
-      if (!page->created()) {
-        page->Close();  // someone's file, left as it was
-        continue;
-      }
-      if (!Fill(std::move(page), path)) return false;
+      std::unique_ptr<CreatedFile> page = folder->CreateNewFile(path.filename().native(), problem);
+      if (!page && problem == PlaceProblem::Exists) continue;
+      if (!page) return Failed(path, "cannot create the page");
+      if (!FillNew(*page, path)) return false;
       WriteSummaryText(out_, content_.shownPath, content_.index, content_.figures);
       out_ << "  page           " << PathText(path) << '\n';
       out_.Flush();
@@ -103,6 +110,18 @@ class PagePublisher {
     if (created) files_.RemoveFile(path);
     return Failed(path, created ? "the page could not be written (a full disk, an I/O error), so the file is removed"
                                 : "the page could not be written whole (a full disk, an I/O error)");
+  }
+
+  // Writes the page into a file that was created for it, and removes the file again when it cannot be
+  // written whole.
+  bool FillNew(CreatedFile& page, const NativePath& path) {
+    bool writing = true;
+    WriteHtmlReport(content_, [&](std::string_view piece) {
+      writing = writing && WriteAll(page, piece.data(), static_cast<std::uint32_t>(piece.size()));
+    });
+    if (!writing) page.Discard();
+    if (writing && page.Close()) return true;
+    return Failed(path, "the page could not be written (a full disk, an I/O error), so the file is removed");
   }
 
   bool Refuse(std::unique_ptr<OpenFile> page, const NativePath& path, std::string_view why) {

@@ -47,6 +47,7 @@ constexpr NTSTATUS StatusObjectNameInvalid = static_cast<NTSTATUS>(0xC0000033);
 constexpr NTSTATUS StatusSharingViolation = static_cast<NTSTATUS>(0xC0000043);
 constexpr NTSTATUS StatusTooManyOpenedFiles = static_cast<NTSTATUS>(0xC000011F);
 constexpr NTSTATUS StatusNotADirectory = static_cast<NTSTATUS>(0xC0000103);
+constexpr NTSTATUS StatusFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
 // The answers of a file system that does not know an information class.
 constexpr NTSTATUS StatusNotImplemented = static_cast<NTSTATUS>(0xC0000002);
 constexpr NTSTATUS StatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003);
@@ -485,7 +486,9 @@ std::unique_ptr<SystemCreatedFile> SystemOutputFolder::CreateNew(const NativeStr
   const NTSTATUS status = OpenRelative(handle_, name, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
                                        FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, handle);
   if (!Succeeded(status)) {
-    problem = status == StatusObjectNameCollision ? PlaceProblem::Exists : PlaceProblem::Failed;
+    // A folder of that name exists too, whichever way the file system says so.
+    const bool exists = status == StatusObjectNameCollision || status == StatusFileIsADirectory;
+    problem = exists ? PlaceProblem::Exists : PlaceProblem::Failed;
     return nullptr;
   }
   problem = PlaceProblem::None;
