@@ -529,7 +529,9 @@ TEST(Unpacking, DroppedCachesGoEachIntoANewFolderBesideIt) {
         EXPECT_EQ(system.Bytes(file), DataOf(cache, bytes, row)) << file;
       }
     }
-    if (c.ownConsole || !c.extractedInto.empty()) EXPECT_EQ(console.output, summaries);
+    if (c.ownConsole || !c.extractedInto.empty()) {
+      EXPECT_EQ(console.output, summaries);
+    }
     // Nothing that stood before was changed or removed, and nothing was made but the folders extracted into.
     for (const NativeString& path : system.Paths()) {
       const bool made = std::any_of(c.extractedInto.begin(), c.extractedInto.end(), [&](const NativePath& folder) {
@@ -544,7 +546,9 @@ TEST(Unpacking, DroppedCachesGoEachIntoANewFolderBesideIt) {
     if (before.count((Downloads / "cache" / "readme.txt").native()) != 0) {
       EXPECT_EQ(system.Bytes(Downloads / "cache" / "readme.txt"), Earlier) << "an earlier extraction is kept";
     }
-    if (before.count((Downloads / "cache (3)").native()) != 0) EXPECT_TRUE(system.IsLink(Downloads / "cache (3)"));
+    if (before.count((Downloads / "cache (3)").native()) != 0) {
+      EXPECT_TRUE(system.IsLink(Downloads / "cache (3)")) << "a link in the way is kept";
+    }
   }
 }
 
