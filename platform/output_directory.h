@@ -34,9 +34,11 @@ class SystemExistingFile final : public ExistingFile {
   friend class SystemCreatedFile;
   SystemExistingFile(Handle handle, NativeString name, bool removable)
       : handle_(handle), name_(std::move(name)), removable_(removable) {}
-  Handle handle_;
+  // The file held open, and whether it may be removed through that handle: Windows's, which POSIX, acting
+  // by name relative to the folder, has no use for.
+  [[maybe_unused]] Handle handle_;
   NativeString name_;
-  bool removable_;
+  [[maybe_unused]] bool removable_;
   std::optional<FileIdentity> identity_;
   std::optional<FileIdentity> reached_;
 };
