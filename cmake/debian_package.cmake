@@ -67,9 +67,11 @@ file(REMOVE ${docdir}/LICENSE)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zentrel-hdr.lintian-overrides ${root}/share/lintian/overrides/zentrel-hdr COPYONLY)
 
 # The changelog. Each release's section of CHANGELOG.md, "## VERSION (YYYY-MM-DD)", becomes an entry, its
-# paragraphs and items wrapped to 78 columns. The newest release, the package's own version, may leave its
-# date out and take the commit's (SOURCE_DATE_EPOCH). A first section "## Unreleased" holds changes that no
-# release has yet: it stays in CHANGELOG.md alone.
+# paragraphs and items wrapped to 78 columns; every release has its date. A first section "## Unreleased"
+# holds what the tree has beyond its last release. A package made between releases, whose version carries
+# the pre-release mark (2.0.0~dev), has that section as its newest entry, under its own version and dated
+# by the commit (SOURCE_DATE_EPOCH), so that changelog.gz tells what the package holds; a release's
+# package has no such section, and its newest section is its own version.
 
 # The RFC 5322 date that a Debian changelog wants, for a count of seconds.
 function(changelog_date seconds out)
@@ -154,29 +156,38 @@ string(REPLACE ";" "${semicolon}" markdown "${markdown}")
 string(REPLACE "\n" ";" markdown "${markdown}")
 set(unreleased FALSE)
 foreach(line IN LISTS markdown)
-  if(line STREQUAL "## Unreleased" AND version STREQUAL "" AND NOT unreleased)
+  if(line STREQUAL "## Unreleased" AND version STREQUAL "")
+    if(CPACK_ZENTREL_PRERELEASE STREQUAL "")
+      message(FATAL_ERROR "CHANGELOG.md begins with \"## Unreleased\", but ${CPACK_PACKAGE_VERSION} is a release: "
+                          "its heading is \"## ${CPACK_PACKAGE_VERSION} (YYYY-MM-DD)\"")
+    endif()
+    set(version ${CPACK_DEBIAN_PACKAGE_VERSION})
     set(unreleased TRUE)
-  elseif(unreleased AND NOT line MATCHES "^## ")
-    # Not in any release.
+    changelog_date($ENV{SOURCE_DATE_EPOCH} date)
   elseif(line MATCHES "^## ([^ ]+)( \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\))?$")
     set(heading_version ${CMAKE_MATCH_1})
     set(heading_day "${CMAKE_MATCH_3};${CMAKE_MATCH_4};${CMAKE_MATCH_5}")
+    if(unreleased AND entry_text STREQUAL "" AND paragraph STREQUAL "")
+      set(paragraph "Development towards the release after ${heading_version}.")
+      set(paragraph_is_item TRUE)
+    endif()
     end_entry()
-    set(unreleased FALSE)
-    if(changelog STREQUAL "" AND NOT heading_version STREQUAL CPACK_PACKAGE_VERSION)
-      message(FATAL_ERROR "CHANGELOG.md: the newest release is ${heading_version}, the package ${CPACK_PACKAGE_VERSION}")
+    if(version STREQUAL "")
+      if(NOT CPACK_ZENTREL_PRERELEASE STREQUAL "")
+        message(FATAL_ERROR "CHANGELOG.md: ${CPACK_DEBIAN_PACKAGE_VERSION} is on its way to a release, so its first "
+                            "section is \"## Unreleased\", not \"${line}\"")
+      elseif(NOT heading_version STREQUAL CPACK_PACKAGE_VERSION)
+        message(FATAL_ERROR "CHANGELOG.md: the newest release is ${heading_version}, the package ${CPACK_PACKAGE_VERSION}")
+      endif()
     endif()
     set(version ${heading_version})
-    if(NOT heading_day STREQUAL ";;")
-      day_start(${heading_day} seconds)
-      changelog_date(${seconds} date)
-    elseif(changelog STREQUAL "")
-      changelog_date($ENV{SOURCE_DATE_EPOCH} date)
-    else()
-      message(FATAL_ERROR "CHANGELOG.md: \"${line}\" has no date; only the newest release may leave it out")
+    if(heading_day STREQUAL ";;")
+      message(FATAL_ERROR "CHANGELOG.md: \"${line}\" has no date; a release's heading is \"## VERSION (YYYY-MM-DD)\"")
     endif()
+    day_start(${heading_day} seconds)
+    changelog_date(${seconds} date)
   elseif(line MATCHES "^## ")
-    message(FATAL_ERROR "CHANGELOG.md: \"${line}\" is not \"## VERSION\" or \"## VERSION (YYYY-MM-DD)\"")
+    message(FATAL_ERROR "CHANGELOG.md: \"${line}\" is not \"## Unreleased\" or \"## VERSION (YYYY-MM-DD)\"")
   elseif(version STREQUAL "")
     # The title and whatever stands before the first section.
   elseif(line MATCHES "^- (.*)$")

@@ -25,7 +25,9 @@ writes that index, and nothing else, to a new file. zentrel-inspect reports on
 an index and checks it. zentrel-unpack recovers the cached entries' data.
 The cache file is only read. Licensed under the MIT license.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The packages' names carry the programs' version (2.0.0-dev between releases); the .deb its Debian form,
+# 2.0.0~dev, which sorts before the release it leads to.
+set(CPACK_PACKAGE_VERSION ${ZENTREL_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
@@ -40,6 +42,7 @@ endif()
 # The .deb. Its long description is the one above, in lines that fit a terminal; its dependencies are
 # computed from the programs (dpkg-shlibdeps), never listed by hand.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${ZENTREL_PACKAGE_VERSION})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -47,6 +50,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZENTREL_PACKAGE_MAINTAINER}")
 
 # What the scripts below read when CPack runs them.
 set(CPACK_ZENTREL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_ZENTREL_PRERELEASE "${ZENTREL_PRERELEASE}")
 set(CPACK_ZENTREL_BINDIR ${CMAKE_INSTALL_BINDIR})
 set(CPACK_ZENTREL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_ZENTREL_MANDIR ${CMAKE_INSTALL_MANDIR})

@@ -49,6 +49,7 @@ class Checker {
     } else if (plan_.areaGrows) {
       Add(FindingKind::SaveGrowsArea);
     }
+    if (DataChecksNeedTheUnknownLength()) Add(FindingKind::FileLengthUnknown);
     if (index_.header.blockSize() != 0) CheckRows();
     if (ScopeOfDataChecks(index_, figures_).applies) CheckData();
     return std::move(findings_);
@@ -100,6 +101,18 @@ class Checker {
     for (const Overlap& overlap : overlaps) findings_.Add(kind, row, Row(overlap.row), other, Row(overlap.other));
   }
 
+  // Whether the checks against the file's end would be made but for its length, which the system does not
+  // tell (a pipe, a device): nothing then says whether the file is a cache that holds its data or an
+  // extracted index, nor where its data ends. An unknown version and a block size of 0 have findings of
+  // their own, and rows without data need no file at all.
+  bool DataChecksNeedTheUnknownLength() const {
+    if (figures_.fileBytes || !figures_.knownVersion || index_.header.blockSize() == 0) return false;
+    const auto hasData = [](const EntryRecord& entry) { return entry.byteLength != 0; };
+    const auto hasBlocks = [](const BlockExtent& extent) { return extent.blockCount != 0; };
+    return std::any_of(index_.entries.begin(), index_.entries.end(), hasData) ||
+           std::any_of(index_.extents.begin(), index_.extents.end(), hasBlocks);
+  }
+
   // The file holds the data: every row's blocks must lie within it, and no entry's data may begin inside
   // the index that the file stores at its start.
   void CheckData() {
@@ -147,6 +160,10 @@ Finding Findings::operator[](std::size_t i) const {
   return finding;
 }
 
+bool Findings::Has(FindingKind kind) const {
+  return std::any_of(runs_.begin(), runs_.end(), [kind](const Run& run) { return run.kind == kind; });
+}
+
 Findings::Run& Findings::RunFor(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t Finding::*otherField) {
   if (runs_.empty() || runs_.back().kind != kind || runs_.back().field != field ||
       runs_.back().otherField != otherField) {
@@ -186,6 +203,8 @@ std::string_view FindingKindName(FindingKind kind) {
       return "save-refused";
     case FindingKind::SaveGrowsArea:
       return "save-grows-area";
+    case FindingKind::FileLengthUnknown:
+      return "file-length-unknown";
     case FindingKind::EntryInIndexArea:
       return "entry-in-index-area";
     case FindingKind::ExtentInIndexArea:
@@ -273,6 +292,11 @@ void CheckedIndex::AppendMessage(std::string& out, const Finding& finding) const
              Rows(counts.extentsShortened, "extent", "extents");
       return;
     }
+    case FindingKind::FileLengthUnknown:
+      out +=
+          "the file's length is unknown (a pipe or a device), so no row was checked against the end of the "
+          "file: the index is not shown sound";
+      return;
     case FindingKind::EntryInIndexArea:
       entry(finding.entry);
       out += " lies in ";

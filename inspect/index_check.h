@@ -20,6 +20,7 @@ enum class FindingKind : std::uint8_t {
   IndexExceedsArea,
   SaveRefused,
   SaveGrowsArea,
+  FileLengthUnknown,
   EntryInIndexArea,
   ExtentInIndexArea,
   EntriesOverlap,
@@ -55,6 +56,8 @@ class Findings {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   Finding operator[](std::size_t i) const;
+  // Whether any finding is of `kind`.
+  bool Has(FindingKind kind) const;
 
   class Iterator {
    public:
@@ -122,8 +125,10 @@ struct CheckedIndex {
 // flag, a zero block size or capacity, an index that runs past its area, a save (`plan`, of this index)
 // that would grow the area or be refused, entries and extents that lie in the index area, overlap one
 // another, or reach past the capacity, and, in a file that holds the cache's data, entries and extents
-// that reach past its end and entries whose data overlaps the index as stored. The header's findings come
-// first, then those about rows. No findings when the index is sound.
+// that reach past its end and entries whose data overlaps the index as stored. Where the system does not
+// tell the file's length and rows have data, those last checks cannot be made, and that is a finding too:
+// the check fails closed. The findings about no row come first, then those about rows. No findings when the
+// index is sound.
 CheckedIndex CheckIndex(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan);
 
 }  // namespace zentrel::inspect

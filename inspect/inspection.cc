@@ -18,6 +18,7 @@
 #include "inspect/save_plan.h"
 #include "inspect/text_report.h"
 #include "platform/path_text.h"
+#include "platform/streams_into_file.h"
 #include "text/number_text.h"
 #include "text/problem_text.h"
 #include "text/text_output.h"
@@ -29,9 +30,37 @@ namespace {
 constexpr int ExitFine = 0;
 constexpr int ExitFoundOrFailed = 1;
 constexpr int ExitBadUsage = 2;
+constexpr int ExitDiffTrouble = 2;  // --diff: no comparison was made, as for diff(1) and cmp(1)
 
 void PrintError(Console& console, std::string_view text) {
   console.PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n");
+}
+
+// What a run writes to standard output as its product, data for a program or a browser, rather than a
+// report for people, whose status tells the outcome of the work whoever reads it.
+std::optional<std::string_view> ProductOnStandardOutput(const InspectRequest& request) {
+  if (request.page == PageTarget::StandardOutput) return "the page";
+  if (request.csv) return "the CSV";
+  if (request.ndjson) return "the NDJSON";
+  if (request.json) return "the JSON";
+  return std::nullopt;
+}
+
+// A run is refused before it reads or writes anything when its product would reach nobody, or when
+// standard output goes into one of its files (whose message then stays off standard error too, when that
+// goes there as well). Its status is then a failure's.
+std::optional<int> RefusedForStandardOutput(const InspectRequest& request, Environment env) {
+  const int failed = request.diff ? ExitDiffTrouble : ExitFoundOrFailed;
+  const std::optional<std::string_view> product = ProductOnStandardOutput(request);
+  if (product && env.console.OutputClosedAtStart()) {
+    PrintError(env.console, ClosedOutputText(*product));
+    return failed;
+  }
+  if (const FileOutputGoesInto into = FirstFileOutputGoesInto(env.files, request.files); into.path) {
+    if (!into.errorsToo) PrintError(env.console, OutputIntoFileText(PathText(*into.path)));
+    return failed;
+  }
+  return std::nullopt;
 }
 
 class Inspection {
@@ -96,6 +125,12 @@ class Inspection {
       const PageContent content{shownPath, index, figures, *plan, *dataScope, check};
       const CacheFile cache{.identity = loaded.identity, .isPipe = loaded.isPipe};
       if (!PublishPage(request_, path, cache, env_, out_, content)) failed_ = true;
+      // The page shows the checks that could not be made among its findings; the run says so as well, since
+      // nothing showed the index sound.
+      if (check.findings.Has(FindingKind::FileLengthUnknown)) {
+        found_ = true;
+        PrintError(console_, shownPath + ": " + check.Message({.kind = FindingKind::FileLengthUnknown}));
+      }
       return;
     }
     std::optional<CheckedIndex> check;
@@ -147,6 +182,7 @@ int RunInspection(const std::vector<NativePath>& arguments, Environment env) {
     env.console.PrintText(request->help ? HelpText() : "zentrel-inspect " ZENTREL_VERSION "\n");
     return env.console.FlushOutput() ? ExitFine : ExitFoundOrFailed;
   }
+  if (const std::optional<int> refused = RefusedForStandardOutput(*request, env)) return *refused;
   if (request->diff) return RunDiff(*request, env);
   return Inspection(*request, env).Run();
 }

@@ -10,6 +10,7 @@
 #include "platform/hex.h"
 #include "platform/path_placeholder.h"
 #include "platform/path_text.h"
+#include "platform/process.h"
 #include "platform/utf16.h"
 #include "platform/utf8.h"
 
@@ -126,7 +127,7 @@ void WriteToStream(std::string_view format, const NativeString* path) {
   } else {
     text = format;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fwrite(text.data(), 1, text.size(), StandardOutputStream());
 }
 
 void Print(std::string_view format, const NativeString* path) {
@@ -147,7 +148,7 @@ void PrintText(std::string_view utf8) {
   if (HANDLE console = ConsoleOutput()) {
     ShowOnConsole(console, utf8, nullptr);
   } else {
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fwrite(utf8.data(), 1, utf8.size(), StandardOutputStream());
   }
 }
 
@@ -157,17 +158,21 @@ void PrintErrorText(std::string_view utf8) {
     AppendUtf8ForConsole(text, utf8);
     WriteToConsole(console, text);
   } else {
-    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::fwrite(utf8.data(), 1, utf8.size(), StandardErrorStream());
   }
 }
 
 void KeepLineFeedsAsGiven() {
-  std::fflush(stdout);
-  _setmode(_fileno(stdout), _O_BINARY);
+  std::FILE* output = StandardOutputStream();
+  std::fflush(output);
+  _setmode(_fileno(output), _O_BINARY);
   lineFeedsAsGiven = true;
 }
 
-bool FlushOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout) && !consoleOutputLost; }
+bool FlushOutput() {
+  std::FILE* output = StandardOutputStream();
+  return std::fflush(output) == 0 && !std::ferror(output) && !consoleOutputLost;
+}
 
 std::string PathText(const NativePath& path) { return Utf8Of(path.native(), LoneSurrogate::Escaped); }
 

@@ -5,6 +5,7 @@
 
 #include "platform/console_handle.h"
 #include "platform/console_window.h"
+#include "platform/process.h"
 
 namespace zentrel {
 namespace {
@@ -55,7 +56,7 @@ void HoldConsoleWindowIfOwnedByThisProcess() {
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   // The run's messages reach a console at once; anything the runtime still holds goes first.
-  std::fflush(stdout);
+  std::fflush(StandardOutputStream());
   // Keys pressed while the program worked were meant for something else, or were impatience: only one
   // pressed once the prompt is there closes the window.
   ::FlushConsoleInputBuffer(input);

@@ -38,6 +38,13 @@ class OpenFile : public File {
   virtual bool Close() = 0;
 };
 
+// The files that standard output and standard error write to, each where it keeps what is written to it
+// (a regular file, a disk) and the system can tell which it is.
+struct StandardStreamFiles {
+  std::optional<FileIdentity> output;
+  std::optional<FileIdentity> error;
+};
+
 // The files as the programs reach them. The system's own serves the programs; tests give a program one of
 // their own, to show what it does when the system fails in ways that a real file system rarely shows.
 class FileSystem {
@@ -73,6 +80,15 @@ class FileSystem {
   // tell: a file named as the output must not be one of them.
   virtual std::vector<FileIdentity> StandardStreamIdentities() const = 0;
 
+  // The same, stream by stream: a file that the run reads must not be where standard output writes
+  // (`>> cache`, `1<> cache`), nor, for the message that says so, standard error.
+  virtual StandardStreamFiles StandardStreams() const = 0;
+
+  // Which file stands at `path`, a link followed, told without opening it for reading, so that nothing an
+  // open sets off happens (a FIFO waiting for its writer, a named pipe taking the open for a client).
+  // Nothing when no file is there, when it is a pipe, or when the system cannot tell.
+  virtual std::optional<FileIdentity> IdentityAt(const NativePath& path) const = 0;
+
   // Where the running program's file is, as the system reports it.
   virtual std::optional<NativePath> RunningExecutablePath() const = 0;
 };
@@ -101,6 +117,10 @@ class Console {
   // Whether standard output is a terminal or console, where data that is not text would only garble the
   // screen.
   virtual bool OutputIsTerminal() const = 0;
+  // Whether standard output was closed (or, on Windows, missing) when the program started, and is the null
+  // device since: whatever is written to it reaches nobody. Messages for people go there as ever; a run
+  // whose product is standard output (data, a page) fails instead of ending as if it had succeeded.
+  virtual bool OutputClosedAtStart() const = 0;
   // Whether the console was opened for this process alone, in a window (a file dropped onto the program, a
   // double click), rather than lent by a shell or a script or opened unseen by a program: a person started
   // it with the mouse, and nobody typed a command line (console_window.h). Never on systems whose terminals

@@ -22,10 +22,18 @@ std::optional<std::u16string> ExtendedLengthForm(std::u16string_view fullPath);
 // or device form ("\\?\", "\??\", "\\.\"), which resolution could change.
 bool IsVerbatimPath(std::u16string_view path);
 
+// Whether a path names a pipe: "\\HOST\pipe\NAME" ("\\.\pipe\NAME" on this computer, "\\?\pipe\NAME",
+// either separator, "pipe" in any case) or "\??\pipe\NAME". Opening one connects to it as a client,
+// which its server may serve only once.
+bool NamesAPipe(std::u16string_view path);
+
 #ifdef _WIN32
 // The path to hand to the system's file calls for `path`: its extended-length form where it has one,
 // otherwise `path` itself. Messages keep showing `path` as the user gave it.
 NativeString SystemPathOf(const NativePath& path);
+
+// NamesAPipe of the path as the user gave it.
+bool NamesAPipe(const NativePath& path);
 #endif
 
 }  // namespace zentrel

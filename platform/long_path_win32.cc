@@ -37,4 +37,6 @@ NativeString SystemPathOf(const NativePath& path) {
   return NativeString(reinterpret_cast<const wchar_t*>(extended->data()), extended->size());
 }
 
+bool NamesAPipe(const NativePath& path) { return NamesAPipe(Units(path.native())); }
+
 }  // namespace zentrel

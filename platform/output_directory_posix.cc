@@ -148,6 +148,9 @@ std::unique_ptr<OutputFolder> SystemOutputFolder::OpenOrCreateFolder(const Nativ
   const int fd = ::openat(handle_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     problem = errno == EMFILE || errno == ENFILE ? PlaceProblem::TooDeep : ProblemAt(handle_, name.c_str());
+    // A folder made here and never opened would keep every folder above it from being removed as empty.
+    // rmdir takes it only while it is empty, and never a link that stands in its place by now.
+    if (created) ::unlinkat(handle_, name.c_str(), AT_REMOVEDIR);
     return nullptr;
   }
   problem = PlaceProblem::None;

@@ -8,11 +8,17 @@
 #include "platform/process.h"
 
 namespace zentrel {
+namespace {
+
+bool outputClosedAtStart = false;
+
+}  // namespace
 
 void PrepareProcess() {
   // In order, so that each open takes the lowest free number, which is the stream's own.
   for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    if (stream == STDOUT_FILENO) outputClosedAtStart = true;
     const int opened = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != stream) {
       ::dup2(opened, stream);
@@ -22,6 +28,8 @@ void PrepareProcess() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
 }
+
+bool StandardOutputWasClosedAtStart() { return outputClosedAtStart; }
 
 std::optional<NativePath> RunningExecutablePath() {
   std::string target(4096, '\0');

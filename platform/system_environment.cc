@@ -11,6 +11,7 @@
 #include "platform/terminal.h"
 
 namespace zentrel {
+
 namespace {
 
 class SystemFileSystem final : public FileSystem {
@@ -32,6 +33,8 @@ class SystemFileSystem final : public FileSystem {
     return std::filesystem::exists(path, lookupFailed);
   }
   std::vector<FileIdentity> StandardStreamIdentities() const override { return zentrel::StandardStreamIdentities(); }
+  StandardStreamFiles StandardStreams() const override { return zentrel::StandardStreams(); }
+  std::optional<FileIdentity> IdentityAt(const NativePath& path) const override { return zentrel::IdentityAt(path); }
   std::optional<NativePath> RunningExecutablePath() const override { return zentrel::RunningExecutablePath(); }
 
  private:
@@ -53,6 +56,7 @@ class SystemConsole final : public Console {
   void KeepLineFeedsAsGiven() override { zentrel::KeepLineFeedsAsGiven(); }
   bool ErrorIsTerminal() const override { return StandardErrorIsTerminal(); }
   bool OutputIsTerminal() const override { return StandardOutputIsTerminal(); }
+  bool OutputClosedAtStart() const override { return StandardOutputWasClosedAtStart(); }
   bool IsThisProcessesOwn() const override { return ConsoleIsThisProcessesOwn(); }
   void HoldWindowIfOwnedByThisProcess() override { HoldConsoleWindowIfOwnedByThisProcess(); }
   bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {

@@ -62,6 +62,10 @@ class SystemFile final : public OpenFile {
 // tell: a file named as the output must not be one of them.
 std::vector<FileIdentity> StandardStreamIdentities();
 
+// As FileSystem says of them.
+StandardStreamFiles StandardStreams();
+std::optional<FileIdentity> IdentityAt(const NativePath& path);
+
 // Removes the file at `path`; for an output that was created and then refused.
 bool RemoveFile(const NativePath& path);
 

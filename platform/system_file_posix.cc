@@ -166,6 +166,24 @@ std::vector<FileIdentity> StandardStreamIdentities() {
   return identities;
 }
 
+StandardStreamFiles StandardStreams() {
+  // Only a stream into something that keeps what is written to it can spoil a file: a regular file or a
+  // disk. A terminal, /dev/null or a pipe keeps nothing.
+  const auto identityOf = [](int fd) -> std::optional<FileIdentity> {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode))) return std::nullopt;
+    return IdentityOfStatus(status);
+  };
+  return {identityOf(STDOUT_FILENO), identityOf(STDERR_FILENO)};
+}
+
+std::optional<FileIdentity> IdentityAt(const NativePath& path) {
+  // stat opens nothing: a FIFO nobody writes to yet is not waited for.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return std::nullopt;
+  return IdentityOfStatus(status);
+}
+
 bool RemoveFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }
 
 FileIdentity IdentityOfStatus(const struct ::stat& status) {

@@ -162,6 +162,27 @@ std::vector<FileIdentity> StandardStreamIdentities() {
   return identities;
 }
 
+// Only a disk file has an identity (IdentityOfHandle), and only a disk file keeps what is written to it.
+StandardStreamFiles StandardStreams() {
+  const auto identityOf = [](DWORD stream) -> std::optional<FileIdentity> {
+    HANDLE handle = ::GetStdHandle(stream);
+    return Opened(handle) ? IdentityOfHandle(handle) : std::nullopt;
+  };
+  return {identityOf(STD_OUTPUT_HANDLE), identityOf(STD_ERROR_HANDLE)};
+}
+
+std::optional<FileIdentity> IdentityAt(const NativePath& path) {
+  if (NamesAPipe(path)) return std::nullopt;
+  // Opened to read its attributes alone, shared every way, so that nobody who holds the file is disturbed.
+  HANDLE handle =
+      ::CreateFileW(SystemPathOf(path).c_str(), FILE_READ_ATTRIBUTES, ShareWithReadersAndWriters | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (!Opened(handle)) return std::nullopt;
+  const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
+  ::CloseHandle(handle);
+  return identity;
+}
+
 bool RemoveFile(const NativePath& path) { return ::DeleteFileW(SystemPathOf(path).c_str()) != 0; }
 
 std::string LastSystemErrorText() {

@@ -118,14 +118,8 @@ TEST(CliOnWindows, ArgumentsAreSplitButNotExpanded) {
   EXPECT_EQ(ReadBytes(dir / "out put.hdr"), testing::SavedSampleCache().Bytes());
 }
 
-// Started unseen (CREATE_NO_WINDOW, how a service, a scheduled task or .NET's Process.Start with
-// CreateNoWindow starts a console tool), a program has a console of its own that shows no window. Nobody
-// could press a key there, so no program waits for one, and zentrel-unpack takes the start for a command
-// line, not for a drop: it extracts into the current directory, not beside the cache.
-TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
-  TempDir dir;
-  fs::create_directory(dir / "caches");
-  fs::create_directory(dir / "work");
+// A cache of one entry, readme.txt, with its 1,000 bytes of data.
+CacheBuilder OneFileCache() {
   CacheBuilder cache;
   cache.blockSize = 512;
   cache.indexAreaBytes = 4096;
@@ -135,7 +129,18 @@ TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
   entry.firstBlock = 8;
   entry.byteLength = 1000;
   cache.entries = {entry};
-  WriteBytes(dir / "caches" / "files.zcache", cache.Bytes());
+  return cache;
+}
+
+// Started unseen (CREATE_NO_WINDOW, how a service, a scheduled task or .NET's Process.Start with
+// CreateNoWindow starts a console tool), a program has a console of its own that shows no window. Nobody
+// could press a key there, so no program waits for one, and zentrel-unpack takes the start for a command
+// line, not for a drop: it extracts into the current directory, not beside the cache.
+TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
+  TempDir dir;
+  fs::create_directory(dir / "caches");
+  fs::create_directory(dir / "work");
+  WriteBytes(dir / "caches" / "files.zcache", OneFileCache().Bytes());
 
   const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
   const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
@@ -159,6 +164,43 @@ TEST(CliOnWindows, UnseenConsoleNeverWaitsAndIsNoDrop) {
   EXPECT_TRUE(fs::exists(dir / "work" / "files.hdr"));
   EXPECT_TRUE(fs::exists(dir / "work" / "files" / "readme.txt"));
   EXPECT_FALSE(fs::exists(dir / "caches" / "files"));
+}
+
+// Started with DETACHED_PROCESS and no standard handles at all, a program has no console and no stream:
+// the missing streams are opened on NUL, as POSIX opens closed ones on /dev/null, so that the status is
+// that of the work (zentrel-inspect and zentrel-unpack exited 1, --diff 2, where their work was done). A
+// run whose product is standard output, which would reach nobody, still fails.
+TEST(CliOnWindows, DetachedStartGivesTheStatusOfTheWork) {
+  TempDir dir;
+  const fs::path file = dir / "files.zcache";
+  WriteBytes(file, OneFileCache().Bytes());
+
+  const fs::path unpack = testing::BuiltFile(ZENTREL_UNPACK_EXE);
+  const fs::path inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE);
+  struct Case {
+    std::vector<fs::path> arguments;
+    int exitStatus;
+  };
+  for (const Case& c : {
+           Case{{Tool(), file, dir / "files.hdr"}, 0},
+           Case{{inspect, "--check", file}, 0},
+           Case{{inspect, "--diff", file, file}, 0},
+           Case{{inspect, "--html", dir / "files.html", file}, 0},
+           Case{{unpack, "-d", dir / "files", file}, 0},
+           Case{{unpack, "-p", file}, 1},
+           Case{{inspect, "--html", "-", file}, 1},
+           Case{{inspect, "--json", file}, 1},
+       }) {
+    std::string shown;
+    for (const fs::path& argument : c.arguments) shown += argument.filename().string() + " ";
+    SCOPED_TRACE(shown);
+    const ProgramResult result =
+        testing::RunProgram({.executable = c.arguments.front(), .arguments = c.arguments, .detached = true});
+    EXPECT_EQ(result.exitStatus, c.exitStatus);  // -1: still running after half a minute
+  }
+  EXPECT_EQ(ReadBytes(dir / "files.hdr").size(), 512u);
+  EXPECT_TRUE(fs::exists(dir / "files.html"));
+  EXPECT_EQ(fs::file_size(dir / "files" / "readme.txt"), 1000u);
 }
 
 // A device named as the cache would wait for input that may never come (COM1, and aux.txt, which Windows

@@ -101,6 +101,52 @@ TEST(CompanionFaults, OutputWhoseReaderIsGoneEndsWithStatusOne) {
   EXPECT_EQ(NamesIn(dir / "out").size(), entries.size());
 }
 
+// A run of one of the programs, and how it is to end: its status and all it says on standard error.
+struct ProgramCase {
+  const fs::path& program;
+  std::vector<fs::path> arguments;
+  int status;
+  std::string errors;
+};
+
+// Standard output that goes into the cache, at its end (`>> cache`) or over its start (`1<> cache`): all
+// three programs refuse before they write anything, with their message on standard error, and the cache
+// keeps every byte.
+TEST(CompanionFaults, StandardOutputIntoTheCacheWritesNothingIntoIt) {
+  TempDir dir;
+  const fs::path cache = Written(dir, "cache.zcache", DataCache({Entry(u"readme.txt", 20, 1000)}));
+  const std::vector<std::uint8_t> bytes = ReadBytes(cache);
+  const std::string into = ": " + testing::Shown(cache) +
+                           ": standard output goes into this file, which is never "
+                           "written: send the output elsewhere\n";
+  const ProgramCase cases[] = {
+      {testing::Tool(),
+       {cache, dir / "out.hdr"},
+       1,
+       "Can not open " + testing::Shown(cache) +
+           "\nzentrel-hdr: standard output goes into the cache, which is never written: send the messages "
+           "elsewhere\n"},
+      {testing::Inspect(), {"--json", cache}, 1, "zentrel-inspect" + into},
+      {testing::Inspect(), {"--diff", cache, cache}, 2, "zentrel-inspect" + into},
+      {testing::Inspect(), {"--html", "-", cache}, 1, "zentrel-inspect" + into},
+      {testing::Unpack(), {"-p", cache}, 1, "zentrel-unpack" + into},
+      {testing::Unpack(), {"-d", dir / "out", cache}, 1, "zentrel-unpack" + into},
+  };
+  for (const bool atStart : {false, true}) {
+    for (const ProgramCase& c : cases) {
+      std::vector<fs::path> arguments = c.arguments;
+      arguments.insert(arguments.begin(), c.program);
+      SCOPED_TRACE(c.program.filename().string() + " " + c.arguments.front().string() + (atStart ? " 1<>" : " >>"));
+      const ProgramResult result = testing::RunProgram(
+          {.executable = c.program, .arguments = arguments, .outputFile = cache, .outputAtStart = atStart});
+      EXPECT_EQ(result.exitStatus, c.status);
+      EXPECT_EQ(result.errors, Printed(c.errors));
+      EXPECT_EQ(ReadBytes(cache), bytes);
+    }
+  }
+  EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"cache.zcache"}));
+}
+
 #ifndef _WIN32
 
 #if defined(__has_feature)
@@ -217,7 +263,8 @@ TEST(CompanionFaults, HostileTablesTakeMemoryInProportionToTheFile) {
   }
 }
 
-// Deeper than the open files allow, the entry fails with the reason, and the run goes on.
+// Deeper than the open files allow, the entry fails with the reason, and the run goes on. The folders
+// made for the entry go again, the one that could no longer be opened too, as for any entry that fails.
 TEST(CompanionFaults, DeepNameBeyondTheOpenFileLimitFailsItsEntry) {
   std::u16string name;
   for (int i = 0; i < 200; ++i) name += u"d/";
@@ -230,6 +277,7 @@ TEST(CompanionFaults, DeepNameBeyondTheOpenFileLimitFailsItsEntry) {
       Contains(result.errors, ": failed: a folder on its path lies deeper than the limit of open files allows\n"))
       << result.errors;
   EXPECT_EQ(ReadBytes(dir / "out" / "flat"), DataOf(cache, 41, 10));
+  EXPECT_EQ(NamesIn(dir / "out"), (std::set<std::string>{"flat"}));
   RemoveDeepTree(dir / "out");
 }
 
@@ -269,7 +317,31 @@ TEST(CompanionFaults, StreamsClosedAtTheStartAreTheNullDevice) {
   EXPECT_EQ(unpack.exitStatus, 0);
   EXPECT_EQ(ReadBytes(dir / "out" / "first"), DataOf(cache, 20, 100));
   EXPECT_EQ(ReadBytes(dir / "out" / "second"), DataOf(cache, 30, 100));
-  EXPECT_EQ(RunAfter("exec >&- 2>&-", testing::Inspect(), {"--csv", cache}).exitStatus, 0);
+}
+
+// A standard output closed at the start would lose a product written to it (-p's data, a page, JSON,
+// CSV): such a run fails at once with its message, where it exited 0 with the data gone. A report for
+// people is written to the null device as ever, and the status is that of the work.
+TEST(CompanionFaults, ClosedStandardOutputFailsTheRunsWhoseProductItIs) {
+  TempDir dir;
+  const fs::path cache = Written(dir, "two.zcache", DataCache({Entry(u"first", 20, 100), Entry(u"second", 30, 100)}));
+  const auto lost = [](const char* program, const char* product) {
+    return std::string(program) + ": standard output was closed when the program started, so " + product +
+           " would reach nobody: send it to a file or a pipe (> FILE, | PROGRAM)\n";
+  };
+  const ProgramCase cases[] = {
+      {testing::Unpack(), {"-p", cache}, 1, lost("zentrel-unpack", "the entries' data")},
+      {testing::Inspect(), {"--html", "-", cache}, 1, lost("zentrel-inspect", "the page")},
+      {testing::Inspect(), {"--csv", cache}, 1, lost("zentrel-inspect", "the CSV")},
+      {testing::Inspect(), {cache}, 0, ""},
+      {testing::Unpack(), {"-t", cache}, 0, ""},
+  };
+  for (const ProgramCase& c : cases) {
+    SCOPED_TRACE(c.program.filename().string() + " " + c.arguments.front().string());
+    const ProgramResult result = RunAfter("exec >&-", c.program, c.arguments);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.errors, c.errors);
+  }
 }
 
 #endif

@@ -508,6 +508,35 @@ TEST(InspectCli, CheckFindsRowsThatTheCacheFileCannotHold) {
   }
 }
 
+#ifndef _WIN32
+// A cache read through a pipe has no length that the system tells: its rows are not checked against the
+// file's end, and neither the check nor the page shows it sound.
+TEST(InspectCli, CacheInAPipeIsNotShownSound) {
+  std::vector<std::uint8_t> bytes = SoundCache().Bytes();
+  bytes.resize(410 * 4096, 0x5A);  // to the end of the last extent: every row within the file
+  TempDir dir;
+  const fs::path file = dir / "cache.zcache";
+  WriteBytes(file, bytes);
+  ASSERT_EQ(RunInspect({"--check", file}).exitStatus, 0);
+  const std::string notMade =
+      "the file's length is unknown (a pipe or a device), so no row was checked against the end of the file: the "
+      "index is not shown sound";
+  const auto throughAPipe = [&](const std::string& options) {
+    return testing::RunProgram(
+        {.executable = "/bin/sh",
+         .arguments = {"sh", "-c", "cat \"$1\" | \"$2\" " + options + " /dev/stdin", "sh", file, testing::Inspect()}});
+  };
+  const ProgramResult check = throughAPipe("--check");
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_TRUE(HasLine(check.output, "    " + notMade)) << check.output;
+  const ProgramResult page = throughAPipe("--html " + (dir / "cache.html").string());
+  EXPECT_EQ(page.exitStatus, 1);
+  EXPECT_EQ(page.errors, "zentrel-inspect: /dev/stdin: " + notMade + "\n");
+  const std::vector<std::uint8_t> written = ReadBytes(dir / "cache.html");
+  EXPECT_NE(std::string(written.begin(), written.end()).find("\"file-length-unknown\""), std::string::npos);
+}
+#endif
+
 TEST(InspectCli, CheckNamesTheRowsOfEachFinding) {
   CacheBuilder cache = SoundCache();
   cache.indexAreaBytes = 8192;        // blocks 0-1: entry 0 begins inside

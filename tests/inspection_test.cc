@@ -104,6 +104,84 @@ TEST(Inspection, EveryFailurePathHasItsMessageAndStatus) {
   }
 }
 
+// Where the system does not tell the file's length, the rows cannot be checked against the file's end: the
+// check says so as a finding of its own and its status says that nothing showed the index sound, the page
+// as well. Rows without data need no such check, and a summary makes none.
+TEST(Inspection, ChecksThatNeedTheFileLengthFailClosedWithoutIt) {
+  testing::CacheBuilder withData;
+  withData.blockSize = 512;
+  withData.indexAreaBytes = 4096;
+  withData.withEntryData = true;
+  withData.entries.resize(2);
+  withData.entries[0].firstBlock = 8;
+  withData.entries[0].byteLength = 100;
+  withData.entries[1].firstBlock = 9;
+  withData.entries[1].byteLength = 700;
+  testing::CacheBuilder withoutData;
+  withoutData.entries.resize(2);
+  for (testing::BuilderEntry& entry : withoutData.entries) entry.firstBlock = 300;  // past the index area
+  const std::string notMade =
+      "the file's length is unknown (a pipe or a device), so no row was checked against the end of the file: the "
+      "index is not shown sound";
+  const NativePath Page = "cache.html";
+  struct Case {
+    const char* what;
+    const testing::CacheBuilder& cache;
+    bool lengthUnknown;
+    std::vector<NativePath> arguments;  // after argument 0
+    int status;
+    std::string errors;
+    std::string shown;  // in standard output, or in the page; empty: the finding is nowhere
+  };
+  const std::vector<Case> cases = {
+      {"the text report", withData, true, {"--check", Cache}, 1, "", "    " + notMade + "\n"},
+      {"the JSON report",
+       withData,
+       true,
+       {"--json", "--check", Cache},
+       1,
+       "",
+       "{\"kind\":\"file-length-unknown\",\"message\":\"" + notMade + "\"}"},
+      {"the page",
+       withData,
+       true,
+       {"--html", Page, Cache},
+       1,
+       "zentrel-inspect: cache.zcache: " + notMade + "\n",
+       "\"file-length-unknown\""},
+      {"the page on standard output",
+       withData,
+       true,
+       {"--html", "-", Cache},
+       1,
+       "zentrel-inspect: cache.zcache: " + notMade + "\n",
+       "\"file-length-unknown\""},
+      {"rows without data", withoutData, true, {"--check", Cache}, 0, "", ""},
+      {"a summary, which checks nothing", withData, true, {Cache}, 0, "", ""},
+      {"a file of known length", withData, false, {"--check", Cache}, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFileSystem files;
+    TestConsole console;
+    files.Add(Cache, c.cache.Bytes());
+    files.Faults(Cache).lengthUnknown = c.lengthUnknown;
+    files.readsInWholeSectors = false;  // the page's file
+    std::vector<NativePath> arguments = {"zentrel-inspect"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(RunInspection(arguments, {files, console, SystemPageMemory()}), c.status);
+    EXPECT_EQ(console.errors, c.errors);
+    const std::string shown =
+        files.Exists(Page) ? std::string(files.Bytes(Page).begin(), files.Bytes(Page).end()) : console.output;
+    if (c.shown.empty()) {
+      EXPECT_EQ(shown.find("file-length-unknown"), std::string::npos);
+      EXPECT_EQ(shown.find("the index is not shown sound"), std::string::npos);
+    } else {
+      EXPECT_NE(shown.find(c.shown), std::string::npos) << shown.substr(0, 2000);
+    }
+  }
+}
+
 // A CSV listing ends its records itself: the console is asked to keep line feeds as given before any of
 // it, and only for CSV.
 TEST(Inspection, OnlyCsvAsksTheConsoleToKeepLineFeedsAsGiven) {

@@ -54,5 +54,17 @@ TEST(LongPath, VerbatimFormsAreRecognisedFromTheirPrefixAlone) {
   }
 }
 
+// A pipe's name is never opened just to be looked at: the open would be a client's connection.
+TEST(LongPath, PipesAreKnownByTheirName) {
+  for (std::u16string_view pipe :
+       {u"\\\\.\\pipe\\feed", u"\\\\?\\PIPE\\feed", u"//./Pipe/feed", u"\\\\server\\pipe\\feed", u"\\??\\pipe\\feed"}) {
+    EXPECT_TRUE(NamesAPipe(pipe));
+  }
+  for (std::u16string_view other : {u"\\\\.\\NUL", u"C:\\pipe\\feed", u"\\\\.\\pipes\\feed", u"\\\\.\\pipe",
+                                    u"\\\\\\pipe\\feed", u"pipe\\feed", u""}) {
+    EXPECT_FALSE(NamesAPipe(other));
+  }
+}
+
 }  // namespace
 }  // namespace zentrel

@@ -64,4 +64,15 @@ std::string_view SaveProblemText(const SaveProblem& problem) {
   return "the store refuses to save it";
 }
 
+std::string OutputIntoFileText(std::string_view shownPath) {
+  return std::string(shownPath) +
+         ": standard output goes into this file, which is never written: send the output "
+         "elsewhere";
+}
+
+std::string ClosedOutputText(std::string_view product) {
+  return "standard output was closed when the program started, so " + std::string(product) +
+         " would reach nobody: send it to a file or a pipe (> FILE, | PROGRAM)";
+}
+
 }  // namespace zentrel

@@ -28,4 +28,13 @@ std::string UnknownVersionText(std::uint32_t version);
 // Why the store refuses to save an index, in the words zentrel-inspect's plan prints.
 std::string_view SaveProblemText(const SaveProblem& problem);
 
+// Why a companion writes nothing to standard output, which goes into the file `shownPath` that it was to
+// read: "cache.zcache: standard output goes into this file, which is never written: send the output
+// elsewhere".
+std::string OutputIntoFileText(std::string_view shownPath);
+
+// Why a companion does not make its product (`product`: "the page"): standard output was closed when the
+// program started, so the product would reach nobody.
+std::string ClosedOutputText(std::string_view product);
+
 }  // namespace zentrel

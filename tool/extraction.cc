@@ -4,7 +4,9 @@
 
 #include "index/cache_index.h"
 #include "index/output_guard.h"
+#include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
+#include "platform/streams_into_file.h"
 #include "tool/output_path.h"
 
 namespace zentrel::hdr {
@@ -30,6 +32,9 @@ class Extraction {
     {
       const std::unique_ptr<OpenFile> cache = files_.OpenForReading(cachePath);
       if (!cache) return CannotOpen(cachePath);
+      if (const StreamsIntoFile into = StandardStreamsInto(files_, cache->Identity()); into.output) {
+        return RefuseOutputIntoCache(cachePath, into.error);
+      }
       ReadAheadFile cacheReads(*cache, cache->IsRegular());
       if (!index->Load(cacheReads, pages_)) {
         console_.PrintMessage("Can load header %ws\n", cachePath);
@@ -70,6 +75,17 @@ class Extraction {
  private:
   int CannotOpen(const NativePath& path) {
     console_.PrintMessage("Can not open %ws\n", path);
+    return ExitFailed;
+  }
+
+  // Standard output writes into the cache (`>> cache`, `1<> cache`): the run is refused before any message
+  // could land in it, and its message goes to standard error instead, unless that writes into the cache too.
+  int RefuseOutputIntoCache(const NativePath& cachePath, bool errorsIntoCache) {
+    if (!errorsIntoCache) {
+      console_.PrintErrorText("Can not open " + PathText(cachePath) +
+                              "\nzentrel-hdr: standard output goes into the cache, which is never written: send "
+                              "the messages elsewhere\n");
+    }
     return ExitFailed;
   }
 

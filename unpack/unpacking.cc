@@ -9,6 +9,7 @@
 #include "platform/name_case.h"
 #include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
+#include "platform/streams_into_file.h"
 #include "text/name_text.h"
 #include "text/problem_text.h"
 #include "text/text_output.h"
@@ -361,6 +362,16 @@ class Unpacking {
   const bool dropped_;
 };
 
+// The run for one cache, once the command line is sound. Standard output that goes into the cache is
+// refused in every mode, before anything is written to it.
+int UnpackCache(const Request& request, Environment env) {
+  if (const StreamsIntoFile into = StandardStreamsInto(env.files, env.files.IdentityAt(request.cache)); into.output) {
+    if (!into.error) PrintError(env.console, OutputIntoFileText(PathText(request.cache)));
+    return ExitIncomplete;
+  }
+  return Unpacking(request, env).Run();
+}
+
 // Several files dropped on the program together arrive as its arguments, with nothing else: on a console
 // window of the program's own, each of them is a cache, not a pattern.
 bool DroppedTogether(const std::vector<NativePath>& arguments, const Request& request, const Console& console) {
@@ -387,6 +398,13 @@ int RunUnpack(const std::vector<NativePath>& arguments, Environment env) {
                "send it to a file or a pipe (> FILE, | PROGRAM)");
     return ExitBadUsage;
   }
+  // The data of -p and the manifest of --json are products that a closed standard output would lose; the
+  // text report is for people, and the status tells the outcome of the work whoever reads it.
+  const bool toStandardOutput = request->mode == Mode::ToStandardOutput;
+  if ((toStandardOutput || request->json) && env.console.OutputClosedAtStart()) {
+    PrintError(env.console, ClosedOutputText(toStandardOutput ? "the entries' data" : "the manifest"));
+    return ExitIncomplete;
+  }
   if (DroppedTogether(arguments, *request, env.console)) {
     // One after the other, each with its summary; the run's status is the worst of theirs.
     int status = ExitFine;
@@ -396,11 +414,11 @@ int RunUnpack(const std::vector<NativePath>& arguments, Environment env) {
       Request one = *request;
       one.cache = cache;
       one.patterns.clear();
-      status = std::max(status, Unpacking(one, env).Run());
+      status = std::max(status, UnpackCache(one, env));
     }
     return status;
   }
-  return Unpacking(*request, env).Run();
+  return UnpackCache(*request, env);
 }
 
 }  // namespace zentrel::unpack

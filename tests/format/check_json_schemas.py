@@ -23,6 +23,14 @@ from pathlib import Path
 import jsonschema
 
 
+class Piped:
+    """An argument that names standard input, /dev/stdin, fed from `path` through a pipe: a file whose length
+    the system does not tell. POSIX only: Windows has no name for standard input."""
+
+    def __init__(self, path):
+        self.path = path
+
+
 class Files:
     """The files the programs are run on, by kind."""
 
@@ -82,9 +90,11 @@ class Files:
         return runs
 
     def report_runs(self):
-        """zentrel-inspect --json: every file in one array, and each file alone with every section."""
-        return [["--json", *self.every]] + [["--json", "--entries", "--header", "--plan", "--check", path]
-                                            for path in self.every]
+        """zentrel-inspect --json: every file in one array, and each file alone with every section, and the
+        caches with data through a pipe."""
+        return ([["--json", *self.every]] +
+                [["--json", "--entries", "--header", "--plan", "--check", path] for path in self.every] +
+                [["--json", "--check", Piped(path)] for path in self.with_data])
 
     def unpack_runs(self):
         """zentrel-unpack --json: each file listed, tested and extracted into a folder of its own; patterns that
@@ -139,19 +149,23 @@ def main():
     work.mkdir(parents=True, exist_ok=True)
     files = Files(source, build, work)
 
-    runs = []  # (the schema's file, how the output is read, the command, the command as shown)
+    runs = []  # (the schema's file, how the output is read, the command, the command as shown, standard input)
     for schema_name, program, form, runs_of in OUTPUTS:
         for arguments in runs_of(files):
-            command = shlex.split(options.emulator) + [str(programs / (program + options.suffix))]
-            command += [str(a) for a in arguments]
-            runs.append((schema_name, form, command, " ".join([program] + [str(a) for a in arguments])))
+            piped = [a.path for a in arguments if isinstance(a, Piped)]
+            if piped and options.emulator:
+                continue
+            arguments = ["/dev/stdin" if isinstance(a, Piped) else str(a) for a in arguments]
+            command = shlex.split(options.emulator) + [str(programs / (program + options.suffix))] + arguments
+            shown = " ".join([program] + arguments) + (f" < {piped[0]} (a pipe)" if piped else "")
+            runs.append((schema_name, form, command, shown, piped[0].read_bytes() if piped else None))
     # The runs go side by side: under an emulator each start takes a while.
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
-        results = list(pool.map(lambda run: subprocess.run(run[2], capture_output=True), runs))
+        results = list(pool.map(lambda run: subprocess.run(run[2], input=run[4], capture_output=True), runs))
 
     validators = {}
     passed, failures = 0, []
-    for (schema_name, form, _, shown), result in zip(runs, results):
+    for (schema_name, form, _, shown, _), result in zip(runs, results):
         if schema_name not in validators:
             schema = json.loads((source / "docs/schemas" / schema_name).read_text())
             jsonschema.Draft202012Validator.check_schema(schema)

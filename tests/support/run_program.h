@@ -28,6 +28,15 @@ struct ProgramLaunch {
   // window. Nothing is collected of its output, and a program still running after half a minute, which nobody
   // could ever end, is ended and reported as not having exited.
   bool withoutWindow = false;
+  // Windows only: started with DETACHED_PROCESS and no standard handles at all, as a program that runs
+  // unseen may start another: no console, and no stream to write to. Nothing is collected of its output,
+  // and it is given half a minute as above.
+  bool detached = false;
+  // Standard output is this existing file, opened as a shell opens it for `>> FILE` (written at its end)
+  // or, with `outputAtStart`, for `1<> FILE` (written over from its start, never cut). Nothing is
+  // collected of it then.
+  std::filesystem::path outputFile;
+  bool outputAtStart = false;
 };
 
 // Runs a program to its end and collects its standard output and standard error.

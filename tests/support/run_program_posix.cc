@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,13 +21,19 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
     ::close(outputPipe[1]);
     return result;
   }
-  if (launch.outputReaderGone) {
+  if (launch.outputReaderGone || !launch.outputFile.empty()) {
     ::close(outputPipe[0]);
     outputPipe[0] = -1;
   }
   const pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(outputPipe[1], STDOUT_FILENO);
+    if (launch.outputFile.empty()) {
+      ::dup2(outputPipe[1], STDOUT_FILENO);
+    } else {
+      const int file = ::open(launch.outputFile.c_str(), launch.outputAtStart ? O_RDWR : O_WRONLY | O_APPEND);
+      if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(126);
+      ::close(file);
+    }
     ::dup2(errorPipe[1], STDERR_FILENO);
     for (int end : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) {
       if (end >= 0) ::close(end);

@@ -106,14 +106,16 @@ int ExitStatusWithin(HANDLE process, DWORD wait) {
   return exitCode >= 0xC0000000 ? -1 : static_cast<int>(exitCode);
 }
 
-// Gives the program half a minute: a program that waits for a key on a console nobody sees would wait for ever.
-ProgramResult RunWithoutWindow(const std::wstring& application, const ProgramLaunch& launch) {
+// Started unseen, with a console that shows no window (CREATE_NO_WINDOW) or with none (DETACHED_PROCESS),
+// and none of the test's standard handles. Gives the program half a minute: a program that waits for a key
+// on a console nobody sees would wait for ever.
+ProgramResult RunUnseen(const std::wstring& application, const ProgramLaunch& launch, DWORD creation) {
   ProgramResult result;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::wstring commandLine = CommandLine(launch.arguments);
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creation, nullptr,
                         launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(), &startup,
                         &process)) {
     return result;
@@ -134,21 +136,32 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   ProgramResult result;
   const std::wstring application = ApplicationOf(launch);
   if (application.empty()) return result;
-  if (launch.withoutWindow) return RunWithoutWindow(application, launch);
+  if (launch.withoutWindow) return RunUnseen(application, launch, CREATE_NO_WINDOW);
+  if (launch.detached) return RunUnseen(application, launch, DETACHED_PROCESS);
 
   ChildPipe output;
   ChildPipe errors;
   if (!output.ok() || !errors.ok()) return result;
 
-  if (launch.outputReaderGone) {
+  if (launch.outputReaderGone || !launch.outputFile.empty()) {
     ::CloseHandle(output.readEnd);
     output.readEnd = nullptr;
+  }
+  HANDLE outputFile = nullptr;
+  if (!launch.outputFile.empty()) {
+    // As cmd opens it for `>> FILE`: for writing, at its end; for `1<> FILE`, which cmd lacks, at its start.
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    outputFile =
+        ::CreateFileW(launch.outputFile.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (outputFile == INVALID_HANDLE_VALUE) return result;
+    if (!launch.outputAtStart) ::SetFilePointer(outputFile, 0, nullptr, FILE_END);
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = output.writeEnd;
+  startup.hStdOutput = outputFile ? outputFile : output.writeEnd;
   startup.hStdError = errors.writeEnd;
   std::wstring commandLine = CommandLine(launch.arguments);
   PROCESS_INFORMATION process{};
@@ -157,6 +170,7 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
                                         &startup, &process) != 0;
   output.CloseWriteEnd();
   errors.CloseWriteEnd();
+  if (outputFile) ::CloseHandle(outputFile);
   if (!started) return result;
 
   // Standard error is drained on a thread of its own while standard output is read here, so a program

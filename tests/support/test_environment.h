@@ -19,6 +19,7 @@ struct FileFaults {
   bool opens = true;             // false: opening it fails
   bool identityUnknown = false;  // the system cannot tell which file it is
   bool isPipe = false;
+  bool lengthUnknown = false;  // the system does not tell its length (a pipe, a device)
   bool setLengthFails = false;
   bool closeFails = false;
   bool flushCreationFails = false;
@@ -133,7 +134,25 @@ class TestFileSystem final : public FileSystem {
     problem = PlaceProblem::None;
     return std::make_unique<TestFolder>(*this, path, created);
   }
-  std::vector<FileIdentity> StandardStreamIdentities() const override { return standardStreams; }
+  std::vector<FileIdentity> StandardStreamIdentities() const override {
+    std::vector<FileIdentity> identities = standardStreams;
+    for (const std::optional<FileIdentity>& stream : {streams.output, streams.error}) {
+      if (stream) identities.push_back(*stream);
+    }
+    return identities;
+  }
+  StandardStreamFiles StandardStreams() const override { return streams; }
+  std::optional<FileIdentity> IdentityAt(const NativePath& path) const override {
+    NativeString at = path.native();
+    if (const auto link = links_.find(at); link != links_.end()) at = link->second.target;
+    const auto found = files_.find(at);
+    if (found == files_.end() || found->second->faults.isPipe || found->second->faults.identityUnknown) {
+      return std::nullopt;
+    }
+    return found->second->identity;
+  }
+  // The identity of the file at `path`, for the streams.
+  FileIdentity IdentityOf(const NativePath& path) const { return files_.at(path.native())->identity; }
   std::optional<NativePath> RunningExecutablePath() const override { return runningExecutable; }
 
   bool outputsCanBeCreated = true;
@@ -147,6 +166,7 @@ class TestFileSystem final : public FileSystem {
   static constexpr const char* InjectedFailure = "Injected failure";
   std::string openError = InjectedFailure;
   std::vector<FileIdentity> standardStreams;
+  StandardStreamFiles streams;  // what standard output and standard error write to, stream by stream
 #ifdef _WIN32
   std::optional<NativePath> runningExecutable = NativePath(L"C:\\tools\\zentrel-hdr.exe");
 #else
@@ -185,7 +205,10 @@ class TestFileSystem final : public FileSystem {
       stored_->events.push_back({FileEvent::Flush});
       return file_.Flush();
     }
-    std::optional<std::uint64_t> SizeHint() override { return file_.SizeHint(); }
+    std::optional<std::uint64_t> SizeHint() override {
+      if (stored_->faults.lengthUnknown) return std::nullopt;
+      return file_.SizeHint();
+    }
     std::optional<FileIdentity> Identity() const override {
       if (stored_->faults.identityUnknown) return std::nullopt;
       return stored_->identity;
@@ -402,6 +425,7 @@ class TestConsole final : public Console {
   void KeepLineFeedsAsGiven() override { lineFeedsAsGiven = true; }
   bool ErrorIsTerminal() const override { return errorIsTerminal; }
   bool OutputIsTerminal() const override { return outputIsTerminal; }
+  bool OutputClosedAtStart() const override { return outputClosedAtStart; }
   bool IsThisProcessesOwn() const override { return ownedByThisProcess; }
   void HoldWindowIfOwnedByThisProcess() override { held = ownedByThisProcess; }
   bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
@@ -415,7 +439,8 @@ class TestConsole final : public Console {
   bool outputLost = false;
   bool errorIsTerminal = false;
   bool outputIsTerminal = false;
-  bool ownedByThisProcess = false;  // as for a file dropped onto the program
+  bool outputClosedAtStart = false;  // and the null device since: what is printed reaches nobody
+  bool ownedByThisProcess = false;   // as for a file dropped onto the program
   bool lineFeedsAsGiven = false;
   bool held = false;
   std::vector<NativePath> opened;  // what the program opened with the desktop's default program
