@@ -16,9 +16,9 @@
 // Everything below the folder the user named is reached relative to its folder's handle: NtCreateFile with
 // the folder's handle as the root and one name, never a path of more than one component. A folder that is
 // renamed, removed or swapped for a link while the run goes on cannot send a file elsewhere: its handle
-// names the folder that was checked, wherever its path leads by then. (A handle that shares no deletion
-// keeps the folder in place only against programs that respect share modes; Wine's host and a network
-// share's other clients do not.)
+// names the folder it was opened on, wherever its path leads by then. (A handle that shares no deletion
+// keeps the folder in place only against programs that respect share modes: the host's programs under Wine
+// do not, nor those on the far side of a network share served by another system.)
 //
 // What a run creates (FILE_CREATE, or FILE_OPEN_IF that reports FILE_CREATED) is new in the folder of the
 // handle: no name stood there, so nothing was followed. What stood there before is opened as itself
@@ -27,7 +27,8 @@
 // against the folder's. Where the system cannot answer one of them, the entry is refused as a link.
 //
 // Nothing is removed or renamed by a path either: a file is removed through its own handle
-// (FileDispositionInfo) and renamed through it to a name relative to its folder's handle (FileRenameInfo).
+// (FileDispositionInfo) and renamed through it to a name relative to its folder's handle
+// (FileRenameInformation).
 
 // What MinGW's winternl.h lacks, as Windows documents it.
 extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE FileHandle, HANDLE Event, PIO_APC_ROUTINE ApcRoutine,
