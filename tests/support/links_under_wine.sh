@@ -64,7 +64,10 @@ in_tests_prefix() { run "$unpack" "$@"; }
 check "the tests' prefix" "$work/out" "$work/out" "$work/cache.zcache" in_tests_prefix
 
 # The prefix without Z: shares the tests' drive C: and copies their registry, which keeps Wine from
-# setting the prefix up again; the program and the cache lie on D:.
+# setting the prefix up again; the program and the cache lie on D:. Wine writes a prefix's registry to its
+# files when the prefix's server ends, which nothing else running keeps from happening (the test runs on
+# its own).
+eval "$environment wineserver -w"
 mkdir -p "$without_z/dosdevices" "$work/drive"
 cp "$prefix/system.reg" "$prefix/user.reg" "$prefix/userdef.reg" "$prefix/.update-timestamp" "$without_z/"
 ln -s "$prefix/drive_c" "$without_z/dosdevices/c:"
