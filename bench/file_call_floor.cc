@@ -2,7 +2,8 @@
 //
 // Loads CACHE and saves it to OUTPUT once, as the tool does, recording every call made on the two system
 // files (below the cache's read-ahead); then removes OUTPUT and replays exactly those calls, in order and
-// with the same sizes, on newly opened files, with nothing done between them. Prints the replay's wall and CPU seconds.
+// with the same sizes, on newly opened files (the output staged as the tool stages it: a temporary file
+// renamed into place), with nothing done between them. Prints the replay's wall and CPU seconds.
 // No extraction that makes the same calls can take less.
 #include <sys/resource.h>
 
@@ -16,6 +17,7 @@
 #include "index/format.h"
 #include "platform/read_ahead_file.h"
 #include "platform/system_file.h"
+#include "platform/system_staged_output.h"
 
 namespace {
 
@@ -118,10 +120,13 @@ int main(int count, char** arguments) {
     RecordingFile recordedCache(*cache, loadCalls);
     zentrel::ReadAheadFile cacheReads(recordedCache, cache->IsRegular());
     if (!index.Load(cacheReads, zentrel::SystemPageMemory())) return 1;
-    const auto output = SystemFile::OpenForOutput(outputPath);
-    if (!output) return 1;
-    RecordingFile recordedOutput(*output, saveCalls);
-    if (!index.Save(recordedOutput, zentrel::SystemPageMemory()) || !output->Close()) return 1;
+    const auto output = zentrel::SystemStagedOutput::Open(outputPath);
+    zentrel::File* file = output ? output->Start() : nullptr;
+    if (file == nullptr) return 1;
+    RecordingFile recordedOutput(*file, saveCalls);
+    if (!index.Save(recordedOutput, zentrel::SystemPageMemory()) || output->Place() != zentrel::PlaceOutcome::Placed) {
+      return 1;
+    }
   }
   std::filesystem::remove(outputPath);
 
@@ -135,8 +140,9 @@ int main(int count, char** arguments) {
     replayed = cache && Replay(*cache, loadCalls, buffer);
   }
   if (replayed) {
-    const auto output = SystemFile::OpenForOutput(outputPath);
-    replayed = output && Replay(*output, saveCalls, buffer) && output->Close();
+    const auto output = zentrel::SystemStagedOutput::Open(outputPath);
+    zentrel::File* file = output ? output->Start() : nullptr;
+    replayed = file != nullptr && Replay(*file, saveCalls, buffer) && output->Place() == zentrel::PlaceOutcome::Placed;
   }
   const double cpu = CpuSeconds() - cpuStart;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -2,11 +2,11 @@
 //     in-memory-floor CACHE OUTPUT BYTES [--large-pages]
 //
 // Reads the first BYTES bytes of CACHE (the index, padded to a sector as the tool writes it) into fresh
-// memory in 512 KiB reads, writes them to a new OUTPUT in 512 KiB writes, with the tool's flushes: the first
-// sector written and flushed to the disk, then the whole, flushed, then the first sector rewritten, flushed
-// again, and the new file's folder entry flushed. No parsing, no checks, no copies of its own. The benchmark
-// times it as a whole program, beside the tool. With --large-pages the memory is asked for as the tool asks
-// for its tables (AdviseLargePages), which shows what that alone saves.
+// memory in 512 KiB reads, writes them to a new file beside OUTPUT in 512 KiB writes, with the tool's
+// flushes: the first sector written and flushed to the disk, then the whole, flushed, then the first sector
+// rewritten, flushed again; renames it to OUTPUT and flushes the folder. No parsing, no checks, no copies of its own.
+// The benchmark times it as a whole program, beside the tool. With --large-pages the memory is asked for as the tool
+// asks for its tables (AdviseLargePages), which shows what that alone saves.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,14 +82,16 @@ int main(int count, char** arguments) {
   ::close(cache);
   if (!read) return 1;
 
-  const int output = ::open(arguments[2], O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Written beside the output and renamed over it, as the tool puts its index in place.
+  const std::string path = arguments[2];
+  const std::string temporary = path + ".floor.tmp";
+  const int output = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (output < 0) return 1;
   const auto toStart = [&] { return ::lseek(output, 0, SEEK_SET) == 0; };
   const bool written = WriteAll(output, index.get(), SectorBytes) && ::fdatasync(output) == 0 && toStart() &&
                        WriteAll(output, index.get(), bytes) && ::fdatasync(output) == 0 && toStart() &&
                        WriteAll(output, index.get(), SectorBytes) && ::fdatasync(output) == 0;
-  if (::close(output) != 0 || !written) return 1;
-  const std::string path = arguments[2];
+  if (::close(output) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) return 1;
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const int entry = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

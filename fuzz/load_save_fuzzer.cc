@@ -201,12 +201,11 @@ void CheckFaultySave(CacheIndex& index, const ScheduledFault& scheduled, const s
     Check(faulty.bytes == finished, "a failed save left the flag clear over other bytes than the finished save's");
   }
   // A write or a read cut short owes the rest and goes on: short transfers are what files do. A failure the
-  // system reports means the save cannot know that its bytes arrived, and must not report success; only
-  // the first seek may fail unheeded, as it only confirms the position that a new file has.
+  // system reports means the save cannot know that its bytes arrived, and must not report success.
   if (scheduled.fault.kind == testing::Fault::MoveShort && faulty.calls[scheduled.call].moved != 0) {
     Check(saved, "a save failed on a transfer that was only cut short");
   }
-  if (scheduled.fault.kind == testing::Fault::Fail && scheduled.call != 0) {
+  if (scheduled.fault.kind == testing::Fault::Fail) {
     Check(!saved, "a save succeeded although the system reported a failure");
   }
 }

@@ -151,7 +151,14 @@ class CacheIndex {
   // device; then the whole index, the file's length set to it padded to a sector, and a flush; then the
   // first sector rewritten with the flag clear, and a flush. False when a transfer, the length or a flush
   // fails, leaving the flag set on disk unless the last flush alone failed.
+  // A prepared index may be written again, to another file, with the same bytes.
   bool WritePrepared(File& file, PageMemory& pages);
+
+  // The first sector that WritePrepared writes first of a prepared index: its first 512 bytes with the
+  // save-in-progress flag set, padded as the save pads them. A file that begins with exactly these bytes is
+  // what that save leaves when it stops after its first step, whatever followed. False when the transfer
+  // buffer cannot be had.
+  bool FirstSectorOfSave(PageMemory& pages, std::array<std::uint8_t, SectorSize>& sector) const;
 
   // PrepareSave, then WritePrepared.
   bool Save(File& file, PageMemory& pages);

@@ -26,6 +26,15 @@ inline constexpr std::uint32_t IndexVersionCurrent = 0x10017;
 // An older index whose header is only the first ShortHeaderBytes of the current one; its tables follow it.
 inline constexpr std::uint32_t IndexVersionShort = 0x10016;
 
+// The version is two 16-bit halves: the upper is the format's family, the lower its revision within the
+// family. Every revision of the family keeps the header's first fields where the known ones have them;
+// only the known revisions are read.
+inline constexpr std::uint32_t IndexFamily = 1;
+constexpr bool IsOfTheFamily(std::uint32_t version) { return version >> 16 == IndexFamily; }
+constexpr bool IsKnownVersion(std::uint32_t version) {
+  return version == IndexVersionCurrent || version == IndexVersionShort;
+}
+
 inline constexpr std::int32_t HeaderBytes = 132;
 inline constexpr std::int32_t ShortHeaderBytes = 64;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -111,6 +112,22 @@ bool StreamIndex(const CacheIndex& index, IndexStream& stream) {
 
 bool FitsCountField(std::size_t rows) { return rows <= std::numeric_limits<std::uint32_t>::max(); }
 
+// Stands for a file where nothing is ever written: the first sector of a save stays in the buffer.
+class NoFile final : public File {
+ public:
+  bool Read(void*, std::uint32_t, std::uint32_t& transferred) override { return Refused(transferred); }
+  bool Write(const void*, std::uint32_t, std::uint32_t& transferred) override { return Refused(transferred); }
+  bool Seek(std::uint64_t) override { return false; }
+  bool SetLength(std::uint64_t) override { return false; }
+  bool Flush() override { return false; }
+
+ private:
+  static bool Refused(std::uint32_t& transferred) {
+    transferred = 0;
+    return false;
+  }
+};
+
 }  // namespace
 
 bool CacheIndex::PrepareSave() {
@@ -150,10 +167,25 @@ bool CacheIndex::PrepareSave(SaveProblem& problem, TrimObserver* observer) {
   return true;
 }
 
-bool CacheIndex::WritePrepared(File& file, PageMemory& pages) {
-  file.Seek(0);  // a new file is at 0 already; the seeks that matter are checked below
+bool CacheIndex::FirstSectorOfSave(PageMemory& pages, std::array<std::uint8_t, SectorSize>& sector) const {
   TransferBuffer buffer(pages);
   if (!buffer.obtained()) return false;
+  NoFile nowhere;
+  IndexStream firstSector(nowhere, buffer, SectorSize);
+  if (!StreamIndex(*this, firstSector)) return false;
+  // The rest of the sector is what WriteOutPadded pads it with: the fresh buffer's bytes.
+  std::copy(buffer.memory(), buffer.memory() + SectorSize, sector.begin());
+  return true;
+}
+
+bool CacheIndex::WritePrepared(File& file, PageMemory& pages) {
+  // A file written in place was read first, and is anywhere but at its start: every seek matters.
+  if (!file.Seek(0)) return false;
+  TransferBuffer buffer(pages);
+  if (!buffer.obtained()) return false;
+  // Set by PrepareSave, and set again here, so that a prepared index can be written more than once (the
+  // same save into another file, when the first could not take the output's place).
+  header.setFlags(header.flags() | FlagSaveInProgress);
 
   // The first change to the file is its first sector with the flag set, on the device before anything
   // else is written: from then on, whatever a crash leaves of the file, an earlier one as a new one, says

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "index/format.h"
 #include "platform/file.h"
 #include "platform/file_identity.h"
 #include "platform/page_memory.h"
@@ -22,17 +25,38 @@ struct CacheFile {
 bool MayReplace(const CacheFile& cache, const std::optional<FileIdentity>& output,
                 const std::vector<FileIdentity>& standardStreams);
 
-// What an existing file that was opened as the output holds.
-enum class ExistingOutput {
-  EarlierExtraction,  // a zentrel index and nothing more: exactly that index, padded to a sector or not
-  Cache,              // a zentrel cache: an index of a known version, and more than it padded to a sector
-  OtherFile,          // anything else: no index the store would load, or the header of an unknown version
-  Unknown,            // nothing can be told: a read failed or stopped before the file's length, or the
-                      // system does not tell that length (a device)
+// The first sector of a file, as a save writes it first (CacheIndex::FirstSectorOfSave) or as it stands.
+using FirstSector = std::array<std::uint8_t, SectorSize>;
+
+// What an existing file that was opened as an output holds: the one answer that zentrel-hdr and the page
+// of zentrel-inspect decide by. Anything that begins with a header of the index family is told apart
+// from every other file, and no file of the family is taken for anything else: whatever a person might
+// not be able to make again (a cache, a cache cut short, one of a later version, an index whose save was
+// interrupted) is named for what it is.
+struct ExistingOutput {
+  enum Kind {
+    EarlierExtraction,    // an index of a known version and nothing more (padded to a sector or not), its
+                          // save finished: what zentrel-hdr leaves
+    ThisSaveInterrupted,  // its first sector is the one the save at hand writes first, save-in-progress
+                          // flag and all: this same extraction, interrupted while writing in place
+    Cache,                // an index of a known version, and more than it padded to a sector
+    CutCache,             // the header of a known version, but the file ends before the index does
+    OtherVersion,         // the header of a version of the family that this program does not read
+    InterruptedSave,      // the header of a known version with its save-in-progress flag set: the
+                          // leftover of a save that did not finish, of some other index
+    OtherFile,            // anything else: no header of the family
+    Unknown,              // nothing can be told: a read failed or stopped before the file's length, or the
+                          // system does not tell that length (a device)
+  } kind = Unknown;
+  std::uint32_t version = 0;  // the header's, for the kinds of the family
+
+  bool operator==(const ExistingOutput&) const = default;
 };
 
 // Reads as much of `file`, from its start, as it takes to tell what it holds, in memory that does not
-// grow with the file. The position afterwards is wherever the reading stopped.
-ExistingOutput ClassifyExistingOutput(File& file, PageMemory& pages);
+// grow with the file. `thisSave`, when given, is the first sector that the save about to be made writes
+// first: a file that begins with it is this save's own interrupted leftover. The position afterwards is
+// wherever the reading stopped.
+ExistingOutput ClassifyExistingOutput(File& file, PageMemory& pages, const FirstSector* thisSave = nullptr);
 
 }  // namespace zentrel

@@ -6,11 +6,15 @@
 #include "inspect/text_report.h"
 #include "platform/path_text.h"
 #include "platform/read_ahead_file.h"
+#include "platform/staged_output.h"
+#include "text/problem_text.h"
 
 namespace zentrel::inspect {
 namespace {
 
 NativeString NativeText(std::string_view ascii) { return NativeString(ascii.begin(), ascii.end()); }
+
+constexpr std::string_view MayBeTheCache = "it may be the cache itself, or where this run's output goes";
 
 class PagePublisher {
  public:
@@ -44,44 +48,40 @@ class PagePublisher {
 
  private:
   bool ToNamedFile(const NativePath& path) {
-    std::unique_ptr<OpenFile> page = files_.OpenForOutput(path);
-    if (!page) return CannotCreate(path);
+    std::unique_ptr<StagedOutput> page = files_.StageOutput(path);
+    if (!page) return CannotCreate(path, files_.LastOpenError());
     // Every reason to refuse the file is checked on the open file itself, before any byte of it changes.
-    if (!MayReplace(cache_, page->Identity(), files_.StandardStreamIdentities())) {
-      return Refuse(std::move(page), path, "it may be the cache itself, or where this run's output goes");
+    OpenFile* existing = page->existing();
+    if (!cache_.isPipe && !cache_.identity) return Refused(path, MayBeTheCache);
+    if (existing == nullptr) return Fill(*page, path);
+    if (!MayReplace(cache_, existing->Identity(), files_.StandardStreamIdentities()))
+      return Refused(path, MayBeTheCache);
+    if (existing->IsPipe()) return Refused(path, "it is a FIFO, socket or pipe, which keeps nothing written to it");
+    ReadAheadFile reads(*existing, existing->IsRegular());
+    const ExistingOutput kind = ClassifyExistingOutput(reads, pages_);
+    switch (kind.kind) {
+      case ExistingOutput::OtherFile:
+        return Fill(*page, path);
+      case ExistingOutput::Unknown:
+        return Refused(path, "what it holds cannot be read, so it is left as it is");
+      default:
+        return Refused(path, "it is " + ExistingOutputText(kind) + ", which a page never replaces");
     }
-    if (!page->created()) {
-      ReadAheadFile reads(*page, page->IsRegular());
-      switch (ClassifyExistingOutput(reads, pages_)) {
-        case ExistingOutput::OtherFile:
-          break;
-        case ExistingOutput::Cache:
-        case ExistingOutput::EarlierExtraction:
-          return Refuse(std::move(page), path, "it holds a zentrel index, which a page never replaces");
-        case ExistingOutput::Unknown:
-          return Refuse(std::move(page), path, "what it holds cannot be read, so it is left as it is");
-      }
-    }
-    return Fill(std::move(page), path);
   }
 
-  // Always a new file, created where nothing stands under its name: whatever does (a file, a folder, a
-  // link, which is not followed) is left as it is, and the next name is tried. The cache's folder is opened
-  // as the user's, a link to it followed.
+  // Always a new file, written whole under the first name where nothing stands: whatever does (a file, a
+  // folder, a link, followed or not) is left as it is, and the next name is tried.
   bool BesideTheCache() {
-    const NativePath cacheFolder = cachePath_.parent_path();
-    bool created = false;
-    PlaceProblem problem = PlaceProblem::None;
-    std::unique_ptr<OutputFolder> folder =
-        files_.OpenOutputFolder(cacheFolder.empty() ? NativePath(".") : cacheFolder, created, problem);
-    if (!folder)
-      return Failed(PageBesideTheCache(cachePath_, 1), "cannot create the page: its folder cannot be opened");
     for (unsigned attempt = 1; attempt <= PageNameAttempts; ++attempt) {
       const NativePath path = PageBesideTheCache(cachePath_, attempt);
-      std::unique_ptr<CreatedFile> page = folder->CreateNewFile(path.filename().native(), problem);
-      if (!page && problem == PlaceProblem::Exists) continue;
-      if (!page) return Failed(path, "cannot create the page");
-      if (!FillNew(*page, path)) return false;
+      std::unique_ptr<StagedOutput> page = files_.StageOutput(path);
+      if (!page) {
+        const std::string reason = files_.LastOpenError();
+        if (!StandsAt(path)) return CannotCreate(path, reason);
+        continue;  // a folder or a link that leads nowhere, left as it was
+      }
+      if (page->existing()) continue;  // someone's file, left as it was
+      if (!Fill(*page, path)) return false;
       WriteSummaryText(out_, content_.shownPath, content_.index, content_.figures);
       out_ << "  page           " << PathText(path) << '\n';
       out_.Flush();
@@ -93,48 +93,58 @@ class PagePublisher {
                   "no page is written: the first " + std::to_string(PageNameAttempts) + " names are taken");
   }
 
-  // Writes the page over what the file holds from its start, and cuts what lies past the page's end.
-  bool Fill(std::unique_ptr<OpenFile> page, const NativePath& path) {
-    std::uint64_t written = 0;
-    bool writing = page->Seek(0);
-    WriteHtmlReport(content_, [&](std::string_view piece) {
-      writing = writing && WriteAll(*page, piece.data(), static_cast<std::uint32_t>(piece.size()));
-      written += piece.size();
+  // Writes the page whole to a new file that takes the path's place once it is on the device, so that the
+  // path holds the earlier file or the whole page, whatever stops the run.
+  bool Fill(StagedOutput& page, const NativePath& path) {
+    const bool existed = page.existing() != nullptr;
+    const StagedWrite written = WriteStaged(page, [this](File& file) {
+      std::uint64_t length = 0;
+      bool writing = file.Seek(0);
+      WriteHtmlReport(content_, [&](std::string_view piece) {
+        writing = writing && WriteAll(file, piece.data(), static_cast<std::uint32_t>(piece.size()));
+        length += piece.size();
+      });
+      return writing && file.SetLength(length);
     });
-    bool filled = writing && page->SetLength(written);
-    if (!page->Close()) filled = false;
-    if (filled && !page->FlushCreation()) filled = false;
-    if (filled) return true;
-    const bool created = page->created();
-    page.reset();
-    if (created) files_.RemoveFile(path);
-    return Failed(path, created ? "the page could not be written (a full disk, an I/O error), so the file is removed"
-                                : "the page could not be written whole (a full disk, an I/O error)");
+    switch (written) {
+      case StagedWrite::Written:
+        return true;
+      case StagedWrite::NotStarted:
+        return CannotCreate(path, page.LastError());
+      case StagedWrite::WriteFailed:
+        if (page.inPlace()) return Failed(path, "the page could not be written whole (a full disk, an I/O error)");
+        return Failed(path,
+                      existed ? "the page could not be written (a full disk, an I/O error); the file is left as it was"
+                              : "the page could not be written (a full disk, an I/O error), so no file is made");
+      case StagedWrite::Changed:
+        return Failed(path, "another file took the page's name while it was written; that file is kept");
+      case StagedWrite::PlaceFailed:
+        break;
+    }
+    return Failed(path, "the page could not be put in its place: " + page.LastError());
   }
 
-  // Writes the page into a file that was created for it, and removes the file again when it cannot be
-  // written whole.
-  bool FillNew(CreatedFile& page, const NativePath& path) {
-    bool writing = true;
-    WriteHtmlReport(content_, [&](std::string_view piece) {
-      writing = writing && WriteAll(page, piece.data(), static_cast<std::uint32_t>(piece.size()));
-    });
-    if (!writing) page.Discard();
-    if (writing && page.Close()) return true;
-    return Failed(path, "the page could not be written (a full disk, an I/O error), so the file is removed");
+  // Whether anything stands at `path` that a page cannot be written to: a folder, or a link that leads
+  // nowhere, which is looked at in the folder, not followed.
+  bool StandsAt(const NativePath& path) {
+    if (files_.Exists(path)) return true;
+    const NativePath parent = path.parent_path();
+    bool created = false;
+    PlaceProblem problem = PlaceProblem::None;
+    const std::unique_ptr<OutputFolder> folder =
+        files_.OpenOutputFolder(parent.empty() ? NativePath(".") : parent, created, problem);
+    if (!folder) return false;
+    return folder->OpenExistingFile(path.filename().native(), problem) != nullptr || problem == PlaceProblem::Link ||
+           problem == PlaceProblem::AFolder;
   }
 
-  bool Refuse(std::unique_ptr<OpenFile> page, const NativePath& path, std::string_view why) {
-    const bool created = page->created();
-    page->Close();
-    page.reset();
-    if (created) files_.RemoveFile(path);
+  bool Refused(const NativePath& path, std::string_view why) {
     return Failed(path, "the page is not written there: " + std::string(why));
   }
 
-  bool CannotCreate(const NativePath& path) {
+  bool CannotCreate(const NativePath& path, const std::string& reason) {
     std::string problem = "cannot create the page";
-    if (const std::string reason = files_.LastOpenError(); !reason.empty()) problem += ": " + reason;
+    if (!reason.empty()) problem += ": " + reason;
     return Failed(path, problem);
   }
 

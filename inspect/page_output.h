@@ -21,9 +21,11 @@ inline constexpr unsigned PageNameAttempts = 1000;
 //
 // - Standard output: the page's bytes as they are.
 // - A named file: created, or an existing one replaced, but never the cache itself (by whatever name it
-//   is reached), nor the file that standard output or standard error write to, nor a file that holds a
-//   zentrel index or whose content cannot be read: a cache named in the place of OUT by mistake stays as
-//   it is. A file that this run created and could not fill is removed again.
+//   is reached), nor the file that standard output or standard error write to, nor any file of the index
+//   family (ClassifyExistingOutput: a cache, a cut one, one of a later version, an extraction, a save's
+//   leftover) or one whose content cannot be read: a cache named in the place of OUT by mistake stays as
+//   it is. The page is written whole to a new file beside it before it takes the path's place, so that the
+//   path holds the earlier file or the whole page, whatever stops the run.
 // - Beside a dropped cache: always a new file, the first free name of PageBesideTheCache; then the
 //   summary and the page's path on standard output, and the page opened with the default browser.
 bool PublishPage(const InspectRequest& request, const NativePath& cachePath, const CacheFile& cache, Environment env,

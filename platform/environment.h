@@ -11,6 +11,7 @@
 #include "platform/native_path.h"
 #include "platform/output_folder.h"
 #include "platform/page_memory.h"
+#include "platform/staged_output.h"
 
 namespace zentrel {
 
@@ -28,12 +29,6 @@ class OpenFile : public File {
   // Whether this is a pipe, FIFO or socket: data passes through it, and nothing stays that a later open of
   // a file could reach.
   virtual bool IsPipe() const = 0;
-  // Whether opening it for output found no file and created this one.
-  virtual bool created() const = 0;
-  // For a file that opening it created: makes the folder's entry for it durable, so that the file is
-  // still there after a power cut (POSIX keeps a folder's entries apart from the file's data). Nothing to
-  // do for a file that was there before, nor where the system journals the entry with the file.
-  virtual bool FlushCreation() = 0;
   // False when the system reports that buffered data could not be stored.
   virtual bool Close() = 0;
 };
@@ -54,17 +49,15 @@ class FileSystem {
   // An existing file, for reading, shared with others who read or write it. Directories do not open.
   virtual std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) = 0;
 
-  // The file at `path` for reading and writing, created when there is none. An existing file keeps its
-  // bytes until they are written over, so that the caller can first make sure it may replace them. Only files that
-  // keep what is written open: directories, FIFOs, sockets and pipes do not (a FIFO nobody reads would
-  // block the first large write for ever, and nothing written to it could be read back).
-  virtual std::unique_ptr<OpenFile> OpenForOutput(const NativePath& path) = 0;
+  // The output the user named at `path`, to be checked and then written whole or not at all (StagedOutput).
+  // What stands there is opened for reading and writing without a byte of it changing, so that the caller
+  // can first make sure it may replace it: any file, a FIFO or a device too (opened without waiting for the
+  // other end; the caller refuses what it cannot replace). Null when the path cannot be opened: a folder, a
+  // link that leads nowhere, a missing folder on the way, a file that may not be written.
+  virtual std::unique_ptr<StagedOutput> StageOutput(const NativePath& path) = 0;
 
   // Why the last open failed, in the system's words; empty when it does not say.
   virtual std::string LastOpenError() const = 0;
-
-  // Removes the file at `path`; for an output that was created and then refused.
-  virtual bool RemoveFile(const NativePath& path) = 0;
 
   // The folder at `path`, created first when it does not exist (its parent must; `created` tells), for
   // files to be created in without following a link (OutputFolder). The path is the user's own choice, so

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "platform/interruption.h"
 #include "platform/native_handle.h"
 #include "platform/native_path.h"
 #include "platform/output_folder.h"
@@ -72,11 +73,12 @@ class SystemCreatedFile final : public CreatedFile {
   friend class SystemOutputFolder;
   // Records why the data could not be stored, with the system's words for it.
   void Fail(StoreProblem problem);
-  SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name,
+  SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name, UnfinishedFile unfinished,
                     std::unique_ptr<SystemExistingFile> replaced = nullptr);
   bool PutInPlace();
 
   Handle handle_;
+  UnfinishedFile unfinished_;  // removed if the run is interrupted before the file is whole
   const SystemOutputFolder& folder_;
   NativeString name_;  // its name now: the final one for a new file, the temporary one for a replacement
   std::unique_ptr<SystemExistingFile> replaced_;

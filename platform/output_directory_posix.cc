@@ -32,8 +32,12 @@ StoreProblem ProblemOfErrno() { return errno == EFBIG ? StoreProblem::TooLarge :
 SystemExistingFile::~SystemExistingFile() = default;
 
 SystemCreatedFile::SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name,
-                                     std::unique_ptr<SystemExistingFile> replaced)
-    : handle_(handle), folder_(folder), name_(std::move(name)), replaced_(std::move(replaced)) {}
+                                     UnfinishedFile unfinished, std::unique_ptr<SystemExistingFile> replaced)
+    : handle_(handle),
+      unfinished_(std::move(unfinished)),
+      folder_(folder),
+      name_(std::move(name)),
+      replaced_(std::move(replaced)) {}
 
 void SystemCreatedFile::Fail(StoreProblem problem) {
   problem_ = problem;
@@ -85,12 +89,19 @@ std::optional<FileIdentity> SystemCreatedFile::Identity() const {
 
 bool SystemCreatedFile::Close() {
   if (settled_) return problem_ == StoreProblem::None;
+  // A new file holds all its data by now: an interruption from here on leaves it.
+  if (!replaced_) unfinished_.Finished();
   // A replacement's data reaches the disk before the old file's name is given to it: a crash in between
   // leaves the old file, never a new one that lacks its data.
   if (replaced_ && ::fsync(handle_) != 0) Fail(ProblemOfErrno());
   open_ = false;
   if (::close(handle_) != 0 && problem_ == StoreProblem::None) Fail(StoreProblem::Failed);
-  if (problem_ == StoreProblem::None && replaced_ && !PutInPlace()) Fail(StoreProblem::NotPlaced);
+  if (problem_ == StoreProblem::None && replaced_) {
+    const InterruptionsHeld held;
+    unfinished_.Finished();
+    if (!PutInPlace()) Fail(StoreProblem::NotPlaced);
+    if (problem_ != StoreProblem::None) Discard();
+  }
   if (problem_ != StoreProblem::None) {
     Discard();
     return false;
@@ -112,6 +123,7 @@ void SystemCreatedFile::Discard() {
   open_ = false;
   settled_ = true;
   ::unlinkat(folder_.handle_, name_.c_str(), 0);
+  unfinished_.Finished();
 }
 
 std::unique_ptr<SystemOutputFolder> SystemOutputFolder::OpenOrCreate(const NativePath& path, bool& created,
@@ -162,13 +174,16 @@ std::unique_ptr<CreatedFile> SystemOutputFolder::CreateNewFile(const NativeStrin
 }
 
 std::unique_ptr<SystemCreatedFile> SystemOutputFolder::CreateNew(const NativeString& name, PlaceProblem& problem) {
+  UnfinishedFile unfinished;
+  unfinished.Creating(handle_, name.c_str());
   const int fd = CreateExclusively(handle_, name.c_str());
+  unfinished.Created(fd >= 0);
   if (fd < 0) {
     problem = errno == EEXIST ? PlaceProblem::Exists : PlaceProblem::Failed;
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(fd, *this, name));
+  return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(fd, *this, name, std::move(unfinished)));
 }
 
 std::unique_ptr<ExistingFile> SystemOutputFolder::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {
@@ -195,10 +210,14 @@ std::unique_ptr<CreatedFile> SystemOutputFolder::CreateReplacement(std::unique_p
   std::unique_ptr<SystemExistingFile> replaced(static_cast<SystemExistingFile*>(old.release()));
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const NativeString temporary = TemporaryFileName(attempt);
+    UnfinishedFile unfinished;
+    unfinished.Creating(handle_, temporary.c_str());
     const int fd = CreateExclusively(handle_, temporary.c_str());
+    unfinished.Created(fd >= 0);
     if (fd >= 0) {
       problem = PlaceProblem::None;
-      return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(fd, *this, temporary, std::move(replaced)));
+      return std::unique_ptr<SystemCreatedFile>(
+          new SystemCreatedFile(fd, *this, temporary, std::move(unfinished), std::move(replaced)));
     }
     if (errno != EEXIST) break;
   }

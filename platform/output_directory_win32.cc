@@ -8,6 +8,7 @@
 
 #include "platform/entry_evidence.h"
 #include "platform/final_path.h"
+#include "platform/handle_moves.h"
 #include "platform/long_path.h"
 #include "platform/name_case.h"
 #include "platform/output_directory.h"
@@ -109,19 +110,7 @@ std::u16string_view Units(std::wstring_view text) {
 // The path the system reports for an open handle, in the system's own form (\Device\HarddiskVolume2\...),
 // which every volume has, whether a drive letter leads to it or not.
 std::optional<std::wstring> FinalPathOf(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
-    if (length == 0) return std::nullopt;
-    // A length that does not fit is the size needed, its terminating null included.
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length);
-  }
-  return std::nullopt;
+  return FinalPathOfHandle(handle, FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
 }
 
 FileIdentity IdOf(const FILE_ID_128& id) {
@@ -245,7 +234,7 @@ PlaceProblem ProblemAt(HANDLE folder, const NativeString& name) {
 // Gives the file of `handle` (opened with DELETE access) the name `target` in the folder of `folder`;
 // never replaces a file there. Through ntdll, which takes the name relative to the folder's handle as it
 // is (Wine's SetFileInformationByHandle makes a path of it first). The thread's last error tells why not.
-bool MoveTo(HANDLE handle, HANDLE folder, const NativeString& target) {
+bool MoveWithinFolder(HANDLE handle, HANDLE folder, const NativeString& target) {
   std::vector<std::uint64_t> buffer((sizeof(FILE_RENAME_INFORMATION) + target.size() * sizeof(wchar_t)) / 8 + 1);
   auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
   rename->ReplaceIfExists = FALSE;
@@ -259,13 +248,6 @@ bool MoveTo(HANDLE handle, HANDLE folder, const NativeString& target) {
   return Succeeded(status);
 }
 
-// Marks the file of `handle` (opened with DELETE access) to be removed when the handle closes, or no longer.
-bool SetRemovedOnClose(HANDLE handle, bool removed) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = removed ? TRUE : FALSE;
-  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
 StoreProblem ProblemOfLastError() {
   return ::GetLastError() == ERROR_FILE_TOO_LARGE ? StoreProblem::TooLarge : StoreProblem::Failed;
 }
@@ -275,8 +257,12 @@ StoreProblem ProblemOfLastError() {
 SystemExistingFile::~SystemExistingFile() { ::CloseHandle(handle_); }
 
 SystemCreatedFile::SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name,
-                                     std::unique_ptr<SystemExistingFile> replaced)
-    : handle_(handle), folder_(folder), name_(std::move(name)), replaced_(std::move(replaced)) {}
+                                     UnfinishedFile unfinished, std::unique_ptr<SystemExistingFile> replaced)
+    : handle_(handle),
+      unfinished_(std::move(unfinished)),
+      folder_(folder),
+      name_(std::move(name)),
+      replaced_(std::move(replaced)) {}
 
 void SystemCreatedFile::Fail(StoreProblem problem) {
   problem_ = problem;
@@ -339,14 +325,21 @@ bool SystemCreatedFile::Close() {
     // old file, never a new one that lacks its data.
     if (!::FlushFileBuffers(handle_)) {
       Fail(ProblemOfLastError());
-    } else if (!PutInPlace()) {
-      Fail(StoreProblem::NotPlaced);
+    } else {
+      const InterruptionsHeld held;
+      unfinished_.Finished();
+      if (!PutInPlace()) {
+        Fail(StoreProblem::NotPlaced);
+        Discard();
+      }
     }
     if (problem_ != StoreProblem::None) {
       Discard();
       return false;
     }
   }
+  // A new file holds all its data by now: an interruption from here on leaves it.
+  unfinished_.Finished();
   open_ = false;
   settled_ = true;
   // Closing the old file's handle removes it, as PutInPlace marked it to be.
@@ -367,17 +360,17 @@ bool SystemCreatedFile::PutInPlace() {
   const NativeString& oldName = replaced_->name_;
   bool movedAside = false;
   for (unsigned attempt = 0; attempt < 100 && !movedAside; ++attempt) {
-    movedAside = MoveTo(old, folder, TemporaryFileName(attempt));
+    movedAside = MoveWithinFolder(old, folder, TemporaryFileName(attempt));
     if (!movedAside && ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (!movedAside) return false;
   if (!SetRemovedOnClose(old, true)) {  // a read-only file, for one
-    MoveTo(old, folder, oldName);
+    MoveWithinFolder(old, folder, oldName);
     return false;
   }
-  if (!MoveTo(handle_, folder, oldName)) {
+  if (!MoveWithinFolder(handle_, folder, oldName)) {
     SetRemovedOnClose(old, false);
-    MoveTo(old, folder, oldName);
+    MoveWithinFolder(old, folder, oldName);
     return false;
   }
   name_ = oldName;
@@ -390,6 +383,7 @@ void SystemCreatedFile::Discard() {
   if (!open_) return;
   open_ = false;
   SetRemovedOnClose(handle_, true);
+  unfinished_.Finished();
   ::CloseHandle(handle_);
 }
 
@@ -484,8 +478,11 @@ std::unique_ptr<SystemCreatedFile> SystemOutputFolder::CreateNew(const NativeStr
   // a link, and no existing file is written into. DELETE access lets a file that could not be written
   // whole be removed through its own handle.
   HANDLE handle = nullptr;
+  UnfinishedFile unfinished;
+  unfinished.Creating();
   const NTSTATUS status = OpenRelative(handle_, name, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
                                        FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, handle);
+  unfinished.Created(handle);
   if (!Succeeded(status)) {
     // A folder of that name exists too, whichever way the file system says so.
     const bool exists = status == StatusObjectNameCollision || status == StatusFileIsADirectory;
@@ -493,7 +490,7 @@ std::unique_ptr<SystemCreatedFile> SystemOutputFolder::CreateNew(const NativeStr
     return nullptr;
   }
   problem = PlaceProblem::None;
-  return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(handle, *this, name));
+  return std::unique_ptr<SystemCreatedFile>(new SystemCreatedFile(handle, *this, name, std::move(unfinished)));
 }
 
 std::unique_ptr<ExistingFile> SystemOutputFolder::OpenExistingFile(const NativeString& name, PlaceProblem& problem) {

@@ -8,6 +8,7 @@
 #include "platform/output_directory.h"
 #include "platform/process.h"
 #include "platform/system_file.h"
+#include "platform/system_staged_output.h"
 #include "platform/terminal.h"
 
 namespace zentrel {
@@ -17,13 +18,12 @@ namespace {
 class SystemFileSystem final : public FileSystem {
  public:
   std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) override {
-    return Remembering(SystemFile::OpenForReading(path));
+    return Remembering<OpenFile>(SystemFile::OpenForReading(path));
   }
-  std::unique_ptr<OpenFile> OpenForOutput(const NativePath& path) override {
-    return Remembering(SystemFile::OpenForOutput(path));
+  std::unique_ptr<StagedOutput> StageOutput(const NativePath& path) override {
+    return Remembering<StagedOutput>(SystemStagedOutput::Open(path));
   }
   std::string LastOpenError() const override { return lastOpenError_; }
-  bool RemoveFile(const NativePath& path) override { return zentrel::RemoveFile(path); }
   std::unique_ptr<OutputFolder> OpenOutputFolder(const NativePath& path, bool& created,
                                                  PlaceProblem& problem) override {
     return SystemOutputFolder::OpenOrCreate(path, created, problem);
@@ -39,9 +39,10 @@ class SystemFileSystem final : public FileSystem {
 
  private:
   // The system's reason is kept at once, before any other call can replace it.
-  std::unique_ptr<OpenFile> Remembering(std::unique_ptr<SystemFile> file) {
-    lastOpenError_ = file ? std::string() : LastSystemErrorText();
-    return file;
+  template <typename Opened>
+  std::unique_ptr<Opened> Remembering(std::unique_ptr<Opened> opened) {
+    lastOpenError_ = opened ? std::string() : LastSystemErrorText();
+    return opened;
   }
   std::string lastOpenError_;
 };

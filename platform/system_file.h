@@ -22,9 +22,12 @@ class SystemFile final : public OpenFile {
  public:
   using Handle = NativeHandle;
 
-  // As FileSystem says of them; the system's file system opens its files with these.
+  // As FileSystem says of it; the system's file system opens its files to read with this.
   static std::unique_ptr<SystemFile> OpenForReading(const NativePath& path);
-  static std::unique_ptr<SystemFile> OpenForOutput(const NativePath& path);
+  // Takes over a handle that the caller opened (the system's staged output opens its files itself).
+  static std::unique_ptr<SystemFile> Adopt(Handle handle) {
+    return std::unique_ptr<SystemFile>(new SystemFile(handle));
+  }
 
   ~SystemFile() override;
   SystemFile(const SystemFile&) = delete;
@@ -41,19 +44,17 @@ class SystemFile final : public OpenFile {
   std::optional<FileIdentity> Identity() const override;
   bool IsRegular() const override;
   bool IsPipe() const override;
-  bool created() const override { return created_.has_value(); }
-  bool FlushCreation() override;
   bool Close() override;
   std::string LastError() const override { return lastError_; }
+  // The system's handle, for the calls that SystemFile does not make (the staged output's move).
+  Handle handle() const { return handle_; }
 
  private:
   // Keeps the system's reason when a call did not succeed, and tells whether it did.
   bool Noted(bool succeeded);
 
-  explicit SystemFile(Handle handle, std::optional<NativePath> created = std::nullopt)
-      : handle_(handle), created_(std::move(created)) {}
+  explicit SystemFile(Handle handle) : handle_(handle) {}
   Handle handle_;
-  std::optional<NativePath> created_;  // the path a file that this open created was created at
   bool open_ = true;
   std::string lastError_;
 };
@@ -65,9 +66,6 @@ std::vector<FileIdentity> StandardStreamIdentities();
 // As FileSystem says of them.
 StandardStreamFiles StandardStreams();
 std::optional<FileIdentity> IdentityAt(const NativePath& path);
-
-// Removes the file at `path`; for an output that was created and then refused.
-bool RemoveFile(const NativePath& path);
 
 // The one reader of identities on each system, so that every part of platform/ tells which file is which
 // as SystemFile tells its own files.

@@ -45,27 +45,6 @@ std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   return std::unique_ptr<SystemFile>(new SystemFile(fd));
 }
 
-std::unique_ptr<SystemFile> SystemFile::OpenForOutput(const NativePath& path) {
-  constexpr int Flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  // Creating exclusively first tells a file this run made from one that was there before.
-  bool created = true;
-  int fd = OpenRetryingInterrupts(path.c_str(), Flags | O_CREAT | O_EXCL, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
-    fd = OpenRetryingInterrupts(path.c_str(), Flags);
-  }
-  if (fd < 0) return nullptr;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || !BlockFromNowOn(fd)) {
-    // A FIFO or a socket is refused for what it is, not for anything the system reported.
-    const int error = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? 0 : errno;
-    ::close(fd);
-    errno = error;
-    return nullptr;
-  }
-  return std::unique_ptr<SystemFile>(new SystemFile(fd, created ? std::optional<NativePath>(path) : std::nullopt));
-}
-
 SystemFile::~SystemFile() { Close(); }
 
 bool SystemFile::Close() {
@@ -141,22 +120,6 @@ bool SystemFile::SetLength(std::uint64_t length) {
   return Noted(result == 0);
 }
 
-bool SystemFile::FlushCreation() {
-  if (!created_) return true;
-  // The entry lives in the folder the path names; a path without a folder is in the current one.
-  const NativePath folder = created_->has_parent_path() ? created_->parent_path() : NativePath(".");
-  const int fd = OpenRetryingInterrupts(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int result;
-  do {
-    result = ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  // Some file systems cannot sync a folder and say so; they keep no entry apart that could be lost.
-  const bool synced = result == 0 || errno == EINVAL;
-  ::close(fd);
-  return synced;
-}
-
 std::vector<FileIdentity> StandardStreamIdentities() {
   std::vector<FileIdentity> identities;
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
@@ -183,8 +146,6 @@ std::optional<FileIdentity> IdentityAt(const NativePath& path) {
   if (::stat(path.c_str(), &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return std::nullopt;
   return IdentityOfStatus(status);
 }
-
-bool RemoveFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }
 
 FileIdentity IdentityOfStatus(const struct ::stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};

@@ -60,22 +60,6 @@ std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   return std::unique_ptr<SystemFile>(new SystemFile(handle));
 }
 
-std::unique_ptr<SystemFile> SystemFile::OpenForOutput(const NativePath& path) {
-  // Read access as well: the save reads its first sector back before the final rewrite. OPEN_ALWAYS keeps
-  // an existing file's bytes until they are written over, and unlike CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL it also
-  // opens a hidden or system file.
-  HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, ShareWithReadersAndWriters,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!Opened(handle)) return nullptr;
-  const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
-  // A pipe blocks or loses what is written to it, and keeps nothing to read back.
-  if (::GetFileType(handle) == FILE_TYPE_PIPE) {
-    ::CloseHandle(handle);
-    return nullptr;
-  }
-  return std::unique_ptr<SystemFile>(new SystemFile(handle, created ? std::optional<NativePath>(path) : std::nullopt));
-}
-
 SystemFile::~SystemFile() { Close(); }
 
 bool SystemFile::Close() {
@@ -138,10 +122,6 @@ bool SystemFile::SetLength(std::uint64_t length) {
   return Noted(::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end) != 0);
 }
 
-// NTFS journals a new file's entry in its folder with the file's own metadata, which FlushFileBuffers on
-// the file makes durable.
-bool SystemFile::FlushCreation() { return true; }
-
 std::optional<std::uint64_t> SystemFile::SizeHint() {
   LARGE_INTEGER size{};
   if (::GetFileType(handle_) != FILE_TYPE_DISK || !::GetFileSizeEx(handle_, &size)) return std::nullopt;
@@ -182,8 +162,6 @@ std::optional<FileIdentity> IdentityAt(const NativePath& path) {
   ::CloseHandle(handle);
   return identity;
 }
-
-bool RemoveFile(const NativePath& path) { return ::DeleteFileW(SystemPathOf(path).c_str()) != 0; }
 
 std::string LastSystemErrorText() {
   const DWORD error = ::GetLastError();

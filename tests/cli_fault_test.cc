@@ -3,6 +3,7 @@
 // message and exit status; a crash or a sanitizer report (status 86 under the sanitize preset) fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -142,35 +143,113 @@ CacheBuilder CacheSavedInThreeBuffers() { return testing::IndexOfSize(2 * 524288
 
 // The file-size limit stands for a disk with room for `room` bytes: a write beyond it fails with EFBIG.
 // Beyond it the system would also end the program with SIGXFSZ, which the program itself ignores.
-ProgramResult RunToolOnDiskWithRoomFor(std::size_t room, const fs::path& input, const fs::path& output) {
+// `asAnotherUser`: run as a user who may write the output but not its folder (nobody, where the tests run
+// as root, whom no permission stops).
+ProgramResult RunOnDiskWithRoomFor(std::size_t room, std::vector<fs::path> command, bool asAnotherUser = false) {
   const std::string limit = std::to_string(room);
-  return testing::RunProgram({.executable = "/bin/sh",
-                              .arguments = {"sh", "-c", "exec prlimit --fsize=" + limit + ":" + limit + " \"$@\"", "sh",
-                                            testing::Tool(), input, output}});
+  std::string line = "exec prlimit --fsize=" + limit + ":" + limit + " \"$@\"";
+  if (asAnotherUser && ::geteuid() == 0)
+    line = "exec setpriv --reuid=65534 --regid=65534 --clear-groups " + line.substr(5);
+  command.insert(command.begin(), {"sh", "-c", line, "sh"});
+  return testing::RunProgram({.executable = "/bin/sh", .arguments = command});
 }
 
-TEST(CliFaults, DiskThatFillsUpFailsTheSaveAndLeavesTheFlagSet) {
+// The names in `dir` other than those of `kept`: what a run left behind.
+std::vector<std::string> Leftovers(const fs::path& dir, const std::vector<std::string>& kept) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(kept.begin(), kept.end(), name) == kept.end()) left.push_back(name);
+  }
+  return left;
+}
+
+// A disk that fills up keeps the output as it was: the index goes to a temporary file beside it, which is
+// removed again when it cannot be written whole. Only where the folder takes no new file is the output
+// written in place, and then what is left says that a save was under way, and the same command run again
+// replaces it.
+TEST(CliFaults, DiskThatFillsUpKeepsTheEarlierOutput) {
   TempDir dir;
   const Extraction whole = Extract(dir, CacheSavedInThreeBuffers());
   const std::size_t size = whole.index.size();
   ASSERT_GT(size, 2u * 524288);
-  for (std::size_t room :
-       {std::size_t{0}, std::size_t{100}, Sector, std::size_t{524288}, std::size_t{524288 + 1000}, size - 1, size}) {
+  CacheBuilder longer = testing::IndexOfSize(132 + 14200 * 78 + 8 * 4, 22);
+  longer.padToSector = true;
+  const std::vector<std::uint8_t> earlier = longer.Bytes();
+  ASSERT_GT(earlier.size(), size);
+  fs::create_directory(dir / "locked");
+  const fs::path inPlace = dir / "locked" / "full.hdr";
+  enum Kind { New, OverAnEarlierOne, InPlace };
+  for (const Kind kind : {New, OverAnEarlierOne, InPlace}) {
+    for (std::size_t room : {std::size_t{0}, std::size_t{100}, Sector, std::size_t{524288}, std::size_t{524288 + 1000},
+                             size - 1, earlier.size()}) {
+      // In place, a limit inside the first sector cuts that sector's own write, which no disk does to a
+      // file's allocated sectors: what it leaves is no state of this save's (and is refused as another's).
+      if (kind == InPlace && room > 0 && room < Sector) continue;
+      SCOPED_TRACE(std::string(kind == New       ? "a new output"
+                               : kind == InPlace ? "in place"
+                                                 : "an earlier one") +
+                   ", room for " + std::to_string(room) + " bytes");
+      const fs::path output = kind == InPlace ? inPlace : dir / "full.hdr";
+      fs::remove(output);
+      if (kind != New) WriteBytes(output, earlier);
+      if (kind == InPlace) {
+        fs::permissions(output,
+                        fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
+        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+      }
+      const ProgramResult result =
+          RunOnDiskWithRoomFor(room, {testing::Tool(), dir / "whole.zcache", output}, kind == InPlace);
+      if (kind == InPlace) fs::permissions(dir / "locked", fs::perms::owner_all);
+      EXPECT_TRUE(Leftovers(output.parent_path(), {"whole.zcache", "whole.hdr", "full.hdr", "locked"}).empty());
+      // The limit counts the larger of the temporary file and, in place, the earlier file.
+      const bool fits = room >= (kind == OverAnEarlierOne ? size : kind == New ? size : earlier.size());
+      if (fits) {
+        EXPECT_EQ(result.output, "done\n");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(ReadBytes(output), whole.index);
+        continue;
+      }
+      EXPECT_EQ(result.output, "Can not save file\ndone\n");
+      EXPECT_EQ(result.exitStatus, 1);
+      if (kind == New) {
+        EXPECT_FALSE(fs::exists(output));
+      } else if (kind == OverAnEarlierOne) {
+        EXPECT_EQ(ReadBytes(output), earlier);
+      } else {
+        const auto written = ReadBytes(output);
+        ASSERT_GE(written.size(), 40u);
+        // The earlier file is only written over once its first sector can be: flagged from then on.
+        if (room >= Sector) {
+          EXPECT_EQ(FlagsOnDisk(written) & FlagSaveInProgress, FlagSaveInProgress);
+          const ProgramResult again =
+              RunOnDiskWithRoomFor(earlier.size(), {testing::Tool(), dir / "whole.zcache", output});
+          EXPECT_EQ(again.output, "done\n") << "the same command replaces its own leftover";
+          EXPECT_EQ(ReadBytes(output), whole.index);
+        } else {
+          EXPECT_EQ(written, earlier);
+        }
+      }
+    }
+  }
+}
+
+// The page of zentrel-inspect --html, on a disk that fills up, keeps the earlier page whole.
+TEST(CliFaults, PageOnADiskThatFillsUpKeepsTheEarlierPage) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  const std::string before = "<!DOCTYPE html><p>the earlier page</p>\n";
+  for (std::size_t room : {std::size_t{0}, std::size_t{4096}, std::size_t{45000}}) {
     SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
-    const ProgramResult result = RunToolOnDiskWithRoomFor(room, dir / "whole.zcache", dir / "full.hdr");
-    const auto written = ReadBytes(dir / "full.hdr");
-    if (room >= size) {
-      EXPECT_EQ(result.output, "done\n");
-      EXPECT_EQ(result.exitStatus, 0);
-      EXPECT_EQ(written, whole.index);
-      continue;
-    }
-    EXPECT_EQ(result.output, "Can not save file\ndone\n");
+    WriteBytes(dir / "page.html", {before.begin(), before.end()});
+    const ProgramResult result = RunOnDiskWithRoomFor(
+        room, {testing::BuiltFile(ZENTREL_INSPECT_EXE), "--html", dir / "page.html", dir / "cache.zcache"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(written.size(), room);
-    if (written.size() >= 40) {
-      EXPECT_EQ(FlagsOnDisk(written) & FlagSaveInProgress, FlagSaveInProgress);
-    }
+    EXPECT_NE(result.errors.find("the page could not be written"), std::string::npos) << result.errors;
+    const auto kept = ReadBytes(dir / "page.html");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), before);
+    EXPECT_TRUE(Leftovers(dir.path(), {"cache.zcache", "page.html"}).empty());
   }
 }
 

@@ -154,7 +154,7 @@ TEST(Cli, OutputNamingTheCacheItselfIsRefused) {
 }
 
 // Every save that fails says so and still ends with "done", with status 1. An index that cannot be saved
-// soundly is refused before the output is touched: a new output stays empty, an existing one keeps every
+// soundly is refused before the output is touched: no new output is made, an existing one keeps every
 // byte.
 TEST(Cli, FailedSaveIsReportedAndStillDone) {
   TempDir dir;
@@ -166,10 +166,10 @@ TEST(Cli, FailedSaveIsReportedAndStillDone) {
     const char* what;
     CacheBuilder cache;
     fs::path output;
-    std::optional<std::vector<std::uint8_t>> kept;  // what the output holds afterwards, where it is a file
+    std::optional<std::vector<std::uint8_t>> kept;  // what the output holds afterwards; none: there is none
   };
   const Case cases[] = {
-      {"refused, new output", unusable, dir / "new.hdr", std::vector<std::uint8_t>{}},
+      {"refused, new output", unusable, dir / "new.hdr", std::nullopt},
       {"refused, existing output", unusable, dir / "existing.hdr", earlier},
   };
   for (const Case& c : cases) {
@@ -180,6 +180,8 @@ TEST(Cli, FailedSaveIsReportedAndStillDone) {
     EXPECT_EQ(result.exitStatus, 1);
     if (c.kept) {
       EXPECT_EQ(ReadBytes(c.output), *c.kept);
+    } else {
+      EXPECT_FALSE(fs::exists(c.output));
     }
   }
 }
@@ -230,6 +232,67 @@ TEST(Cli, SecondCacheIsRefusedButAnEarlierExtractionIsReplaced) {
   EXPECT_EQ(ReadBytes(dir / "zentrel.cache.hdr"), expected.Bytes());
 }
 
+// Whatever of the index family a person might not be able to make again is kept byte for byte when it is
+// named as an output, by zentrel-hdr and by zentrel-inspect --html alike, with the reason on standard
+// error: a cache, one of a later version, its extraction, a cache cut short inside its index (the copy
+// someone is rescuing), the leftover of another index's save that did not finish. zentrel-hdr replaces an
+// earlier extraction of a known version, the page nothing of the family.
+TEST(Cli, EveryKindOfTheIndexFamilyIsKeptAsAnOutput) {
+  TempDir dir;
+  WriteBytes(dir / "cache.zcache", SampleCache().Bytes());
+  CacheBuilder later = SampleCache();
+  later.version = 0x10018;
+  CacheBuilder laterExtraction = testing::SavedSampleCache();
+  laterExtraction.version = 0x10018;
+  CacheBuilder large = testing::IndexOfSize(132 + 14000 * 78 + 8 * 4, 22);
+  large.trailingData.assign(600000, 0xC5);
+  std::vector<std::uint8_t> cut = large.Bytes();
+  cut.resize(cut.size() / 2);
+  CacheBuilder flagged = testing::SavedSampleCache();
+  flagged.flags = 2;
+  flagged.saveCount = 7;
+  const std::string cutText = "a zentrel cache cut short inside its index (a copy that did not finish?)";
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::string kind;  // as the reason names it; empty: zentrel-hdr replaces it
+  };
+  for (const Case& c : {Case{"a cache", SampleCache().Bytes(), "a zentrel cache"},
+                        Case{"a cache of a later version", later.Bytes(),
+                             "a zentrel index of version 0x10018, which this program does not read"},
+                        Case{"an extraction of a later version", laterExtraction.Bytes(),
+                             "a zentrel index of version 0x10018, which this program does not read"},
+                        Case{"a cache cut short", cut, cutText},
+                        Case{"another save's leftover", flagged.Bytes(),
+                             "a zentrel index whose save did not finish (its save-in-progress flag is set)"},
+                        Case{"an earlier extraction", testing::SavedSampleCache().Bytes(), ""}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path output = dir / "named.out";
+    WriteBytes(output, c.bytes);
+    const ProgramResult hdr = RunTool({dir / "cache.zcache", output});
+    if (c.kind.empty()) {
+      EXPECT_EQ(hdr.output, Printed("done\n"));
+      EXPECT_EQ(ReadBytes(output), testing::SavedSampleCache().Bytes());
+      WriteBytes(output, c.bytes);
+    } else {
+      EXPECT_EQ(hdr.output, CannotOpen(output));
+      EXPECT_EQ(hdr.exitStatus, 1);
+      EXPECT_EQ(hdr.errors,
+                Printed("zentrel-hdr: the output is " + c.kind + ", which is never replaced; name another output\n"));
+      EXPECT_EQ(ReadBytes(output), c.bytes);
+    }
+    const ProgramResult page = testing::RunProgram(
+        {.executable = testing::BuiltFile(ZENTREL_INSPECT_EXE),
+         .arguments = {testing::BuiltFile(ZENTREL_INSPECT_EXE), "--html", output, dir / "cache.zcache"}});
+    EXPECT_EQ(page.exitStatus, 1);
+    EXPECT_NE(page.errors.find("the page is not written there: it is "), std::string::npos) << page.errors;
+    EXPECT_EQ(ReadBytes(output), c.bytes);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2u) << "nothing is left beside the output";
+  }
+}
+
 #ifndef _WIN32
 // Messages written into the output would land in the index, and the index over the messages: standard
 // output and standard error are refused as outputs, whatever they are redirected to. A FIFO is refused
@@ -244,9 +307,14 @@ TEST(Cli, StandardStreamsAndFifosAreRefusedAsOutputs) {
                              .arguments = {"sh", "-c", std::string("exec \"$0\" \"$1\" \"$2\" ") + redirect + " \"$3\"",
                                            Tool(), dir / "cache.zcache", output, captured}});
     EXPECT_EQ(result.exitStatus, 1) << output;
+    // The stream keeps the messages meant for it, and nothing of an index.
     const std::string message = "Can not open " + std::string(output) + "\n";
+    const std::string reason =
+        "zentrel-hdr: the output is where standard output or standard error goes; name another output\n";
     const auto bytes = ReadBytes(captured);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), redirect == std::string(">") ? message : "") << output;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), redirect == std::string(">") ? message : reason) << output;
+    EXPECT_EQ(redirect == std::string(">") ? result.errors : result.output,
+              redirect == std::string(">") ? reason : message);
   }
 
   ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);

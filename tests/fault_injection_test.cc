@@ -186,8 +186,7 @@ TEST_P(SaveFaultTest, EveryFaultFailsTheSaveOrWritesTheSameFile) {
     point.ScheduleOn(output);
     CountingPages pages;
     pages.refuse = point.refuseBuffer;
-    // The first seek's result is not examined: a new file is at offset 0 already.
-    const bool harmless = IsHarmless(point, clean.calls) || (!point.refuseBuffer && point.call == 0);
+    const bool harmless = IsHarmless(point, clean.calls);
     EXPECT_EQ(Loaded(bytes).Save(output, pages), harmless);
     EXPECT_EQ(pages.givenBack, pages.obtained);
     if (harmless) {

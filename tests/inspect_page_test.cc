@@ -174,11 +174,30 @@ TEST(InspectPage, TheNamedFileIsCreatedOrReplacedButNeverAnIndex) {
     std::string errors;  // after "zentrel-inspect: OUT: "
     bool written;        // the page is there; otherwise the file keeps what it held, or is not there
   };
+  const auto laterVersion = [](CacheBuilder cache) {
+    cache.version = 0x10018;
+    return cache.Bytes();
+  };
+  std::vector<std::uint8_t> cut = SampleCache().Bytes();
+  cut.resize(300);
+  const std::string never = "the page is not written there: it is ";
   const std::vector<Case> cases = {
       {"a new file", [](TestFileSystem&) {}, Page, 0, "", true},
       {"a longer file of something else", [&](TestFileSystem& fs) { fs.Add(Other, earlier); }, Other, 0, "", true},
       {"another cache", [](TestFileSystem& fs) { fs.Add(Page, SampleCache().Bytes()); }, Page, 1,
-       "the page is not written there: it holds a zentrel index, which a page never replaces", false},
+       never + "a zentrel cache, which a page never replaces", false},
+      {"an extraction", [](TestFileSystem& fs) { fs.Add(Page, testing::SavedSampleCache().Bytes()); }, Page, 1,
+       never + "an index that zentrel-hdr extracted, which a page never replaces", false},
+      {"a cache of a later version", [&](TestFileSystem& fs) { fs.Add(Page, laterVersion(SampleCache())); }, Page, 1,
+       never + "a zentrel index of version 0x10018, which this program does not read, which a page never replaces",
+       false},
+      {"an extraction of a later version",
+       [&](TestFileSystem& fs) { fs.Add(Page, laterVersion(testing::SavedSampleCache())); }, Page, 1,
+       never + "a zentrel index of version 0x10018, which this program does not read, which a page never replaces",
+       false},
+      {"a cut cache", [&](TestFileSystem& fs) { fs.Add(Page, cut); }, Page, 1,
+       never + "a zentrel cache cut short inside its index (a copy that did not finish?), which a page never replaces",
+       false},
       {"the cache by another name", [](TestFileSystem& fs) { fs.Alias(Page, Cache); }, Page, 1,
        "the page is not written there: it may be the cache itself, or where this run's output goes", false},
       {"the file standard output goes to",
@@ -191,8 +210,22 @@ TEST(InspectPage, TheNamedFileIsCreatedOrReplacedButNeverAnIndex) {
        Page, 1, "the page is not written there: it may be the cache itself, or where this run's output goes", false},
       {"a folder that takes no new file", [](TestFileSystem& fs) { fs.outputsCanBeCreated = false; }, Page, 1,
        "cannot create the page: Injected failure", false},
-      {"a new file that cannot be made to stay", [](TestFileSystem& fs) { fs.creationsCanBeMadeDurable = false; }, Page,
-       1, "the page could not be written (a full disk, an I/O error), so the file is removed", false},
+      {"a full disk over an earlier page",
+       [&](TestFileSystem& fs) {
+         fs.Add(Other, earlier);
+         fs.staging.temporaryFile.failingWrite = 3;
+       },
+       Other, 1, "the page could not be written (a full disk, an I/O error); the file is left as it was", false},
+      {"a full disk, a new page", [&](TestFileSystem& fs) { fs.staging.temporaryFile.failingWrite = 0; }, Page, 1,
+       "the page could not be written (a full disk, an I/O error), so no file is made", false},
+      {"a folder that takes no new file, over an earlier page: written in place",
+       [&](TestFileSystem& fs) {
+         fs.Add(Other, earlier);
+         fs.staging.temporaryRefused = true;
+       },
+       Other, 0, "", true},
+      {"a page whose new name cannot be made to stay", [](TestFileSystem& fs) { fs.namesCanBeMadeDurable = false; },
+       Page, 1, "the page could not be put in its place: Injected failure", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,6 +252,7 @@ TEST(InspectPage, TheNamedFileIsCreatedOrReplacedButNeverAnIndex) {
       EXPECT_FALSE(files.Exists(c.out));
     }
     EXPECT_TRUE(console.opened.empty()) << "a command line opens nothing";
+    EXPECT_EQ(files.Paths().size(), existed || c.written ? 2u : 1u) << "no temporary file is left";
   }
 }
 
@@ -277,20 +311,20 @@ TEST(InspectPage, ADroppedCacheGetsANewPageBesideItOpenedInTheBrowser) {
       {"no file can be created there",
        true,
        {Cache},
-       [](TestFileSystem& fs) { fs.output.filesCanBeCreated = false; },
+       [](TestFileSystem& fs) { fs.outputsCanBeCreated = false; },
        "",
        {},
        1,
-       "zentrel-inspect: " + PathText(Page) + ": cannot create the page\n"},
+       "zentrel-inspect: " + PathText(Page) + ": cannot create the page: Injected failure\n"},
       {"the disk fills up",
        true,
        {Cache},
-       [](TestFileSystem& fs) { fs.output.failingWrite = 0; },
+       [](TestFileSystem& fs) { fs.staging.temporaryFile.failingWrite = 0; },
        "",
        {},
        1,
        "zentrel-inspect: " + PathText(Page) +
-           ": the page could not be written (a full disk, an I/O error), so the file is removed\n"},
+           ": the page could not be written (a full disk, an I/O error), so no file is made\n"},
       {"no browser",
        true,
        {Cache},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "index/cache_index.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/faulty_file.h"
@@ -41,12 +43,20 @@ TEST(OutputGuard, ReplacesOnlyAFileKnownToBeNeitherTheCacheNorAStandardStream) {
   }
 }
 
-const char* NameOf(ExistingOutput kind) {
-  switch (kind) {
+const char* NameOf(const ExistingOutput& existing) {
+  switch (existing.kind) {
     case ExistingOutput::EarlierExtraction:
       return "an earlier extraction";
+    case ExistingOutput::ThisSaveInterrupted:
+      return "this save, interrupted";
     case ExistingOutput::Cache:
       return "a cache";
+    case ExistingOutput::CutCache:
+      return "a cut cache";
+    case ExistingOutput::OtherVersion:
+      return "another version of the family";
+    case ExistingOutput::InterruptedSave:
+      return "another save, interrupted";
     case ExistingOutput::OtherFile:
       return "another file";
     case ExistingOutput::Unknown:
@@ -67,22 +77,32 @@ CacheBuilder LargeExtraction() {
   return extraction;
 }
 
-// A cache holds more than its index padded to a sector; an extracted index holds exactly that. Anything
-// else is another file, and a file whose length is unknown cannot be told from a cache.
-TEST(OutputGuard, TellsAnEarlierExtractionFromACacheAndFromOtherFiles) {
+// A cache holds more than its index padded to a sector; an extracted index holds exactly that. Whatever
+// begins with a header of the family (its version's upper half 1) is told for what it is, and only what
+// has no such header is another file; a file whose length is unknown cannot be told from a cache.
+TEST(OutputGuard, TellsEveryKindOfTheIndexFamilyFromOtherFiles) {
   CacheBuilder shortHeader = SampleCache();
   shortHeader.version = IndexVersionShort;
   shortHeader.shortHeader = true;
-  CacheBuilder unknown = SampleCache();
-  unknown.version = 0x20000;
+  CacheBuilder later = SampleCache();
+  later.version = 0x10018;
+  CacheBuilder laterExtraction = testing::SavedSampleCache();
+  laterExtraction.version = 0x1FFFF;
+  CacheBuilder otherFamily = SampleCache();
+  otherFamily.version = 0x20000;
   CacheBuilder cut = SampleCache();
   cut.entryCountOverride = 1000;
+  std::vector<std::uint8_t> cutCopy = LargeExtraction().Bytes();
+  cutCopy.resize(cutCopy.size() / 2);
+  CacheBuilder flagged = testing::SavedSampleCache();
+  flagged.flags = FlagSaveInProgress;
   const std::string text = "Dear diary, today I dropped two files onto a program.\n";
+  const std::vector<std::uint8_t> headerStart = {0x17, 0x00, 0x01, 0x00, 0x01};
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
     bool reportsSize;
-    ExistingOutput kind;
+    ExistingOutput::Kind kind;
   };
   for (const Case& c :
        {Case{"a cache", SampleCache().Bytes(), true, ExistingOutput::Cache},
@@ -90,15 +110,53 @@ TEST(OutputGuard, TellsAnEarlierExtractionFromACacheAndFromOtherFiles) {
         Case{"a large cache", WithData(LargeExtraction()).Bytes(), true, ExistingOutput::Cache},
         Case{"an extracted index", testing::SavedSampleCache().Bytes(), true, ExistingOutput::EarlierExtraction},
         Case{"a large extracted index", LargeExtraction().Bytes(), true, ExistingOutput::EarlierExtraction},
-        Case{"an index of an unknown version", unknown.Bytes(), true, ExistingOutput::OtherFile},
-        Case{"an index that does not load", cut.Bytes(), true, ExistingOutput::OtherFile},
+        Case{"a cache of a later version", later.Bytes(), true, ExistingOutput::OtherVersion},
+        Case{"an extraction of the last version of the family", laterExtraction.Bytes(), true,
+             ExistingOutput::OtherVersion},
+        Case{"a cache whose index does not fit it", cut.Bytes(), true, ExistingOutput::CutCache},
+        Case{"half a copy of a large index", cutCopy, true, ExistingOutput::CutCache},
+        Case{"the first bytes of a header", headerStart, true, ExistingOutput::CutCache},
+        Case{"an index whose save did not finish", flagged.Bytes(), true, ExistingOutput::InterruptedSave},
+        Case{"an index of another family", otherFamily.Bytes(), true, ExistingOutput::OtherFile},
         Case{"a text document", {text.begin(), text.end()}, true, ExistingOutput::OtherFile},
+        Case{"three bytes", {0x17, 0x00, 0x01}, true, ExistingOutput::OtherFile},
         Case{"an empty file", {}, true, ExistingOutput::OtherFile},
         Case{"a file of unknown length", SampleCache().Bytes(), false, ExistingOutput::Unknown}}) {
     MemoryFile file(c.bytes);
     file.reportsSize = c.reportsSize;
-    EXPECT_STREQ(NameOf(ClassifyExistingOutput(file, SystemPageMemory())), NameOf(c.kind)) << c.what;
+    EXPECT_STREQ(NameOf(ClassifyExistingOutput(file, SystemPageMemory())), NameOf({c.kind})) << c.what;
   }
+}
+
+// A flagged file is this save's own leftover only when its first sector is exactly the one that this save
+// writes first: the same cache, the same count of saves.
+TEST(OutputGuard, KnowsTheLeftoverOfThisSaveByItsFirstSector) {
+  CacheIndex index;
+  MemoryFile cache(SampleCache().Bytes());
+  ASSERT_TRUE(index.Load(cache, SystemPageMemory()));
+  ASSERT_TRUE(index.PrepareSave());
+  FirstSector first;
+  ASSERT_TRUE(index.FirstSectorOfSave(SystemPageMemory(), first));
+  // What the save's first step writes over a longer file, and the same from a cache saved once more.
+  std::vector<std::uint8_t> leftover(first.begin(), first.end());
+  leftover.resize(4096, 0xC5);
+  std::vector<std::uint8_t> another = leftover;
+  another[header_offset::SaveCount] ^= 1;
+  for (const auto& [bytes, kind] : {std::pair{leftover, ExistingOutput::ThisSaveInterrupted},
+                                    std::pair{another, ExistingOutput::InterruptedSave}}) {
+    MemoryFile file(bytes);
+    EXPECT_STREQ(NameOf(ClassifyExistingOutput(file, SystemPageMemory(), &first)), NameOf({kind}));
+    MemoryFile unasked(bytes);
+    EXPECT_STREQ(NameOf(ClassifyExistingOutput(unasked, SystemPageMemory())), "another save, interrupted");
+  }
+  // And the save's own first write is those bytes.
+  MemoryFile written;
+  ASSERT_TRUE(index.WritePrepared(written, SystemPageMemory()));
+  const auto firstWrite = std::find_if(written.calls.begin(), written.calls.end(), [](const testing::FileCall& call) {
+    return call.kind == testing::FileCall::Write;
+  });
+  ASSERT_NE(firstWrite, written.calls.end());
+  EXPECT_EQ(firstWrite->count, SectorSize);
 }
 
 // The check fails closed: a read or seek that fails, or reads that end before the length the file reports,
@@ -120,7 +178,7 @@ TEST(OutputGuard, AFaultWhileCheckingLeavesTheOutputUnknown) {
         if (fault.kind == Fault::Fail) {
           EXPECT_STREQ(NameOf(faulty), "unknown") << "call " << call << " " << fault.Describe();
         } else {
-          EXPECT_TRUE(faulty == answer || faulty == ExistingOutput::Unknown) << "call " << call;
+          EXPECT_TRUE(faulty == answer || faulty.kind == ExistingOutput::Unknown) << "call " << call;
         }
       }
     }
@@ -143,7 +201,7 @@ TEST(OutputGuard, AFaultWhileCheckingLeavesTheOutputUnknown) {
       if (s.mustBeRead) {
         EXPECT_STREQ(NameOf(faulty), "unknown") << s.where;
       } else {
-        EXPECT_TRUE(faulty == answer || faulty == ExistingOutput::Unknown) << s.where;
+        EXPECT_TRUE(faulty == answer || faulty.kind == ExistingOutput::Unknown) << s.where;
       }
     }
   }

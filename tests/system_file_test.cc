@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/system_staged_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace zentrel {
@@ -21,7 +22,10 @@ TEST(SystemFile, TransfersAtTheCurrentPosition) {
   const auto path = dir / "file.bin";
   std::vector<std::uint8_t> bytes(700);
   std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});
-  const auto file = SystemFile::OpenForOutput(path);
+  testing::WriteBytes(path, {});
+  const auto staged = SystemStagedOutput::Open(path);
+  ASSERT_TRUE(staged);
+  OpenFile* file = staged->existing();
   ASSERT_TRUE(file);
   std::uint32_t moved = 0;
   ASSERT_TRUE(file->Write(bytes.data(), 700, moved));
@@ -45,24 +49,20 @@ TEST(SystemFile, TransfersAtTheCurrentPosition) {
   EXPECT_TRUE(file->Flush());
   EXPECT_EQ(file->Identity(), SystemFile::OpenForReading(path)->Identity());
   EXPECT_TRUE(file->Close());
+  staged->Abandon();
   EXPECT_EQ(ReadBytes(path), bytes);
 }
 
 // An output is opened without losing a byte, so that it can still be refused. Its length is set without
-// moving the position, shorter as longer, and a new file's folder entry can be made durable.
+// moving the position, shorter as longer.
 TEST(SystemFile, OutputKeepsItsBytesUntilWrittenOverAndTakesTheLengthSet) {
   TempDir dir;
   const auto path = dir / "out.bin";
-  {
-    const auto created = SystemFile::OpenForOutput(path);
-    ASSERT_TRUE(created);
-    EXPECT_TRUE(created->created());
-    EXPECT_TRUE(created->FlushCreation());
-  }
   testing::WriteBytes(path, std::vector<std::uint8_t>(1000, 0x5A));
-  const auto existing = SystemFile::OpenForOutput(path);
+  const auto staged = SystemStagedOutput::Open(path);
+  ASSERT_TRUE(staged);
+  OpenFile* existing = staged->existing();
   ASSERT_TRUE(existing);
-  EXPECT_FALSE(existing->created());
   EXPECT_EQ(existing->SizeHint(), 1000u);
   std::uint8_t first = 0;
   std::uint32_t moved = 0;
@@ -71,7 +71,6 @@ TEST(SystemFile, OutputKeepsItsBytesUntilWrittenOverAndTakesTheLengthSet) {
   EXPECT_EQ(existing->SizeHint(), 3u);
   ASSERT_TRUE(existing->Write(&first, 1, moved));  // at offset 1: the position stayed
   ASSERT_TRUE(existing->SetLength(5));
-  EXPECT_TRUE(existing->FlushCreation());  // nothing to do for a file that was there
   EXPECT_TRUE(existing->Close());
   EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{0x5A, 0x5A, 0x5A, 0, 0}));
 }

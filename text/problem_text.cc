@@ -44,6 +44,27 @@ std::string UnknownVersionText(std::uint32_t version) {
   return "not a zentrel index (version " + Hex(version) + " is not one this program reads)";
 }
 
+std::string ExistingOutputText(const ExistingOutput& existing) {
+  switch (existing.kind) {
+    case ExistingOutput::EarlierExtraction:
+      return "an index that zentrel-hdr extracted";
+    case ExistingOutput::ThisSaveInterrupted:
+      return "this same extraction, interrupted";
+    case ExistingOutput::Cache:
+      return "a zentrel cache";
+    case ExistingOutput::CutCache:
+      return "a zentrel cache cut short inside its index (a copy that did not finish?)";
+    case ExistingOutput::OtherVersion:
+      return "a zentrel index of version " + Hex(existing.version) + ", which this program does not read";
+    case ExistingOutput::InterruptedSave:
+      return "a zentrel index whose save did not finish (its save-in-progress flag is set)";
+    case ExistingOutput::OtherFile:
+    case ExistingOutput::Unknown:
+      break;
+  }
+  return {};
+}
+
 std::string_view SaveProblemText(const SaveProblem& problem) {
   switch (problem.kind) {
     case SaveProblem::InconsistentTables:

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "index/cache_index.h"
+#include "index/output_guard.h"
 
 namespace zentrel {
 
@@ -24,6 +25,11 @@ std::optional<std::uint32_t> UnknownVersionOf(const IndexHeader& header, bool lo
 // What both companions say of such a file, in place of any figure from its header:
 // "not a zentrel index (version 0x654E2023 is not one this program reads)".
 std::string UnknownVersionText(std::uint32_t version);
+
+// What an existing file named as an output holds, for the line that says why it is kept: "a zentrel cache",
+// "a zentrel cache cut short inside its index", "a zentrel index of version 0x10018, which this program
+// does not read", and so on, for every kind of the index family; empty for a file of no kind of it.
+std::string ExistingOutputText(const ExistingOutput& existing);
 
 // Why the store refuses to save an index, in the words zentrel-inspect's plan prints.
 std::string_view SaveProblemText(const SaveProblem& problem);

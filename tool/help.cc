@@ -23,14 +23,16 @@ constexpr std::string_view HelpStart =
 constexpr std::string_view HelpEndOnWindows =
     "When two files are dropped onto the program, the second is the OUTPUT, and it is replaced only\n"
     "when it is an earlier extraction: a cache or any other file is refused (\"Can not open\" it).\n"
-    "Named on a command line, an OUTPUT is replaced unless it is a zentrel cache.\n"
+    "Named on a command line, an OUTPUT is replaced unless it is a zentrel cache or index other than an\n"
+    "earlier extraction (a later version's, one cut short, an unfinished save's too).\n"
     "\n"
     "  --help, -h, /?   show this help\n"
     "  --version        show the version\n";
 
 constexpr std::string_view HelpEndElsewhere =
     "When two files are dropped onto the program, the second is the OUTPUT. If that second file is a\n"
-    "zentrel cache, it is refused (\"Can not open\" it) rather than overwritten.\n"
+    "zentrel cache, or any zentrel index but an earlier extraction (a later version's, one cut short, an\n"
+    "unfinished save's), it is refused (\"Can not open\" it) rather than overwritten.\n"
     "\n"
     "  --help, -h   show this help\n"
     "  --version    show the version\n";

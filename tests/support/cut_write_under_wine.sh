@@ -2,7 +2,8 @@
 # A disk that fills up in the middle of a save, for the Windows build under Wine: the tool runs with its
 # file size limit at ROOM bytes and the signal that would end it ignored, so that its write reaching the
 # limit moves what fits and the next one fails, as on a full disk. The limit is the host's, which Wine's
-# file calls meet; Windows itself has no such setting.
+# file calls meet; Windows itself has no such setting. The save goes to a temporary file, so a new output
+# is never made and an earlier one keeps every byte.
 #
 #   cut_write_under_wine.sh EMULATOR-WORD... -- TOOL MAKE-SYNTHETIC-CACHE PARENT-DIR
 #
@@ -26,27 +27,35 @@ size=$(stat -c %s "$work/whole.hdr")
 [ "$size" -gt 1048576 ] || { echo "the index of $size bytes does not fill two buffers"; exit 1; }
 
 failures=0
+earlier="$work/earlier.txt"
+printf 'an earlier output, not an index\n' >"$earlier"
 for room in 0 100 512 524288 $((524288 + 1000)) $((size - 1)) "$size"; do
-  rm -f "$work/cut.hdr"
-  # Through a pipe: the limit would cut a file that took the messages as well.
-  limited="prlimit --fsize=$room:$room $emulator"
-  { (trap '' XFSZ; eval "exec $limited \"\$tool\" \"\$work/cache.zcache\" \"\$work/cut.hdr\"") &&
-      echo 0 >"$work/cut.status" || echo $? >"$work/cut.status"; } | cat >"$work/cut.out"
-  status=$(cat "$work/cut.status")
-  written=$(stat -c %s "$work/cut.hdr" 2>/dev/null || echo none)
-  if [ "$room" -ge "$size" ]; then
-    expected='done\r\n' expected_status=0
-    cmp -s "$work/whole.hdr" "$work/cut.hdr" || { echo "room $room: the index differs"; failures=$((failures + 1)); }
-  else
-    expected='Can not save file\r\ndone\r\n' expected_status=1
-    [ "$written" = "$room" ] || { echo "room $room: $written bytes written"; failures=$((failures + 1)); }
-    # The save-in-progress flag (bit 1 of the flags word at byte 36) stays set on disk.
-    if [ "$room" -ge 40 ] && [ $(( $(od -An -tu1 -j36 -N1 "$work/cut.hdr") & 2 )) -eq 0 ]; then
-      echo "room $room: the flag is clear"; failures=$((failures + 1))
+  for over in new earlier; do
+    rm -f "$work/cut.hdr"
+    [ "$over" = earlier ] && cp "$earlier" "$work/cut.hdr"
+    # Through a pipe: the limit would cut a file that took the messages as well.
+    limited="prlimit --fsize=$room:$room $emulator"
+    { (trap '' XFSZ; eval "exec $limited \"\$tool\" \"\$work/cache.zcache\" \"\$work/cut.hdr\"") &&
+        echo 0 >"$work/cut.status" || echo $? >"$work/cut.status"; } | cat >"$work/cut.out"
+    status=$(cat "$work/cut.status")
+    case="room $room, $over output"
+    if [ "$room" -ge "$size" ]; then
+      expected='done\r\n' expected_status=0
+      cmp -s "$work/whole.hdr" "$work/cut.hdr" || { echo "$case: the index differs"; failures=$((failures + 1)); }
+    else
+      # The index went to a temporary file, which is removed again: the output is as it was.
+      expected='Can not save file\r\ndone\r\n' expected_status=1
+      if [ "$over" = earlier ]; then
+        cmp -s "$earlier" "$work/cut.hdr" || { echo "$case: the earlier output changed"; failures=$((failures + 1)); }
+      elif [ -e "$work/cut.hdr" ]; then
+        echo "$case: a new output was left"; failures=$((failures + 1))
+      fi
     fi
-  fi
-  printf "$expected" | cmp -s - "$work/cut.out" ||
-    { echo "room $room: printed $(od -c "$work/cut.out")"; failures=$((failures + 1)); }
-  [ "$status" = "$expected_status" ] || { echo "room $room: exit status $status"; failures=$((failures + 1)); }
+    left=$(find "$work" -name '.cut.hdr.*' | wc -l)
+    [ "$left" -eq 0 ] || { echo "$case: $left temporary files left"; failures=$((failures + 1)); }
+    printf "$expected" | cmp -s - "$work/cut.out" ||
+      { echo "$case: printed $(od -c "$work/cut.out")"; failures=$((failures + 1)); }
+    [ "$status" = "$expected_status" ] || { echo "$case: exit status $status"; failures=$((failures + 1)); }
+  done
 done
 [ "$failures" -eq 0 ] && echo "every cut save failed as it should"

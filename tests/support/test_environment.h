@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 
 #include "platform/environment.h"
 #include "platform/path_placeholder.h"
+#include "platform/staged_output.h"
+#include "platform/staging_name.h"
 #include "tests/support/memory_file.h"
 
 namespace zentrel::testing {
@@ -22,24 +25,40 @@ struct FileFaults {
   bool lengthUnknown = false;  // the system does not tell its length (a pipe, a device)
   bool setLengthFails = false;
   bool closeFails = false;
-  bool flushCreationFails = false;
   std::optional<int> failingFlush;  // the flush with this number, counted from 0, fails
+  std::optional<int> failingWrite;  // the write with this number, counted from 0, fails (a full disk)
   // Reads fail from this byte on, as at a bad sector: a read that reaches it delivers what lies before it.
   std::optional<std::uint64_t> unreadableFrom;
 };
 
-// One change a program made to a file of a TestFileSystem, in the order made: what a crash-state test
-// replays to find every state a crash could leave.
+// One change a program made to the files of a TestFileSystem, in the order made: what a crash-state test
+// replays to find every state a crash could leave. Files are told apart by their identity's object number;
+// all the names live in one folder's worth of entries, whose changes become durable together.
 struct FileEvent {
   enum Kind {
-    Created,          // opening it for output created it; its folder entry is not yet durable
-    Write,            // `bytes` at `offset`
-    SetLength,        // the file was made `offset` bytes long
-    Flush,            // everything before is durable
-    CreationFlushed,  // the folder entry is durable
+    Named,          // `path` now names the new, empty file `object`; the entry is not yet durable
+    Write,          // `bytes` at `offset` of `object`
+    SetLength,      // `object` was made `offset` bytes long
+    Flush,          // everything written to `object` before is durable
+    Renamed,        // the file that `path` named is named `to` instead, replacing what `to` named
+    Exchanged,      // `path` and `to` swapped their files
+    Unnamed,        // `path` names nothing any more
+    FolderFlushed,  // every change of names before is durable
   } kind;
+  std::uint64_t object = 0;
+  NativeString path;
+  NativeString to;
   std::uint64_t offset = 0;
   std::vector<std::uint8_t> bytes;
+};
+
+// What the system does to the staged outputs of a TestFileSystem (StageOutput) in place of what it should.
+struct StagingFaults {
+  bool temporaryRefused = false;             // the folder takes no new file, by its permissions: written in place
+  FileFaults temporaryFile;                  // what the temporary file meets, as an existing file meets its own
+  PlaceOutcome move = PlaceOutcome::Placed;  // Refused or Failed: the move does not happen
+  // Called just before the move, to change what stands at the path meanwhile.
+  std::function<void(class TestFileSystem&)> beforeMove;
 };
 
 // What the system does to the output folders of a TestFileSystem and the files created in them in place of
@@ -65,7 +84,6 @@ class TestFileSystem final : public FileSystem {
     std::vector<std::uint8_t> bytes;
     FileIdentity identity;
     FileFaults faults;
-    std::vector<FileEvent> events;
   };
 
   void Add(const NativePath& path, std::vector<std::uint8_t> bytes) {
@@ -94,28 +112,24 @@ class TestFileSystem final : public FileSystem {
   }
   const std::vector<std::uint8_t>& Bytes(const NativePath& path) const { return files_.at(path.native())->bytes; }
   FileFaults& Faults(const NativePath& path) { return files_.at(path.native())->faults; }
-  const std::vector<FileEvent>& Events(const NativePath& path) const { return files_.at(path.native())->events; }
 
   std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) override {
     const auto found = files_.find(path.native());
-    if (found == files_.end() || !found->second->faults.opens) return Failed();
-    return std::make_unique<TestFile>(found->second, false, readsInWholeSectors);
+    if (found == files_.end() || !found->second->faults.opens || CallFails()) return Failed();
+    return std::make_unique<TestFile>(*this, found->second);
   }
-  std::unique_ptr<OpenFile> OpenForOutput(const NativePath& path) override {
-    bool created = false;
-    if (!Exists(path)) {
-      if (!outputsCanBeCreated) return Failed();
-      Add(path, {});
-      files_.at(path.native())->events.push_back({FileEvent::Created});
-      files_.at(path.native())->faults.flushCreationFails = !creationsCanBeMadeDurable;
-      created = true;
+  std::unique_ptr<StagedOutput> StageOutput(const NativePath& path) override {
+    // A link is written where it leads; one that leads nowhere is no output.
+    NativeString at = path.native();
+    for (int hops = 0; links_.count(at) != 0 && hops < 40; ++hops) at = links_.at(at).target;
+    const auto found = files_.find(at);
+    if (CallFails() || links_.count(at) != 0 || IsFolder(at) || (found == files_.end() && at != path.native())) {
+      return Failed();
     }
-    const std::shared_ptr<Stored>& stored = files_.at(path.native());
-    if (!stored->faults.opens || stored->faults.isPipe) return Failed();
-    return std::make_unique<TestFile>(stored, created, readsInWholeSectors);
+    if (found != files_.end() && !found->second->faults.opens) return Failed();
+    return std::make_unique<TestStagedOutput>(*this, at, found == files_.end() ? nullptr : found->second);
   }
   std::string LastOpenError() const override { return lastOpenError_; }
-  bool RemoveFile(const NativePath& path) override { return files_.erase(path.native()) != 0; }
   std::unique_ptr<OutputFolder> OpenOutputFolder(const NativePath& path, bool& created,
                                                  PlaceProblem& problem) override {
     created = false;
@@ -155,13 +169,24 @@ class TestFileSystem final : public FileSystem {
   FileIdentity IdentityOf(const NativePath& path) const { return files_.at(path.native())->identity; }
   std::optional<NativePath> RunningExecutablePath() const override { return runningExecutable; }
 
+  // False: a folder takes no new file at all (it does not exist, or the disk has no room for one), so a new
+  // output cannot be had. (staging.temporaryRefused is a refusal by permissions, which an existing output
+  // answers by being written in place.)
   bool outputsCanBeCreated = true;
-  bool creationsCanBeMadeDurable = true;
+  // False: a change to a folder's names cannot be made durable.
+  bool namesCanBeMadeDurable = true;
+  StagingFaults staging;
   // Whether every transfer is checked against the store's whole-sector rule (MemoryFile); off for the
   // programs' files that are no index (zentrel-unpack's data copies, a page) and are read and written in
   // any pieces.
   bool readsInWholeSectors = true;
   OutputFaults output;
+  // The call of the files (opens, transfers, seeks, flushes, lengths, closes, creations, moves) with this
+  // number, counted from 0 across the whole run, fails; `calls` counts them, for a sweep of every call.
+  std::optional<std::uint64_t> failingCall;
+  std::uint64_t calls = 0;
+  // Every change made to the files, in order (FileEvent).
+  std::vector<FileEvent> events;
   // The system's words for every fault it meets.
   static constexpr const char* InjectedFailure = "Injected failure";
   std::string openError = InjectedFailure;
@@ -174,16 +199,19 @@ class TestFileSystem final : public FileSystem {
 #endif
 
  private:
+  bool CallFails() { return failingCall == calls++; }
+
   // The stored bytes, read and written through an in-memory file whose content is copied back at every
   // write, so that what a program wrote stays when it closes the file, and a fault keeps what was written
-  // before it.
+  // before it. Every change is logged in the file system's events.
   class TestFile final : public OpenFile {
    public:
-    TestFile(std::shared_ptr<Stored> stored, bool created, bool wholeSectors)
-        : stored_(std::move(stored)), created_(created), file_(stored_->bytes) {
-      file_.wholeSectors = wholeSectors;
+    TestFile(TestFileSystem& system, std::shared_ptr<Stored> stored)
+        : system_(system), stored_(std::move(stored)), file_(stored_->bytes) {
+      file_.wholeSectors = system_.readsInWholeSectors;
     }
     bool Read(void* destination, std::uint32_t count, std::uint32_t& moved) override {
+      if (system_.CallFails()) return Fail(moved);
       const std::optional<std::uint64_t> bad = stored_->faults.unreadableFrom;
       if (!bad || file_.position + count <= *bad) return file_.Read(destination, count, moved);
       file_.Read(destination, static_cast<std::uint32_t>(*bad > file_.position ? *bad - file_.position : 0), moved);
@@ -192,17 +220,24 @@ class TestFileSystem final : public FileSystem {
     }
     std::string LastError() const override { return failed_ ? InjectedFailure : std::string(); }
     bool Write(const void* source, std::uint32_t count, std::uint32_t& moved) override {
+      if (system_.CallFails() || stored_->faults.failingWrite == writes_++) return Fail(moved);
       const std::uint64_t offset = file_.position;
       const bool written = file_.Write(source, count, moved);
       stored_->bytes = file_.bytes;
       const auto* from = static_cast<const std::uint8_t*>(source);
-      stored_->events.push_back({FileEvent::Write, offset, {from, from + moved}});
+      system_.events.push_back({FileEvent::Write, stored_->identity.object, {}, {}, offset, {from, from + moved}});
       return written;
     }
-    bool Seek(std::uint64_t offset) override { return file_.Seek(offset); }
+    bool Seek(std::uint64_t offset) override {
+      if (system_.CallFails()) return false;
+      return file_.Seek(offset);
+    }
     bool Flush() override {
-      if (stored_->faults.failingFlush == flushes_++) return false;
-      stored_->events.push_back({FileEvent::Flush});
+      if (system_.CallFails() || stored_->faults.failingFlush == flushes_++) {
+        failed_ = true;
+        return false;
+      }
+      system_.events.push_back({FileEvent::Flush, stored_->identity.object});
       return file_.Flush();
     }
     std::optional<std::uint64_t> SizeHint() override {
@@ -216,33 +251,126 @@ class TestFileSystem final : public FileSystem {
     bool IsRegular() const override { return !stored_->faults.isPipe; }
     bool IsPipe() const override { return stored_->faults.isPipe; }
     bool SetLength(std::uint64_t length) override {
-      if (stored_->faults.setLengthFails) return false;
+      if (system_.CallFails() || stored_->faults.setLengthFails) return false;
       const bool set = file_.SetLength(length);
       stored_->bytes = file_.bytes;
-      stored_->events.push_back({FileEvent::SetLength, length, {}});
+      system_.events.push_back({FileEvent::SetLength, stored_->identity.object, {}, {}, length});
       return set;
     }
-    bool created() const override { return created_; }
-    bool FlushCreation() override {
-      if (!created_) return true;
-      if (stored_->faults.flushCreationFails) return false;
-      stored_->events.push_back({FileEvent::CreationFlushed});
-      return true;
-    }
-    bool Close() override { return !stored_->faults.closeFails; }
+    bool Close() override { return !system_.CallFails() && !stored_->faults.closeFails; }
 
    private:
+    bool Fail(std::uint32_t& moved) {
+      moved = 0;
+      failed_ = true;
+      return false;
+    }
+    TestFileSystem& system_;
     std::shared_ptr<Stored> stored_;
-    bool created_;
     MemoryFile file_;
     int flushes_ = 0;
+    int writes_ = 0;
     bool failed_ = false;
   };
 
-  std::unique_ptr<OpenFile> Failed() {
-    lastOpenError_ = openError;
-    return nullptr;
-  }
+  // An output staged as the system's is: the new file is written to a temporary file in the folder of the
+  // file the path leads to and then takes that file's place, by an exchange of the two names and the
+  // removal of the old file, or, for a new output, by a rename; written in place where the folder takes
+  // no new file (staging.temporaryRefused).
+  class TestStagedOutput final : public StagedOutput {
+   public:
+    TestStagedOutput(TestFileSystem& system, NativeString path, std::shared_ptr<Stored> existing)
+        : system_(system), path_(std::move(path)), checked_(existing ? existing->identity : FileIdentity{}) {
+      if (existing) existing_ = std::make_unique<TestFile>(system_, std::move(existing));
+    }
+    ~TestStagedOutput() override { Abandon(); }
+    OpenFile* existing() override { return existing_.get(); }
+    File* Start() override {
+      if (system_.staging.temporaryRefused) return InPlace();
+      if (!system_.outputsCanBeCreated || system_.CallFails()) return nullptr;
+      const NativePath at(path_);
+      temporaryPath_ =
+          (at.parent_path() / StagingName(at.filename().native(), static_cast<std::uint32_t>(++system_.lastObject_)))
+              .native();
+      system_.Add(temporaryPath_, {});
+      const std::shared_ptr<Stored>& stored = system_.files_.at(temporaryPath_);
+      stored->faults = system_.staging.temporaryFile;
+      system_.events.push_back({FileEvent::Named, stored->identity.object, temporaryPath_});
+      temporary_ = std::make_unique<TestFile>(system_, stored);
+      return temporary_.get();
+    }
+    bool inPlace() const override { return inPlace_; }
+    File* StartInPlace() override {
+      RemoveTemporary();
+      return InPlace();
+    }
+    PlaceOutcome Place() override {
+      if (inPlace_) return existing_->Flush() && existing_->Close() ? PlaceOutcome::Placed : PlaceOutcome::Failed;
+      if (!temporary_->Flush() || !temporary_->Close()) return Removed(PlaceOutcome::Failed);
+      if (system_.staging.beforeMove) system_.staging.beforeMove(system_);
+      if (system_.staging.move != PlaceOutcome::Placed) return Removed(system_.staging.move);
+      if (system_.CallFails()) return Removed(PlaceOutcome::Failed);
+      const auto there = system_.files_.find(path_);
+      const bool changed = existing_ ? there == system_.files_.end() || !(there->second->identity == checked_)
+                                     : there != system_.files_.end() || system_.links_.count(path_) != 0;
+      if (changed) return Removed(PlaceOutcome::Changed);
+      if (existing_) {
+        std::swap(system_.files_.at(path_), system_.files_.at(temporaryPath_));
+        system_.events.push_back({FileEvent::Exchanged, 0, temporaryPath_, path_});
+        Unname(temporaryPath_);
+      } else {
+        system_.files_[path_] = system_.files_.at(temporaryPath_);
+        system_.files_.erase(temporaryPath_);
+        system_.events.push_back({FileEvent::Renamed, 0, temporaryPath_, path_});
+      }
+      temporaryPath_.clear();
+      temporary_.reset();
+      if (!system_.namesCanBeMadeDurable || system_.CallFails()) return PlaceOutcome::Failed;
+      system_.events.push_back({FileEvent::FolderFlushed});
+      return PlaceOutcome::Placed;
+    }
+    void Abandon() override { RemoveTemporary(); }
+    std::string LastError() const override { return InjectedFailure; }
+
+   private:
+    File* InPlace() {
+      if (!existing_) return nullptr;
+      inPlace_ = true;
+      return existing_.get();
+    }
+    void Unname(const NativeString& path) {
+      system_.files_.erase(path);
+      system_.events.push_back({FileEvent::Unnamed, 0, path});
+    }
+    void RemoveTemporary() {
+      if (temporaryPath_.empty()) return;
+      temporary_.reset();
+      Unname(temporaryPath_);
+      temporaryPath_.clear();
+    }
+    PlaceOutcome Removed(PlaceOutcome outcome) {
+      RemoveTemporary();
+      return outcome;
+    }
+
+    TestFileSystem& system_;
+    NativeString path_;
+    FileIdentity checked_;
+    std::unique_ptr<TestFile> existing_;
+    NativeString temporaryPath_;
+    std::unique_ptr<TestFile> temporary_;
+    bool inPlace_ = false;
+  };
+
+  struct FailedOpen {
+    TestFileSystem& system;
+    template <typename Opened>
+    operator std::unique_ptr<Opened>() const {
+      system.lastOpenError_ = system.openError;
+      return nullptr;
+    }
+  };
+  FailedOpen Failed() { return {*this}; }
 
   class TestExistingFile final : public ExistingFile {
    public:

@@ -11,18 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/descriptor_path.h"
+
 namespace {
 
 using ReadCall = ssize_t (*)(int, void*, size_t);
 
 bool IsTheFile(int fd, const char* wanted) {
-  char link[64];
   char target[PATH_MAX];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t length = ::readlink(link, target, sizeof target - 1);
-  if (length <= 0) return false;
-  target[length] = '\0';
-  return std::strcmp(target, wanted) == 0;
+  return zentrel::testing::PathOfDescriptor(fd, target) && std::strcmp(target, wanted) == 0;
 }
 
 }  // namespace
