@@ -1,6 +1,7 @@
 #include "unpack/command_line.h"
 
 #include <array>
+#include <string>
 
 #include "cli/option_table.h"
 #include "platform/system_kind.h"
@@ -190,7 +191,7 @@ constexpr std::string_view HelpBody =
     "  -d, --directory DIR    extract into DIR (created when missing, in a folder that exists); by default\n"
     "                         a folder in the current directory named after the cache without its\n"
     "                         extension (NAME.unpacked for a cache without one); beside the cache when it\n"
-    "                         was dropped on the program\n"
+    "                         was dropped on the program, a new folder each time (NAME (2) and on)\n"
     "  -o, --overwrite        overwrite files that exist (each one stays until its new data is whole)\n"
     "  -n, --never-overwrite  never overwrite: leave existing files alone without complaint\n"
     "                         (without -o or -n an existing file is left alone and reported, status 1)\n"
@@ -235,14 +236,15 @@ const ProgramText& Program() {
   return program;
 }
 
-NativePath DefaultDirectory(const NativePath& cache, const NativePath& base) {
+NativePath DefaultDirectory(const NativePath& cache, const NativePath& base, unsigned attempt) {
   const NativePath name = cache.filename();
+  NativePath folder = name.stem();
   if (name.empty() || !name.has_extension() || name.stem().empty()) {
-    NativePath unpacked = name.empty() ? NativePath("cache") : name;
-    unpacked += ".unpacked";
-    return base / unpacked;
+    folder = name.empty() ? NativePath("cache") : name;
+    folder += ".unpacked";
   }
-  return base / name.stem();
+  if (attempt > 1) folder += " (" + std::to_string(attempt) + ")";
+  return base / folder;
 }
 
 }  // namespace zentrel::unpack

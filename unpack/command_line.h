@@ -50,7 +50,11 @@ const ProgramText& Program();
 
 // The folder a cache is extracted into when -d does not say: in `base`, named after the cache without its
 // extension ("sample.zcache" -> "sample"); a cache without an extension gets ".unpacked" added, so that
-// the folder can never be the cache itself.
-NativePath DefaultDirectory(const NativePath& cache, const NativePath& base);
+// the folder can never be the cache itself. From the second attempt on, for a drop, which takes a new
+// folder each time, "sample (2)", "sample (3)" and so on, as a desktop names copies.
+NativePath DefaultDirectory(const NativePath& cache, const NativePath& base, unsigned attempt = 1);
+
+// The attempts at a new folder beside a dropped cache before the run gives up.
+inline constexpr unsigned DroppedFolderAttempts = 1000;
 
 }  // namespace zentrel::unpack

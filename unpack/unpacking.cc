@@ -50,7 +50,12 @@ struct LoadedCache {
 class Unpacking {
  public:
   Unpacking(const Request& request, Environment env)
-      : request_(request), files_(env.files), console_(env.console), desktop_(env.desktop), pages_(env.pages) {}
+      : request_(request),
+        files_(env.files),
+        console_(env.console),
+        desktop_(env.desktop),
+        pages_(env.pages),
+        dropped_(desktop_.WindowIsThisProcessesOwn() && !request.directory) {}
 
   int Run() {
     RunRecord record = Begin();
@@ -69,7 +74,7 @@ class Unpacking {
     record.cache = PathText(request_.cache);
     // A cache dropped on the program (which then has a console window of its own) is extracted beside
     // itself: the current directory of such a start is nothing the user chose.
-    const NativePath base = desktop_.WindowIsThisProcessesOwn() ? request_.cache.parent_path() : NativePath();
+    const NativePath base = dropped_ ? request_.cache.parent_path() : NativePath();
     const NativePath directory = request_.directory ? *request_.directory : DefaultDirectory(request_.cache, base);
     if (request_.mode == Mode::Extract || request_.mode == Mode::List) record.directory = PathText(directory);
     record.directoryPath = directory;
@@ -146,6 +151,7 @@ class Unpacking {
   // output folder cannot be had, which ends the run.
   bool Act(LoadedCache& cache, RunRecord& record) {
     if (request_.mode == Mode::List) return true;
+    std::unique_ptr<OutputFolder> cacheFolder;  // a drop's: where its new folder is made; outlives it
     std::unique_ptr<OutputFolder> root;
     if (request_.mode == Mode::Extract) {
       // No folder is made for nothing: a cache whose entries are all skipped leaves no trace.
@@ -154,19 +160,60 @@ class Unpacking {
         for (std::size_t i = 0; i < record.plans.size(); ++i) ReportProblem(cache.index, record, i, nullptr);
         return true;
       }
-      bool created = false;
-      PlaceProblem problem = PlaceProblem::None;
-      root = files_.OpenOutputFolder(record.directoryPath, created, problem);
-      if (!root) {
-        record.error = record.directory + (problem == PlaceProblem::NotAFolder ? ": exists and is not a folder"
-                                                                               : ": cannot create or open the folder");
-        return false;
-      }
+      root = dropped_ ? NewFolderBesideTheCache(record, cacheFolder) : OpenFolder(record);
+      if (!root) return false;
     }
     ForEachInFileOrder(cache, record, root.get());
     // A folder the run made and then put nothing into goes again, as one never made for nothing.
     if (root) root->RemoveIfEmpty();
     return true;
+  }
+
+  // The folder that -d names, or the default one in the current directory: created when missing, and
+  // reached as any path the user names is, links on the way followed.
+  std::unique_ptr<OutputFolder> OpenFolder(RunRecord& record) {
+    bool created = false;
+    PlaceProblem problem = PlaceProblem::None;
+    std::unique_ptr<OutputFolder> folder = files_.OpenOutputFolder(record.directoryPath, created, problem);
+    if (!folder) {
+      record.error = record.directory + (problem == PlaceProblem::NotAFolder ? ": exists and is not a folder"
+                                                                             : ": cannot create or open the folder");
+    }
+    return folder;
+  }
+
+  // A drop's folder is always a new one beside the cache: NAME, or the first of NAME (2), NAME (3)... that
+  // nothing stands at, neither a folder nor a file nor a link, as zentrel-inspect's page of a dropped cache
+  // is always a new file. A second drop of the same cache so neither replaces files nor leaves them alone,
+  // which a person at the desktop could do nothing about. The cache's folder is opened as the user's, a
+  // link to it followed; the new folder inside it without following a link.
+  std::unique_ptr<OutputFolder> NewFolderBesideTheCache(RunRecord& record, std::unique_ptr<OutputFolder>& cacheFolder) {
+    const NativePath base = request_.cache.parent_path();
+    bool created = false;
+    PlaceProblem problem = PlaceProblem::None;
+    cacheFolder = files_.OpenOutputFolder(base.empty() ? NativePath(".") : base, created, problem);
+    if (!cacheFolder) {
+      record.error = record.directory + ": cannot create or open the folder";
+      return nullptr;
+    }
+    for (unsigned attempt = 1; attempt <= DroppedFolderAttempts; ++attempt) {
+      const NativePath directory = DefaultDirectory(request_.cache, base, attempt);
+      std::unique_ptr<OutputFolder> folder = cacheFolder->OpenOrCreateFolder(directory.filename().native(), problem);
+      if (folder && folder->created()) {
+        record.directory = PathText(directory);
+        record.directoryPath = directory;
+        return folder;
+      }
+      const bool taken = folder || problem == PlaceProblem::Link || problem == PlaceProblem::NotAFolder ||
+                         problem == PlaceProblem::Exists;
+      if (!taken) {
+        record.error = PathText(directory) + ": cannot create or open the folder";
+        return nullptr;
+      }
+    }
+    record.error = record.directory + ": no folder is made: the first " + std::to_string(DroppedFolderAttempts) +
+                   " names are taken";
+    return nullptr;
   }
 
   // Every planned entry in the order its data lies in the cache, so that the reads run forward through
@@ -306,7 +353,26 @@ class Unpacking {
   // system takes two names as one that these told apart.
   NameClaims claims_{SystemNameFold()};
   bool incomplete_ = false;  // something was not done as asked, beyond the entries' own outcomes
+  // The cache was dropped on the program: extracted into a new folder beside it.
+  const bool dropped_;
 };
+
+// The run for one cache, once the command line is sound. Standard output that goes into the cache is
+// refused in every mode, before anything is written to it.
+int UnpackCache(const Request& request, Environment env) {
+  if (const StreamsIntoFile into = StandardStreamsInto(env.files, env.files.IdentityAt(request.cache)); into.output) {
+    if (!into.error) PrintError(env.console, OutputIntoFileText(PathText(request.cache)));
+    return ExitIncomplete;
+  }
+  return Unpacking(request, env).Run();
+}
+
+// Several files dropped on the program together arrive as its arguments, with nothing else: on a console
+// window of the program's own, each of them is a cache, not a pattern.
+bool DroppedTogether(const std::vector<NativePath>& arguments, const Request& request, const Desktop& desktop) {
+  return !request.patterns.empty() && arguments.size() == request.patterns.size() + 2 &&
+         desktop.WindowIsThisProcessesOwn();
+}
 
 }  // namespace
 
@@ -325,18 +391,26 @@ int RunUnpack(const std::vector<NativePath>& arguments, Environment env) {
     return ExitBadUsage;
   }
   // The data of -p and the manifest of --json are products that a closed standard output would lose; the
-  // text report is for people, and the status tells the outcome of the work whoever reads it. Standard
-  // output that goes into the cache is refused in every mode, before anything is written to it.
+  // text report is for people, and the status tells the outcome of the work whoever reads it.
   const bool toStandardOutput = request.mode == Mode::ToStandardOutput;
   if ((toStandardOutput || request.json) && env.console.OutputClosedAtStart()) {
     PrintError(env.console, ClosedOutputText(toStandardOutput ? "the entries' data" : "the manifest"));
     return ExitIncomplete;
   }
-  if (const StreamsIntoFile into = StandardStreamsInto(env.files, env.files.IdentityAt(request.cache)); into.output) {
-    if (!into.error) PrintError(env.console, OutputIntoFileText(PathText(request.cache)));
-    return ExitIncomplete;
+  if (DroppedTogether(arguments, request, env.desktop)) {
+    // One after the other, each with its summary; the run's status is the worst of theirs.
+    int status = ExitFine;
+    std::vector<NativePath> caches = request.patterns;
+    caches.insert(caches.begin(), request.cache);
+    for (const NativePath& cache : caches) {
+      Request one = request;
+      one.cache = cache;
+      one.patterns.clear();
+      status = std::max(status, UnpackCache(one, env));
+    }
+    return status;
   }
-  return Unpacking(request, env).Run();
+  return UnpackCache(request, env);
 }
 
 }  // namespace zentrel::unpack

@@ -79,11 +79,17 @@ class PagePublisher {
     }
   }
 
+  // Always a new file, written whole under the first name where nothing stands: whatever does (a file, a
+  // folder, a link, followed or not) is left as it is, and the next name is tried.
   bool BesideTheCache() {
     for (unsigned attempt = 1; attempt <= PageNameAttempts; ++attempt) {
       const NativePath path = PageBesideTheCache(request_.cache, attempt);
       std::unique_ptr<StagedOutput> page = files_.StageOutput(path);
-      if (!page) return CannotCreate(path, files_.LastOpenError());
+      if (!page) {
+        const std::string reason = files_.LastOpenError();
+        if (!StandsAt(path)) return CannotCreate(path, reason);
+        continue;  // a folder or a link that leads nowhere, left as it was
+      }
       if (page->existing()) continue;  // someone's file, left as it was
       if (!Fill(*page, path)) return false;
       WriteSummaryText(out_, content_.shownPath, SummarizeIndex(content_.index, content_.figures));
@@ -126,6 +132,20 @@ class PagePublisher {
         break;
     }
     return Failed(path, "the page could not be put in its place: " + page.LastError());
+  }
+
+  // Whether anything stands at `path` that a page cannot be written to: a folder, or a link that leads
+  // nowhere, which is looked at in the folder, not followed.
+  bool StandsAt(const NativePath& path) {
+    if (files_.Exists(path)) return true;
+    const NativePath parent = path.parent_path();
+    bool created = false;
+    PlaceProblem problem = PlaceProblem::None;
+    const std::unique_ptr<OutputFolder> folder =
+        files_.OpenOutputFolder(parent.empty() ? NativePath(".") : parent, created, problem);
+    if (!folder) return false;
+    return folder->OpenExistingFile(path.filename().native(), problem) != nullptr || problem == PlaceProblem::Link ||
+           problem == PlaceProblem::AFolder;
   }
 
   bool Refused(const NativePath& path, std::string_view why) {

@@ -17,6 +17,15 @@ bool KeyClosesConsoleWindow(const KeyEvent& key) {
     case virtual_key::CapsLock:
     case virtual_key::LeftWindows:
     case virtual_key::RightWindows:
+    case virtual_key::Apps:
+    case virtual_key::NumLock:
+    case virtual_key::ScrollLock:
+    case virtual_key::LeftShift:
+    case virtual_key::RightShift:
+    case virtual_key::LeftControl:
+    case virtual_key::RightControl:
+    case virtual_key::LeftAlt:
+    case virtual_key::RightAlt:
       return false;
     default:
       return true;

@@ -43,11 +43,23 @@ inline constexpr std::uint16_t Alt = 0x12;
 inline constexpr std::uint16_t CapsLock = 0x14;
 inline constexpr std::uint16_t LeftWindows = 0x5B;
 inline constexpr std::uint16_t RightWindows = 0x5C;
+inline constexpr std::uint16_t Apps = 0x5D;  // the menu key
+inline constexpr std::uint16_t NumLock = 0x90;
+inline constexpr std::uint16_t ScrollLock = 0x91;
+// The left and right keys of each modifier, which some keyboards and remote sessions report in place of
+// the shared code.
+inline constexpr std::uint16_t LeftShift = 0xA0;
+inline constexpr std::uint16_t RightShift = 0xA1;
+inline constexpr std::uint16_t LeftControl = 0xA2;
+inline constexpr std::uint16_t RightControl = 0xA3;
+inline constexpr std::uint16_t LeftAlt = 0xA4;
+inline constexpr std::uint16_t RightAlt = 0xA5;
 }  // namespace virtual_key
 
-// Whether the key closes the waiting window: a key pressed, but not Shift, Ctrl, Alt, a Windows key or
-// Caps Lock alone, which someone presses on the way to something else (the Alt of Alt+Tab, leaving the
-// window for another one, must not close it).
+// Whether the key closes the waiting window: a key pressed, but not a modifier (Shift, Ctrl, Alt, either
+// one of each, a Windows key, the menu key) or a lock key (Caps Lock, Num Lock, Scroll Lock) alone, which
+// someone presses on the way to something else (the Alt of Alt+Tab, leaving the window for another one,
+// must not close it).
 bool KeyClosesConsoleWindow(const KeyEvent& key);
 
 // Whether this process has a console window that was opened for it alone (IsConsoleOpenedForThisRun): a

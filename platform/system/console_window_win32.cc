@@ -12,7 +12,11 @@ namespace {
 
 static_assert(virtual_key::Shift == VK_SHIFT && virtual_key::Control == VK_CONTROL && virtual_key::Alt == VK_MENU &&
               virtual_key::CapsLock == VK_CAPITAL && virtual_key::LeftWindows == VK_LWIN &&
-              virtual_key::RightWindows == VK_RWIN);
+              virtual_key::RightWindows == VK_RWIN && virtual_key::Apps == VK_APPS &&
+              virtual_key::NumLock == VK_NUMLOCK && virtual_key::ScrollLock == VK_SCROLL &&
+              virtual_key::LeftShift == VK_LSHIFT && virtual_key::RightShift == VK_RSHIFT &&
+              virtual_key::LeftControl == VK_LCONTROL && virtual_key::RightControl == VK_RCONTROL &&
+              virtual_key::LeftAlt == VK_LMENU && virtual_key::RightAlt == VK_RMENU);
 
 // Only whether the count is 1 matters, so a list of two is enough: a larger count is still reported.
 unsigned AttachedProcesses() {

@@ -35,9 +35,11 @@ class SystemExistingFile final : public ExistingFile {
   friend class SystemCreatedFile;
   SystemExistingFile(Handle handle, NativeString name, bool removable)
       : handle_(handle), name_(std::move(name)), removable_(removable) {}
-  Handle handle_;
+  // The file held open, and whether it may be removed through that handle: Windows's, which POSIX, acting
+  // by name relative to the folder, has no use for.
+  [[maybe_unused]] Handle handle_;
   NativeString name_;
-  bool removable_;
+  [[maybe_unused]] bool removable_;
   std::optional<FileIdentity> identity_;
   std::optional<FileIdentity> reached_;
 };
@@ -88,11 +90,11 @@ class SystemCreatedFile final : public CreatedFile {
 
 // An OutputFolder of the system.
 //
-// On POSIX each folder is an open descriptor and names are resolved relative to it (openat, O_NOFOLLOW).
-// On Windows each folder is an open handle that shares neither deletion nor renaming, checked after it is
-// opened to be no reparse point and to be what the system says it is (its final path is its parent's and
-// its name: a file system may follow a link without reporting one, as Wine does with the host's links);
-// while it is open, the path through it names the folder that was checked.
+// Each folder is an open descriptor or handle, and every name is resolved relative to it, one component at
+// a time: on POSIX with openat and O_NOFOLLOW, on Windows with NtCreateFile relative to the handle and
+// FILE_OPEN_REPARSE_POINT, an entry that existed checked to be what the folder's listing and the system say
+// it is before anything is written through it (JudgeEntry, entry_evidence.h: a file system may follow a
+// link without reporting one, as Wine does with the host's links).
 //
 // A folder keeps only its own name and its parent, which must stay open as long as it does, so that a tree
 // of any depth costs a handle and a name a level.
@@ -113,8 +115,8 @@ class SystemOutputFolder final : public OutputFolder {
   std::unique_ptr<CreatedFile> CreateReplacement(std::unique_ptr<ExistingFile> old, PlaceProblem& problem) override;
   bool created() const override { return created_; }
   // POSIX removes the folder by its name in its parent, which only an empty folder lets go; Windows closes
-  // the folder and opens it again by that name, checked as before, to mark it for removal through that
-  // handle, which only an empty folder takes.
+  // the folder and opens it again by that name, to mark it for removal through that handle when it is the
+  // same folder, which the system takes only when it is empty.
   void RemoveIfEmpty() override;
 
  private:
@@ -122,16 +124,20 @@ class SystemOutputFolder final : public OutputFolder {
   SystemOutputFolder(Handle handle, const SystemOutputFolder* parent, NativeString name, bool created)
       : handle_(handle), parent_(parent), name_(std::move(name)), created_(created) {}
   std::unique_ptr<SystemCreatedFile> CreateNew(const NativeString& name, PlaceProblem& problem);
-  // Where `name` in this folder is, for the system calls that take paths (Windows), or an empty path when
-  // it would be longer than the system takes: 32,767 units, where a count of its bytes fits 16 bits.
-  // Such a path never reaches the system, which could count it short (Wine does) and reach another file.
-  NativeString PathOf(const NativeString& name) const;
-  static constexpr std::size_t LongestSystemPath = 32767;
 
   Handle handle_;
   const SystemOutputFolder* parent_;  // null for the folder the user named
   NativeString name_;                 // the name in the parent; the whole path for the folder the user named
   bool created_;                      // opening it created it
+#ifdef _WIN32
+  // The final path that the system reports for the folder, which its entries' paths are checked against;
+  // asked once, when first needed.
+  const std::optional<std::wstring>& FinalPath();
+  std::optional<std::wstring> finalPath_;
+  bool finalPathAsked_ = false;
+  // Which folder it is, so that a removal by its name removes this folder or nothing.
+  std::optional<FileIdentity> identity_;
+#endif
 };
 
 // The name of the `attempt`th temporary file that a replacement may be written to: short, whatever the

@@ -2,21 +2,47 @@
 // With --with-data, the same cache with real data behind its entries (about 1.3 MB), to recover them from.
 // With --hostile-names, the same cache whose names carry markup and script, NULs, controls and a surrogate
 // that stands alone, for the page of zentrel-inspect --html to show as text.
+// With --one-folder N, instead a cache of N entries of 512 bytes each, a/0 to a/N-1, all in one folder: an
+// extraction that takes a while, for a test to swap the folder while it runs.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "tests/support/cache_builder.h"
 
+namespace {
+
+zentrel::testing::CacheBuilder OneFolder(std::uint32_t entries) {
+  zentrel::testing::CacheBuilder cache;
+  cache.blockSize = 512;
+  const std::uint32_t firstDataBlock = cache.indexAreaBytes / cache.blockSize;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    zentrel::testing::BuilderEntry entry;
+    const std::string name = "a/" + std::to_string(i);
+    entry.name = zentrel::testing::StoredName(std::u16string(name.begin(), name.end()));
+    entry.firstBlock = firstDataBlock + i;
+    entry.byteLength = 512;
+    cache.entries.push_back(entry);
+  }
+  cache.withEntryData = true;
+  return cache;
+}
+
+}  // namespace
+
 int main(int count, char** arguments) {
   const bool withData = count == 3 && std::strcmp(arguments[2], "--with-data") == 0;
   const bool hostileNames = count == 3 && std::strcmp(arguments[2], "--hostile-names") == 0;
-  if (count != 2 && !withData && !hostileNames) {
-    std::fprintf(stderr, "usage: make-sample-cache OUTPUT [--with-data | --hostile-names]\n");
+  const bool oneFolder = count == 4 && std::strcmp(arguments[2], "--one-folder") == 0;
+  if (count != 2 && !withData && !hostileNames && !oneFolder) {
+    std::fprintf(stderr, "usage: make-sample-cache OUTPUT [--with-data | --hostile-names | --one-folder N]\n");
     return 2;
   }
-  zentrel::testing::CacheBuilder sample = zentrel::testing::SampleCache();
-  sample.withEntryData = withData;
+  zentrel::testing::CacheBuilder sample =
+      oneFolder ? OneFolder(static_cast<std::uint32_t>(std::strtoul(arguments[3], nullptr, 10)))
+                : zentrel::testing::SampleCache();
+  sample.withEntryData = withData || oneFolder;
   if (hostileNames) {
     // Each would run a script of its own if it became markup: the page must show it as the text it is.
     sample.entries[0].name = std::u16string(u"<img src=x onerror=\"window.zentrelInjected='img'\">") + u'\0';

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/page_memory.h"
+#include "platform/path_text.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/unpack_under_test.h"
@@ -40,6 +42,13 @@ CacheBuilder FourEntries() {
   cache.entries = {Entry(u"readme.txt", 40, 1000), Entry(u"photos/cat.jpg", 8, 5000), Entry(u"notes.md", 20, 512),
                    Entry(u"big.bin", 60, 2 * DataCopier::PieceBytes + 100)};
   return cache;
+}
+
+// The data of entry `row` of `cache`, whose bytes are `bytes`.
+std::vector<std::uint8_t> DataOf(const CacheBuilder& cache, const std::vector<std::uint8_t>& bytes, std::size_t row) {
+  const std::size_t start = std::size_t{cache.entries[row].firstBlock} * cache.blockSize;
+  return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(start + cache.entries[row].byteLength));
 }
 
 const NativePath Readme = Out / "readme.txt";
@@ -93,12 +102,7 @@ std::string Lines(std::vector<std::string> lines) {
 TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
   const CacheBuilder cache = FourEntries();
   const std::vector<std::uint8_t> bytes = cache.Bytes();
-  const auto dataOf = [&](std::size_t row) {
-    const std::size_t start = std::size_t{cache.entries[row].firstBlock} * cache.blockSize;
-    return std::vector<std::uint8_t>(
-        bytes.begin() + static_cast<std::ptrdiff_t>(start),
-        bytes.begin() + static_cast<std::ptrdiff_t>(start + cache.entries[row].byteLength));
-  };
+  const auto dataOf = [&](std::size_t row) { return DataOf(cache, bytes, row); };
   const auto inTheWay = [](const NativePath& path) {
     return [path](TestFileSystem& fs) {
       fs.AddFolder(Out);
@@ -392,8 +396,7 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
   }
 }
 
-// The console's part: messages and the report go to it alone, its lost output fails the run, and a cache
-// dropped onto the program is extracted beside itself.
+// The console's part: messages and the report go to it alone, and its lost output fails the run.
 TEST(Unpacking, ReportsThroughTheConsoleItIsGiven) {
   const std::vector<std::uint8_t> bytes = FourEntries().Bytes();
   {
@@ -411,24 +414,146 @@ TEST(Unpacking, ReportsThroughTheConsoleItIsGiven) {
   }
   {
     TestFileSystem files;
-    files.readsInWholeSectors = false;
-    TestConsole console;
-    TestDesktop desktop;
-    desktop.ownedByThisProcess = true;
-    const NativePath dropped = NativePath("downloads") / "cache.zcache";
-    files.Add(dropped, bytes);
-    EXPECT_EQ(RunUnpack({"zentrel-unpack", dropped}, {files, console, desktop, SystemPageMemory()}), 0)
-        << console.errors;
-    EXPECT_TRUE(files.IsFolder(NativePath("downloads") / "cache"));
-    EXPECT_FALSE(files.IsFolder("cache"));
-  }
-  {
-    TestFileSystem files;
     TestConsole console;
     TestDesktop desktop;
     files.Add(Cache, {});
     EXPECT_EQ(RunUnpack({"zentrel-unpack", Cache}, {files, console, desktop, SystemPageMemory()}), 1);
     EXPECT_EQ(console.errors, "zentrel-unpack: cache.zcache: cannot load the index: the file is empty\n");
+  }
+}
+
+// Files dropped onto the program (a console window of its own, nothing but their paths): each cache is
+// extracted beside itself into a new folder, NAME or the first free NAME (2), NAME (3)..., whatever stands
+// at the names before (an earlier extraction, a file, a link, which is left as it is), one cache after the
+// other with a summary each; the run's status is the worst of theirs. From a command line, or with an
+// option, the arguments after the cache stay patterns.
+TEST(Unpacking, DroppedCachesGoEachIntoANewFolderBesideIt) {
+  const CacheBuilder cache = FourEntries();
+  const std::vector<std::uint8_t> bytes = cache.Bytes();
+  const std::vector<NativePath> files = {"readme.txt", NativePath("photos") / "cat.jpg", "notes.md", "big.bin"};
+  std::uint64_t total = 0;
+  for (const auto& entry : cache.entries) total += entry.byteLength;
+  const NativePath Downloads = "downloads";
+  const NativePath Dropped = Downloads / "cache.zcache";
+  const NativePath Other = NativePath("desktop") / "other.zcache";
+  const NativePath Letter = Downloads / "letter.txt";
+  const auto summary = [&](const NativePath& folder) {
+    return "written: 4 of 4 entries (" + std::to_string(total) + " bytes) into " + PathText(folder) + "\n";
+  };
+  struct Case {
+    const char* what;
+    bool ownConsole;
+    std::vector<NativePath> arguments;
+    std::function<void(TestFileSystem&)> arrange;
+    std::vector<NativePath> extractedInto;  // folders holding all four entries, in the order of the summaries
+    std::string errors;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"one cache", true, {Dropped}, [](TestFileSystem&) {}, {Downloads / "cache"}, "", 0},
+      {"dropped again: the earlier extraction stays as it is",
+       true,
+       {Dropped},
+       [&](TestFileSystem& fs) {
+         fs.AddFolder(Downloads / "cache");
+         fs.Add(Downloads / "cache" / "readme.txt", Earlier);
+       },
+       {Downloads / "cache (2)"},
+       "",
+       0},
+      {"a third time, an empty folder, a file and a link in the way",
+       true,
+       {Dropped},
+       [&](TestFileSystem& fs) {
+         fs.AddFolder(Downloads / "cache");
+         fs.Add(Downloads / "cache (2)", Earlier);
+         fs.AddLink(Downloads / "cache (3)", "elsewhere");
+       },
+       {Downloads / "cache (4)"},
+       "",
+       0},
+      {"two caches dropped together",
+       true,
+       {Dropped, Other},
+       [](TestFileSystem&) {},
+       {Downloads / "cache", NativePath("desktop") / "other"},
+       "",
+       0},
+      {"a cache and a letter dropped together",
+       true,
+       {Letter, Dropped},
+       [&](TestFileSystem& fs) {
+         fs.Add(Letter, {'D', 'e', 'a', 'r'});
+       },
+       {Downloads / "cache"},
+       PathText(Letter) + ": not a zentrel index (version 0x72616544 is not one this program reads)\n",
+       1},
+      {"the same two from a command line: the second is a pattern",
+       false,
+       {Dropped, Other},
+       [](TestFileSystem&) {},
+       {},
+       "no entry matches " + PathText(Other) + "\n",
+       1},
+      {"an option with them: the second is a pattern",
+       true,
+       {"-q", Dropped, Other},
+       [](TestFileSystem&) {},
+       {},
+       "no entry matches " + PathText(Other) + "\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFileSystem system;
+    system.readsInWholeSectors = false;
+    system.Add(Dropped, bytes);
+    system.Add(Other, bytes);
+    c.arrange(system);
+    const std::set<NativeString> before = system.Paths();
+    TestConsole console;
+    TestDesktop desktop;
+    desktop.ownedByThisProcess = c.ownConsole;
+    std::vector<NativePath> arguments = {"zentrel-unpack"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(RunUnpack(arguments, {system, console, desktop, SystemPageMemory()}), c.status);
+    std::string errors;
+    for (std::size_t at = 0, end; (end = console.errors.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = console.errors.substr(at, end + 1 - at);
+      EXPECT_EQ(line.rfind("zentrel-unpack: ", 0), 0u) << line;
+      errors += line.substr(std::string_view("zentrel-unpack: ").size());
+    }
+    EXPECT_EQ(errors, c.errors);
+    std::string summaries;
+    for (const NativePath& folder : c.extractedInto) {
+      summaries += summary(folder);
+      EXPECT_TRUE(system.IsFolder(folder)) << folder;
+      for (std::size_t row = 0; row < 4; ++row) {
+        const NativePath file = folder / files[row];
+        ASSERT_TRUE(system.Exists(file)) << file;
+        EXPECT_EQ(system.Bytes(file), DataOf(cache, bytes, row)) << file;
+      }
+    }
+    if (c.ownConsole || !c.extractedInto.empty()) {
+      EXPECT_EQ(console.output, summaries);
+    }
+    // Nothing that stood before was changed or removed, and nothing was made but the folders extracted into.
+    for (const NativeString& path : system.Paths()) {
+      const bool made = std::any_of(c.extractedInto.begin(), c.extractedInto.end(), [&](const NativePath& folder) {
+        return NativePath(path) == folder || NativePath(path).parent_path() == folder ||
+               NativePath(path).parent_path().parent_path() == folder;
+      });
+      EXPECT_TRUE(made || before.count(path) != 0 || NativePath(path) == Downloads ||
+                  NativePath(path) == NativePath("desktop"))
+          << "made: " << NativePath(path);
+    }
+    for (const NativeString& path : before) EXPECT_TRUE(system.Exists(path)) << "gone: " << NativePath(path);
+    if (before.count((Downloads / "cache" / "readme.txt").native()) != 0) {
+      EXPECT_EQ(system.Bytes(Downloads / "cache" / "readme.txt"), Earlier) << "an earlier extraction is kept";
+    }
+    if (before.count((Downloads / "cache (3)").native()) != 0) {
+      EXPECT_TRUE(system.IsLink(Downloads / "cache (3)")) << "a link in the way is kept";
+    }
   }
 }
 

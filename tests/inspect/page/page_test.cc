@@ -302,6 +302,34 @@ TEST(InspectPage, ADroppedCacheGetsANewPageBesideItOpenedInTheBrowser) {
        Third,
        0,
        ""},
+      {"a folder and a dangling link where the first names would be",
+       true,
+       {Cache},
+       [&](TestFileSystem& fs) {
+         fs.AddFolder(Page);
+         fs.AddLink(Second, Folder / "elsewhere.html");
+       },
+       "",
+       Third,
+       0,
+       ""},
+      {"no file can be created there",
+       true,
+       {Cache},
+       [](TestFileSystem& fs) { fs.outputsCanBeCreated = false; },
+       "",
+       {},
+       1,
+       "zentrel-inspect: " + PathText(Page) + ": cannot create the page: Injected failure\n"},
+      {"the disk fills up",
+       true,
+       {Cache},
+       [](TestFileSystem& fs) { fs.staging.temporaryFile.failingWrite = 0; },
+       "",
+       {},
+       1,
+       "zentrel-inspect: " + PathText(Page) +
+           ": the page could not be written (a full disk, an I/O error), so no file is made\n"},
       {"no browser",
        true,
        {Cache},
@@ -326,8 +354,10 @@ TEST(InspectPage, ADroppedCacheGetsANewPageBesideItOpenedInTheBrowser) {
     desktop.openProblem = c.openProblem;
     EXPECT_EQ(Inspect(files, console, c.arguments, &desktop), c.status);
     EXPECT_EQ(console.errors, c.errors);
-    EXPECT_NE(console.output.find(PathText(Cache) + "\n  version        0x10017 (current)\n"), std::string::npos)
-        << "the summary is shown in either case";
+    // The summary is shown with the page, or without one from a command line; a page that fails shows none.
+    const bool summarised =
+        console.output.find(PathText(Cache) + "\n  version        0x10017 (current)\n") != std::string::npos;
+    EXPECT_EQ(summarised, c.status == 0 || !c.page.empty());
     if (c.page.empty()) {
       EXPECT_TRUE(desktop.opened.empty());
       EXPECT_FALSE(files.Exists(Page));
@@ -337,8 +367,11 @@ TEST(InspectPage, ADroppedCacheGetsANewPageBesideItOpenedInTheBrowser) {
     ASSERT_TRUE(files.Exists(c.page));
     EXPECT_TRUE(PageData(Text(files.Bytes(c.page))).is_object());
     EXPECT_NE(console.output.find("  page           " + PathText(c.page) + "\n"), std::string::npos) << console.output;
-    if (c.page != Page) {
+    if (c.page != Page && !files.IsFolder(Page)) {
       EXPECT_EQ(files.Bytes(Page), std::vector<std::uint8_t>{'a'}) << "an earlier page is kept";
+    }
+    if (files.IsLink(Second)) {
+      EXPECT_FALSE(files.Exists(Folder / "elsewhere.html")) << "nothing is written through a link";
     }
   }
 }

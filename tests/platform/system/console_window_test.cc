@@ -51,6 +51,17 @@ TEST(ConsoleWindow, ClosedOnlyByARealKey) {
            Case{"Caps Lock", {true, virtual_key::CapsLock}, false},
            Case{"the left Windows key", {true, virtual_key::LeftWindows}, false},
            Case{"the right Windows key", {true, virtual_key::RightWindows}, false},
+           Case{"the menu key", {true, virtual_key::Apps}, false},
+           Case{"Num Lock", {true, virtual_key::NumLock}, false},
+           Case{"Scroll Lock", {true, virtual_key::ScrollLock}, false},
+           Case{"the left Shift", {true, virtual_key::LeftShift}, false},
+           Case{"the right Shift", {true, virtual_key::RightShift}, false},
+           Case{"the left Ctrl", {true, virtual_key::LeftControl}, false},
+           Case{"the right Ctrl", {true, virtual_key::RightControl}, false},
+           Case{"the left Alt", {true, virtual_key::LeftAlt}, false},
+           Case{"the right Alt (AltGr)", {true, virtual_key::RightAlt}, false},
+           Case{"a function key", {true, 0x70}, true},
+           Case{"Escape", {true, 0x1B}, true},
        }) {
     EXPECT_EQ(KeyClosesConsoleWindow(c.event), c.closes) << c.key;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/entry_evidence.h"
 #include "platform/name_case.h"
 #include "platform/system/final_path.h"
 
@@ -47,6 +48,83 @@ TEST(FinalPath, HandleIsTheEntryOfItsFolderOnlyByItsPath) {
   }
   // Without folding, a spelling of another case is another name.
   EXPECT_FALSE(IsFinalPathOfEntry(u"\\v\\out", u"\\v\\out\\Photos", u"photos", nullptr));
+}
+
+// An entry that stood in a folder before is used only when everything the system says of its handle agrees
+// with what the folder's listing says of the name; whatever the system cannot tell refuses it as a link.
+TEST(OutputFolderEntry, UsedOnlyWhenTheSystemVouchesForEveryCheck) {
+  constexpr std::uint32_t Folder = file_attribute::Directory;
+  constexpr std::uint32_t File = 0x20;  // FILE_ATTRIBUTE_ARCHIVE, as a file usually has
+  constexpr std::uint32_t Link = file_attribute::ReparsePoint;
+  const FileIdentity id = WindowsFileIdentity(0, 0x1234, 0);
+  const FileIdentity wideId = WindowsFileIdentity(0, 0x1234, 0x99);
+  const auto evidence = [&](std::uint32_t attributes, std::uint32_t listed) {
+    return EntryEvidence{attributes, id, listed, id, true};
+  };
+  struct Case {
+    const char* what;
+    EntryEvidence evidence;
+    EntryKind wanted;
+    PlaceProblem problem;
+  };
+  const auto unknownId = [&] {
+    EntryEvidence e = evidence(File, File);
+    e.id.reset();
+    return e;
+  };
+  const auto with = [&](EntryEvidence e, auto change) {
+    change(e);
+    return e;
+  };
+  for (const Case& c : {
+           Case{"a folder", evidence(Folder, Folder), EntryKind::Folder, PlaceProblem::None},
+           Case{"a file", evidence(File, File), EntryKind::File, PlaceProblem::None},
+           Case{"a file that is a link, opened as the link itself", evidence(File | Link, File | Link), EntryKind::File,
+                PlaceProblem::None},
+           Case{"128-bit ids that agree", EntryEvidence{File, wideId, File, wideId, true}, EntryKind::File,
+                PlaceProblem::None},
+           // What the system could not tell.
+           Case{"attributes unknown", with(evidence(Folder, Folder), [](EntryEvidence& e) { e.attributes.reset(); }),
+                EntryKind::Folder, PlaceProblem::Link},
+           Case{"the file's own id unknown", unknownId(), EntryKind::File, PlaceProblem::Link},
+           Case{"no entry of that name in the listing, or no listing",
+                with(evidence(Folder, Folder),
+                     [](EntryEvidence& e) {
+                       e.listedAttributes.reset();
+                       e.listedId.reset();
+                     }),
+                EntryKind::Folder, PlaceProblem::Link},
+           Case{"an id of 0 on both sides", EntryEvidence{File, FileIdentity{}, File, FileIdentity{}, true},
+                EntryKind::File, PlaceProblem::Link},
+           Case{"FILE_INVALID_FILE_ID on both sides",
+                EntryEvidence{File, WindowsFileIdentity(0, ~0ull, 0), File, WindowsFileIdentity(0, ~0ull, 0), true},
+                EntryKind::File, PlaceProblem::Link},
+           Case{"final path unavailable",
+                with(evidence(File, File), [](EntryEvidence& e) { e.finalPathIsEntry.reset(); }), EntryKind::File,
+                PlaceProblem::Link},
+           // What shows that the handle lies elsewhere.
+           Case{"a junction or a link to a folder", evidence(Folder | Link, Folder | Link), EntryKind::Folder,
+                PlaceProblem::Link},
+           Case{"a link to a folder that the system followed (Wine's host links)", evidence(Folder, Folder | Link),
+                EntryKind::Folder, PlaceProblem::Link},
+           Case{"a link to a file that the system followed", evidence(File, File | Link), EntryKind::File,
+                PlaceProblem::Link},
+           Case{"another file's id",
+                with(evidence(File, File), [](EntryEvidence& e) { e.id = WindowsFileIdentity(0, 0x5678, 0); }),
+                EntryKind::File, PlaceProblem::Link},
+           Case{"ids that differ in their upper half", EntryEvidence{File, id, File, wideId, true}, EntryKind::File,
+                PlaceProblem::Link},
+           Case{"a final path elsewhere",
+                with(evidence(Folder, Folder), [](EntryEvidence& e) { e.finalPathIsEntry = false; }), EntryKind::Folder,
+                PlaceProblem::Link},
+           // Something other than what is wanted.
+           Case{"a file where a folder is wanted", evidence(File, File), EntryKind::Folder, PlaceProblem::NotAFolder},
+           Case{"a folder where a file is wanted", evidence(Folder, Folder), EntryKind::File, PlaceProblem::AFolder},
+           Case{"a junction where a file is wanted", evidence(Folder | Link, Folder | Link), EntryKind::File,
+                PlaceProblem::AFolder},
+       }) {
+    EXPECT_EQ(JudgeEntry(c.evidence, c.wanted), c.problem) << c.what;
+  }
 }
 
 #ifdef _WIN32
