@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/entry_evidence.h"
 #include "platform/name_case.h"
+#include "platform/system/entry_evidence.h"
 #include "platform/system/final_path.h"
 #include "platform/system/handle_moves.h"
 #include "platform/system/long_path.h"

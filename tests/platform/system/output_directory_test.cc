@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/entry_evidence.h"
 #include "platform/name_case.h"
+#include "platform/system/entry_evidence.h"
 #include "platform/system/final_path.h"
 
 #ifdef _WIN32

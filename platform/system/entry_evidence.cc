@@ -1,4 +1,4 @@
-#include "platform/entry_evidence.h"
+#include "platform/system/entry_evidence.h"
 
 namespace zentrel {
 
