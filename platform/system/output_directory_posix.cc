@@ -31,23 +31,6 @@ StoreProblem ProblemOfErrno() { return errno == EFBIG ? StoreProblem::TooLarge :
 
 SystemExistingFile::~SystemExistingFile() = default;
 
-SystemCreatedFile::SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name,
-                                     UnfinishedFile unfinished, std::unique_ptr<SystemExistingFile> replaced)
-    : handle_(handle),
-      unfinished_(std::move(unfinished)),
-      folder_(folder),
-      name_(std::move(name)),
-      replaced_(std::move(replaced)) {}
-
-void SystemCreatedFile::Fail(StoreProblem problem) {
-  problem_ = problem;
-  error_ = LastSystemErrorText();
-}
-
-SystemCreatedFile::~SystemCreatedFile() {
-  if (!settled_) Discard();
-}
-
 bool SystemCreatedFile::Write(const void* source, std::uint32_t count, std::uint32_t& transferred) {
   transferred = 0;
   const auto* at = static_cast<const std::uint8_t*>(source);

@@ -11,6 +11,7 @@
 #include "platform/system/final_path.h"
 #include "platform/system/handle_moves.h"
 #include "platform/system/long_path.h"
+#include "platform/system/native_handle.h"
 #include "platform/system/output_directory.h"
 #include "platform/system/system_file.h"
 
@@ -57,8 +58,6 @@ constexpr NTSTATUS StatusInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
 constexpr NTSTATUS StatusNotSupported = static_cast<NTSTATUS>(0xC00000BB);
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
-
-bool Opened(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 // Folders on the way stay open without FILE_SHARE_DELETE, and so does a file that is about to be replaced:
 // programs that respect share modes can neither rename nor remove them meanwhile.
@@ -255,23 +254,6 @@ StoreProblem ProblemOfLastError() {
 }  // namespace
 
 SystemExistingFile::~SystemExistingFile() { ::CloseHandle(handle_); }
-
-SystemCreatedFile::SystemCreatedFile(Handle handle, const SystemOutputFolder& folder, NativeString name,
-                                     UnfinishedFile unfinished, std::unique_ptr<SystemExistingFile> replaced)
-    : handle_(handle),
-      unfinished_(std::move(unfinished)),
-      folder_(folder),
-      name_(std::move(name)),
-      replaced_(std::move(replaced)) {}
-
-void SystemCreatedFile::Fail(StoreProblem problem) {
-  problem_ = problem;
-  error_ = LastSystemErrorText();
-}
-
-SystemCreatedFile::~SystemCreatedFile() {
-  if (!settled_) Discard();
-}
 
 bool SystemCreatedFile::Write(const void* source, std::uint32_t count, std::uint32_t& transferred) {
   transferred = 0;

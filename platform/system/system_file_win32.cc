@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/system/long_path.h"
+#include "platform/system/native_handle.h"
 #include "platform/system/read_file_outcome.h"
 #include "platform/system/system_file.h"
 #include "platform/utf8.h"
@@ -12,8 +13,6 @@ namespace {
 
 // Readers and writers elsewhere may keep the file open while the tool works on it, and it on theirs.
 constexpr DWORD ShareWithReadersAndWriters = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-bool Opened(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 std::optional<FileIdentity> KnownOnly(const FileIdentity& identity) {
   if (!identity.Known()) return std::nullopt;

@@ -5,13 +5,12 @@
 #include "platform/system/final_path.h"
 #include "platform/system/handle_moves.h"
 #include "platform/system/long_path.h"
+#include "platform/system/native_handle.h"
 #include "platform/system/staging_name.h"
 #include "platform/system/system_staged_output.h"
 
 namespace zentrel {
 namespace {
-
-bool Opened(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 // The existing file is held for reading and writing, and shares neither its removal nor a rename: until
 // the hold is let go, no other program can move it, remove it, put another file in its place, or rename a

@@ -33,11 +33,18 @@ std::string Read(std::vector<NativePath> arguments) {
   std::string problem;
   const auto take = [&read](const GivenOption& option, std::string&) {
     read += option.shown;
-    if (option.value) read += (option.valueIsNext ? "+" : "=") + PathText(*option.value);
+    if (option.value) {
+      read += option.valueIsNext ? '+' : '=';
+      read += PathText(*option.value);
+    }
     read += ' ';
     return true;
   };
-  const auto operand = [&read](const NativePath& argument) { read += "'" + PathText(argument) + "' "; };
+  const auto operand = [&read](const NativePath& argument) {
+    read += '\'';
+    read += PathText(argument);
+    read += "' ";
+  };
   if (!ReadArguments(arguments, Table, take, operand, problem)) return "problem: " + problem;
   return read;
 }
