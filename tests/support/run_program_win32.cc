@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -130,15 +131,12 @@ ProgramResult RunUnseen(const std::wstring& application, const ProgramLaunch& la
   return result;
 }
 
-}  // namespace
-
-ProgramResult RunProgram(const ProgramLaunch& launch) {
+// Runs the program with pipes for its standard output and standard error. `lost` tells whether it ended
+// as Wine ends a process that it lost before the program ran: with an exception's status and not a byte on
+// either stream.
+ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& launch, bool& lost) {
   ProgramResult result;
-  const std::wstring application = ApplicationOf(launch);
-  if (application.empty()) return result;
-  if (launch.withoutWindow) return RunUnseen(application, launch, CREATE_NO_WINDOW);
-  if (launch.detached) return RunUnseen(application, launch, DETACHED_PROCESS);
-
+  lost = false;
   ChildPipe output;
   ChildPipe errors;
   if (!output.ok() || !errors.ok()) return result;
@@ -179,8 +177,32 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   if (output.readEnd) output.ReadAll(result.output);
   errorReader.join();
   result.exitStatus = ExitStatusWithin(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  lost = result.exitStatus == -1 && ::GetExitCodeProcess(process.hProcess, &exitCode) && exitCode >= 0xC0000000 &&
+         result.output.empty() && result.errors.empty();
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
+  return result;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const ProgramLaunch& launch) {
+  const std::wstring application = ApplicationOf(launch);
+  if (application.empty()) return {};
+  if (launch.withoutWindow) return RunUnseen(application, launch, CREATE_NO_WINDOW);
+  if (launch.detached) return RunUnseen(application, launch, DETACHED_PROCESS);
+  // Under parallel load Wine now and then loses a process before the program runs, as it loses test
+  // programs (tests/support/rerun_if_lost_under_wine.sh). None of the programs ends by an exception, and
+  // every run that fails says why on one of its streams, so such an end is started once more, and noted.
+  bool lost = false;
+  ProgramResult result = RunPiped(application, launch, lost);
+  if (lost) {
+    std::fprintf(stderr,
+                 "Wine lost %ls before it ran (an exception's status, no output at all); running it once more\n",
+                 application.c_str());
+    result = RunPiped(application, launch, lost);
+  }
   return result;
 }
 
