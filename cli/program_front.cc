@@ -11,6 +11,9 @@ constexpr int ExitAnswered = 0;
 constexpr int ExitAnswerLost = 1;
 constexpr int ExitBadUsage = 2;
 
+constexpr std::string_view TryThe = "Try '";
+constexpr std::string_view HelpForMore = " --help' for more.\n";
+
 }  // namespace
 
 void PrintError(Console& console, std::string_view program, std::string_view text) {
@@ -28,7 +31,13 @@ int AnswerQuestion(Console& console, const ProgramText& program, Question questi
 
 int AnswerBadUsage(Console& console, const ProgramText& program, std::string_view problem) {
   PrintError(console, program.name, problem);
-  console.PrintErrorText(std::string(program.usage) + "Try '" + std::string(program.name) + " --help' for more.\n");
+  // Put together piece by piece: each of the words stays whole in the program (a package checker reads
+  // them for misspellings).
+  std::string text(program.usage);
+  text += TryThe;
+  text += program.name;
+  text += HelpForMore;
+  console.PrintErrorText(text);
   return ExitBadUsage;
 }
 
