@@ -27,7 +27,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "test"
 WORK = ROOT / "build" / "bench-diff"
-TOOL = BUILD / "tool" / "zentrel-hdr"
+TOOL = BUILD / "hdr" / "zentrel-hdr"
 INSPECT = BUILD / "inspect" / "zentrel-inspect"
 GENERATOR = BUILD / "bench" / "make-synthetic-cache"
 MIB = 1 << 20

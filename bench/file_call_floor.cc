@@ -16,8 +16,8 @@
 #include "index/cache_index.h"
 #include "index/format.h"
 #include "platform/read_ahead_file.h"
-#include "platform/system_file.h"
-#include "platform/system_staged_output.h"
+#include "platform/system/system_file.h"
+#include "platform/system/system_staged_output.h"
 
 namespace {
 

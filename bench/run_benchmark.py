@@ -47,7 +47,7 @@ import companions
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "test"
 WORK = ROOT / "build" / "bench"
-TOOL = BUILD / "tool" / "zentrel-hdr"
+TOOL = BUILD / "hdr" / "zentrel-hdr"
 INSPECT = BUILD / "inspect" / "zentrel-inspect"
 GENERATOR = BUILD / "bench" / "make-synthetic-cache"
 CALL_FLOOR = BUILD / "bench" / "file-call-floor"
@@ -399,7 +399,7 @@ def static_variants():
              "-DZENTREL_BUILD_TESTS=OFF", "-DZENTREL_BUILD_BENCHMARKS=OFF", f"-DCMAKE_EXE_LINKER_FLAGS={flags}"],
             stdout=subprocess.DEVNULL)
         run(["cmake", "--build", str(build), "--target", "zentrel-hdr"], stdout=subprocess.DEVNULL)
-        variants.append((name, build / "tool" / "zentrel-hdr"))
+        variants.append((name, build / "hdr" / "zentrel-hdr"))
     return variants
 
 

@@ -4,7 +4,8 @@
 //   or not the file tells its size, and whether or not it is read ahead;
 // - the save succeeds exactly when the reference's does, and writes its bytes, padded to a sector;
 // - loading the saved file gives the index that the save was given, changed only as a save changes it;
-// - the tables a load leaves never hold much more memory than the file could fill.
+// - the tables a load leaves never hold much more memory than the file could fill;
+// - an existing output of these bytes, and the saved file, are classified as the load says they should be.
 // The input may also name one I/O fault for the load or the save (fuzz_input.h), and may describe a large
 // index in a few bytes instead of being the file itself (structured_cache.h). A load that meets a fault
 // fails when a read failed or moved nothing, is exact when a read was cut by whole sectors, and after a
@@ -26,6 +27,7 @@
 #include "index/cache_index.h"
 #include "index/format.h"
 #include "index/index_measure.h"
+#include "index/output_guard.h"
 #include "platform/read_ahead_file.h"
 #include "tests/support/faulty_file.h"
 
@@ -37,6 +39,8 @@ void Check(bool holds, const char* what) {
   std::fprintf(stderr, "load-save fuzzer: %s\n", what);
   std::abort();
 }
+
+std::uint32_t FlagsOf(const std::vector<std::uint8_t>& file) { return reference::Get32(file.data() + 36); }
 
 bool SameIndex(const CacheIndex& store, const reference::Index& model) {
   if (store.header.bytes != model.header || !std::ranges::equal(store.leadWords, model.leadWords) ||
@@ -66,6 +70,32 @@ void CheckMemoryIsBounded(const CacheIndex& index, std::size_t fileBytes) {
   const std::size_t held = index.leadWords.capacity() * 4 + index.entries.capacity() * sizeof(EntryRecord) +
                            index.extents.capacity() * sizeof(BlockExtent) + index.trailWords.capacity() * 4;
   Check(held <= 4 * fileBytes + 4 * static_cast<std::size_t>(TransferBufferBytes), "tables outgrew the file");
+}
+
+// What an existing output holds, as zentrel-hdr and the page of zentrel-inspect decide by it, against what
+// the loader makes of the same bytes: no file of the index family is taken for anything else, an index of
+// a known version that loads is an earlier extraction or a cache (a save's leftover when its flag is set),
+// one that ends too soon a cut cache. `loaded` is the file's index when it loads.
+void CheckClassification(const std::vector<std::uint8_t>& file, const CacheIndex* loaded, PageMemory& pages) {
+  testing::MemoryFile memoryFile(file);
+  const ExistingOutput kind = ClassifyExistingOutput(memoryFile, pages);
+  const auto is = [&kind](ExistingOutput::Kind expected) { return kind.kind == expected; };
+  if (file.size() < 4)
+    return Check(is(ExistingOutput::Kind::OtherFile), "a file too short for a version is not another file");
+  const std::uint32_t version = reference::Get32(file.data());
+  if (!IsOfTheFamily(version))
+    return Check(is(ExistingOutput::Kind::OtherFile), "a file of no index taken for an index");
+  Check(kind.version == version, "the classification names another version than the file's");
+  if (!IsKnownVersion(version))
+    return Check(is(ExistingOutput::Kind::OtherVersion), "a later version not told for one");
+  if (file.size() >= 40 && (FlagsOf(file) & FlagSaveInProgress) != 0) {
+    return Check(is(ExistingOutput::Kind::InterruptedSave), "a save's leftover not told for one");
+  }
+  if (loaded == nullptr)
+    return Check(is(ExistingOutput::Kind::CutCache), "an index that ends too soon not told for a cut one");
+  const bool more = file.size() > RoundUpToSector(loaded->StoredBytes());
+  Check(is(more ? ExistingOutput::Kind::Cache : ExistingOutput::Kind::EarlierExtraction),
+        "an index that loads not told for a cache or an earlier extraction");
 }
 
 // Page memory that hands out the same zero-filled blocks again: the store obtains a transfer buffer for
@@ -103,8 +133,6 @@ class RecycledPages final : public PageMemory {
   };
   Block blocks_[1];
 };
-
-std::uint32_t FlagsOf(const std::vector<std::uint8_t>& file) { return reference::Get32(file.data() + 36); }
 
 RecycledPages& Pages() {
   static RecycledPages pages;
@@ -280,15 +308,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StoredIndexLength measured = MeasureStoredIndex(memoryFile, pages);
     Check(pages.AllGivenBack(), "a measure kept its transfer buffer");
     if (!expected) {
-      Check(measured.outcome == StoredIndexLength::EndsBeyondTheFile, "the measure finds an index the loader does not");
+      Check(measured.outcome == StoredIndexLength::Outcome::EndsBeyondTheFile,
+            "the measure finds an index the loader does not");
       continue;
     }
     const CacheIndex& loaded = *copies[1];
     const bool known = loaded.header.version() == IndexVersionCurrent;
-    Check(measured.outcome == (known ? StoredIndexLength::Measured : StoredIndexLength::UnknownVersion),
-          "the measure and the loader disagree on the index");
+    Check(
+        measured.outcome == (known ? StoredIndexLength::Outcome::Measured : StoredIndexLength::Outcome::UnknownVersion),
+        "the measure and the loader disagree on the index");
     Check(measured.bytes == loaded.StoredBytes(), "the measure finds the index ending elsewhere than the loader");
   }
+
+  CheckClassification(file, expected ? &*copies[1] : nullptr, pages);
+  Check(pages.AllGivenBack(), "a classification kept its transfer buffer");
 
   if (!input.fault.inSave) {
     if (const std::optional<ScheduledFault> fault = Schedule(input.fault, loadCalls)) {
@@ -331,5 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CacheIndex reloaded;
   Check(reloaded.Load(savedFile, pages), "the saved file does not load");
   Check(SameIndex(reloaded, *saved), "the saved file loads another index than the save was given");
+  // What a save leaves is an earlier extraction (of a known version), which the next run replaces.
+  CheckClassification(output.bytes, &reloaded, pages);
   return 0;
 }

@@ -1,7 +1,8 @@
-// Writes the fuzz target's seed corpus kept in the repository: make-fuzz-seeds fuzz/corpus
-// Each seed leads the target down one path of the load or the save: a small cache made by the fixture
-// builder, the same with an I/O fault, or the description of a large index; the fuzzer finds its way from
-// them to the rest.
+// Writes the fuzz targets' seed corpora kept in the repository: make-fuzz-seeds fuzz/corpus fuzz/names-corpus
+// Each seed of the first leads the load-and-save target down one path of the load or the save: a small
+// cache made by the fixture builder, the same with an I/O fault, or the description of a large index. Each
+// of the second hands the names target one kind of hostile name. The fuzzers find their way from them to
+// the rest.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -149,19 +150,58 @@ std::vector<Seed> Seeds() {
   return seeds;
 }
 
+// An input of the names target (fuzz/unpack_names_fuzzer.cc): its choices, then each name as a count of
+// units and the units, little-endian.
+std::vector<std::uint8_t> NamesInput(std::uint8_t choices, const std::vector<std::u16string>& names) {
+  std::vector<std::uint8_t> bytes{choices};
+  for (const std::u16string& name : names) {
+    bytes.push_back(static_cast<std::uint8_t>(name.size()));
+    for (const char16_t unit : name) {
+      bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+  }
+  return bytes;
+}
+
+std::vector<Seed> NameSeeds() {
+  constexpr std::uint8_t Fold = 1, ClaimAnother = 2, Patterns = 4;
+  return {
+      {"traversal", NamesInput(0, {u"../../etc/passwd", u"..\\..\\Windows\\win.ini", u"/abs/path",
+                                   u"\\\\server\\share\\x", u"\\\\?\\C:\\x", u"\\??\\c:\\y", u"C:x",
+                                   u"C:\\Windows\\win.ini", u".", u"..", u"", u"a/./b/../c", u"//", u"a//b\\\\c"})},
+      {"devices", NamesInput(Fold, {u"CON", u"con.txt", u"NUL .txt", u"COM1", u"lpt\u00B9", u"CONIN$", u"aux.tar.gz",
+                                    u"prn.", u"dir/Com0/x", u"COM10", u"CONOUT$.log"})},
+      {"forbidden",
+       NamesInput(0, {u"a:stream", u"a<b>c|d?e*f\"g", u"tab\tx", u"\u007F\u0085", u"bidi\u202Eexe.txt",
+                      std::u16string(u"lone \xD800 high"), std::u16string(u"lone \xDC00 low"), u"pair \U0001F600",
+                      u"trail. . ", u"   ", u"line\u2028break", std::u16string(1, u'\0')})},
+      {"collisions", NamesInput(Fold | ClaimAnother, {u"notes.md", u"notes.md", u"NOTES.md", u"a", u"a/b", u"A/c",
+                                                      u"a (2)", u".hidden", u".hidden", u"x.tar.gz", u"x.tar.gz",
+                                                      u"dir/file", u"dir", u"\u00E9t\u00E9", u"\u00C9T\u00C9"})},
+      {"patterns", NamesInput(Patterns, {u"*.[mt]d", u"notes.md", u"a.td", u"a.xd", u"[!a-c]*?x", u"[", u"[]]",
+                                         u"a*b*c*d*e*f", u"abcdef", u"\U0001F600?", u"#3"})},
+      {"sets", NamesInput(Patterns, {u"[^]a-]x[a-]", u"]x-", u"-xa", u"bxa", u"[!]*", u"[a-", u"*[", u"?"})},
+  };
+}
+
+bool WriteSeeds(const std::string& directory, const std::vector<Seed>& seeds, const char* extension) {
+  for (const Seed& seed : seeds) {
+    const std::string path = directory + "/" + seed.name + extension;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool written = std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), out) == seed.bytes.size();
+    if (std::fclose(out) != 0 || !written) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int count, char** arguments) {
-  if (count != 2) {
-    std::fprintf(stderr, "usage: make-fuzz-seeds DIRECTORY\n");
+  if (count != 3) {
+    std::fprintf(stderr, "usage: make-fuzz-seeds LOAD_SAVE_DIRECTORY NAMES_DIRECTORY\n");
     return 2;
   }
-  for (const Seed& seed : Seeds()) {
-    const std::string path = std::string(arguments[1]) + "/" + seed.name + ".zcache";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return 1;
-    const bool written = std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), out) == seed.bytes.size();
-    if (std::fclose(out) != 0 || !written) return 1;
-  }
-  return 0;
+  return WriteSeeds(arguments[1], Seeds(), ".zcache") && WriteSeeds(arguments[2], NameSeeds(), ".names") ? 0 : 1;
 }

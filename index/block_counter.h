@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "index/coding.h"
+#include "index/wide128.h"
 
 namespace zentrel {
 

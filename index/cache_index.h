@@ -78,7 +78,7 @@ class TrimObserver {
 // Why PrepareSave refused an index, in the order its checks are made (text/problem_text.h words it for the
 // companions).
 struct SaveProblem {
-  enum Kind {
+  enum class Kind {
     None,
     InconsistentTables,  // the four per-entry tables differ in length
     TooManyRows,         // a table has more rows than its 32-bit count field can state
@@ -86,18 +86,18 @@ struct SaveProblem {
     NoCapacity,          // capacityBytes is 0
     AreaTooLarge,        // the grown index area would not fit its 32-bit field
     UsageTooLarge,       // the usage figure would not fit its 32-bit field
-  } kind = None;
+  } kind = Kind::None;
 };
 
 // Why a load failed.
 struct LoadProblem {
-  enum Kind {
+  enum class Kind {
     None,
     NoBuffer,     // the transfer buffer could not be obtained
     ReadFailed,   // the system reported a failed read
     EndOfFile,    // the file ends before the index does
     OutOfMemory,  // the tables' rows could not be held
-  } kind = None;
+  } kind = Kind::None;
   // EndOfFile: the bytes the file delivered, and how far the index reaches at least.
   std::uint64_t fileEnd = 0;
   std::uint64_t indexEnd = 0;

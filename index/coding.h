@@ -10,10 +10,6 @@ namespace zentrel {
 // as whole arrays, which is only correct on a little-endian host.
 static_assert(std::endian::native == std::endian::little, "the index tables are copied as little-endian arrays");
 
-// Products of 64-bit figures (a block count times the block size, the used bytes times 100) are exact in 128
-// bits. GCC and Clang have the type on every target built.
-__extension__ typedef unsigned __int128 Wide128;
-
 inline std::uint16_t DecodeFixed16(const std::uint8_t* at) {
   std::uint16_t value;
   std::memcpy(&value, at, sizeof value);

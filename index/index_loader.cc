@@ -112,15 +112,15 @@ class TableReader {
 // inside the last sector of a refill still completes it, and the bytes it lacks would otherwise stand in
 // the index as whatever the buffer held there before); or nothing wrong.
 LoadProblem ProblemOf(const TransferBuffer& buffer, std::uint64_t indexEnd, bool readFailed) {
-  if (readFailed && !buffer.delivery().endMet) return {.kind = LoadProblem::ReadFailed};
+  if (readFailed && !buffer.delivery().endMet) return {.kind = LoadProblem::Kind::ReadFailed};
   if (!readFailed && !buffer.HandedOutUndelivered()) return {};
-  return {.kind = LoadProblem::EndOfFile, .fileEnd = buffer.delivery().bytes, .indexEnd = indexEnd};
+  return {.kind = LoadProblem::Kind::EndOfFile, .fileEnd = buffer.delivery().bytes, .indexEnd = indexEnd};
 }
 
 // Ends a load: true when `problem`, set here from the account, is none.
 bool Settled(LoadProblem& problem, const LoadProblem& found) {
   problem = found;
-  return problem.kind == LoadProblem::None;
+  return problem.kind == LoadProblem::Kind::None;
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ bool CacheIndex::Load(File& file, LoadProblem& problem, PageMemory& pages) {
   problem = {};
   TransferBuffer buffer(pages);
   if (!buffer.obtained()) {
-    problem.kind = LoadProblem::NoBuffer;
+    problem.kind = LoadProblem::Kind::NoBuffer;
     return false;
   }
   if (!ReadBuffered(file, header.bytes.data(), HeaderBytes, buffer)) {
@@ -169,7 +169,7 @@ bool CacheIndex::Load(File& file, LoadProblem& problem, PageMemory& pages) {
     if (!read) return Settled(problem, ProblemOf(buffer, reader.reach(), /*readFailed=*/true));
   } catch (const std::bad_alloc&) {
     // Rows the system cannot hold fail the load like rows the file cannot hold.
-    problem.kind = LoadProblem::OutOfMemory;
+    problem.kind = LoadProblem::Kind::OutOfMemory;
     return false;
   }
   return Settled(problem, ProblemOf(buffer, reader.position(), /*readFailed=*/false));

@@ -82,7 +82,7 @@ class IndexScan {
   StoredIndexLength Answer(std::uint64_t indexEnd, StoredIndexLength::Outcome complete) const {
     if (failed_) return {};
     if (end_ < indexEnd) return EndedAt(end_);
-    if (sizeKnown_ && size_ < indexEnd) return {.outcome = StoredIndexLength::EndsBeyondTheFile};
+    if (sizeKnown_ && size_ < indexEnd) return {.outcome = StoredIndexLength::Outcome::EndsBeyondTheFile};
     return {.outcome = complete, .bytes = indexEnd};
   }
 
@@ -91,7 +91,7 @@ class IndexScan {
   // greater length, in which case its reads stopped early and nothing is known.
   StoredIndexLength EndedAt(std::uint64_t end) const {
     if (sizeKnown_ && size_ > end) return {};
-    return {.outcome = StoredIndexLength::EndsBeyondTheFile};
+    return {.outcome = StoredIndexLength::Outcome::EndsBeyondTheFile};
   }
 
   // The walk goes `count` bytes further, so the index reaches at least that far; false, with no read, when
@@ -156,7 +156,7 @@ StoredIndexLength MeasureStoredIndex(File& file, PageMemory& pages) {
   const bool headerRead = ReadBuffered(file, header.bytes.data(), HeaderBytes, buffer);
   if (!headerRead && !buffer.delivery().endMet) return {};
   scan.StartAfterHeader(HeaderBytes);
-  if (!headerRead) return scan.Answer(HeaderBytes, StoredIndexLength::Measured);
+  if (!headerRead) return scan.Answer(HeaderBytes, StoredIndexLength::Outcome::Measured);
 
   switch (header.version()) {
     case IndexVersionCurrent:
@@ -167,22 +167,22 @@ StoredIndexLength MeasureStoredIndex(File& file, PageMemory& pages) {
       scan.StartAfterHeader(ShortHeaderBytes);
       break;
     default:
-      return scan.Answer(HeaderBytes, StoredIndexLength::UnknownVersion);
+      return scan.Answer(HeaderBytes, StoredIndexLength::Outcome::UnknownVersion);
   }
 
   const std::uint64_t entries = header.entryCount();
   const std::uint64_t trail = TrailWordBytes * entries;
   const std::uint64_t fixedTables =
       (LeadWordBytes + EntryRecordBytes) * entries + ExtentRecordBytes * header.extentCount();
-  if (!scan.Skip(fixedTables)) return scan.Answer(scan.reach(), StoredIndexLength::Measured);
+  if (!scan.Skip(fixedTables)) return scan.Answer(scan.reach(), StoredIndexLength::Outcome::Measured);
   for (std::uint64_t name = 0; name < entries; ++name) {
     std::uint16_t units = 0;
     if (!scan.ReadCount(units) || !scan.Skip(2 * std::uint64_t{units})) {
-      return scan.Answer(scan.reach(), StoredIndexLength::Measured);
+      return scan.Answer(scan.reach(), StoredIndexLength::Outcome::Measured);
     }
   }
-  if (!scan.SkipLast(trail)) return scan.Answer(scan.reach(), StoredIndexLength::Measured);
-  return scan.Answer(scan.position(), StoredIndexLength::Measured);
+  if (!scan.SkipLast(trail)) return scan.Answer(scan.reach(), StoredIndexLength::Outcome::Measured);
+  return scan.Answer(scan.position(), StoredIndexLength::Outcome::Measured);
 }
 
 }  // namespace zentrel

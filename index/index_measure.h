@@ -9,13 +9,13 @@ namespace zentrel {
 
 // Where an index ends in its file, as MeasureStoredIndex found it.
 struct StoredIndexLength {
-  enum Outcome {
+  enum class Outcome {
     Measured,           // an index of a version the store reads, every byte of it in the file
     UnknownVersion,     // the header of an index of another version; its tables are not read
     EndsBeyondTheFile,  // the file ends before the index does: it is no index the store would load
     Unreadable,         // the answer is unknown: a read failed, the reads ended before the length the file
                         // reports, or the transfer buffer could not be obtained
-  } outcome = Unreadable;
+  } outcome = Outcome::Unreadable;
   // Measured: the bytes of the header and the tables, without padding (CacheIndex::StoredBytes of the
   // index that Load reads from the same file). UnknownVersion: the header's.
   std::uint64_t bytes = 0;

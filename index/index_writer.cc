@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 
 #include "index/cache_index.h"
 #include "index/coding.h"
@@ -110,8 +109,6 @@ bool StreamIndex(const CacheIndex& index, IndexStream& stream) {
   return index.entries.empty() || stream.Write(index.trailWords);
 }
 
-bool FitsCountField(std::size_t rows) { return rows <= std::numeric_limits<std::uint32_t>::max(); }
-
 // Stands for a file where nothing is ever written: the first sector of a save stays in the buffer.
 class NoFile final : public File {
  public:
@@ -129,43 +126,6 @@ class NoFile final : public File {
 };
 
 }  // namespace
-
-bool CacheIndex::PrepareSave() {
-  SaveProblem problem;
-  return PrepareSave(problem);
-}
-
-SaveProblem::Kind CacheIndex::RefusalBeforeChange() const {
-  if (!HasConsistentTables()) return SaveProblem::InconsistentTables;
-  if (!FitsCountField(entries.size()) || !FitsCountField(extents.size())) return SaveProblem::TooManyRows;
-  if (header.blockSize() == 0) return SaveProblem::NoBlockSize;
-  if (header.capacityBytes() == 0) return SaveProblem::NoCapacity;
-  return SaveProblem::None;
-}
-
-void CacheIndex::RecordSave(IndexHeader& header, std::uint32_t usagePercent, std::size_t entryCount,
-                            std::size_t extentCount) {
-  header.setFlags(header.flags() | FlagSaveInProgress);
-  header.setSaveCount(header.saveCount() + 1);
-  header.setUsagePercent(usagePercent);
-  header.setEntryCount(static_cast<std::uint32_t>(entryCount));
-  header.setExtentCount(static_cast<std::uint32_t>(extentCount));
-}
-
-bool CacheIndex::PrepareSave(SaveProblem& problem, TrimObserver* observer) {
-  const auto refuse = [&problem](SaveProblem::Kind kind) {
-    problem.kind = kind;
-    return false;
-  };
-  // Every refusal that the tables as they stand can decide comes before anything changes.
-  problem.kind = RefusalBeforeChange();
-  if (problem.kind != SaveProblem::None) return false;
-  if (!EnsureIndexArea(observer)) return refuse(SaveProblem::AreaTooLarge);
-  const std::optional<std::uint32_t> usage = ComputeUsagePercent();
-  if (!usage) return refuse(SaveProblem::UsageTooLarge);
-  RecordSave(header, *usage, leadWords.size(), extents.size());
-  return true;
-}
 
 bool CacheIndex::FirstSectorOfSave(PageMemory& pages, std::array<std::uint8_t, SectorSize>& sector) const {
   TransferBuffer buffer(pages);

@@ -40,29 +40,30 @@ ExistingOutput ClassifyExistingOutput(File& file, PageMemory& pages, const First
   FirstSector first;
   const std::optional<std::uint64_t> delivered = ReadFirstSector(file, pages, *size, first);
   if (!delivered) return {};
-  if (*delivered < sizeof(std::uint32_t)) return {.kind = ExistingOutput::OtherFile};
+  if (*delivered < sizeof(std::uint32_t)) return {.kind = ExistingOutput::Kind::OtherFile};
   const std::uint32_t version = DecodeFixed32(first.data() + header_offset::Version);
-  if (!IsOfTheFamily(version)) return {.kind = ExistingOutput::OtherFile, .version = version};
-  if (!IsKnownVersion(version)) return {.kind = ExistingOutput::OtherVersion, .version = version};
+  if (!IsOfTheFamily(version)) return {.kind = ExistingOutput::Kind::OtherFile, .version = version};
+  if (!IsKnownVersion(version)) return {.kind = ExistingOutput::Kind::OtherVersion, .version = version};
   // A flag that is set says that the tables behind the header may be anything: a mix of an earlier file
   // and a save's first bytes. Only the same save's leftover is known for what it is.
   if (*delivered >= header_offset::Flags + sizeof(std::uint32_t) &&
       (DecodeFixed32(first.data() + header_offset::Flags) & FlagSaveInProgress) != 0) {
     const bool thisSaves = thisSave != nullptr && *delivered == SectorSize && first == *thisSave;
-    return {.kind = thisSaves ? ExistingOutput::ThisSaveInterrupted : ExistingOutput::InterruptedSave,
+    return {.kind = thisSaves ? ExistingOutput::Kind::ThisSaveInterrupted : ExistingOutput::Kind::InterruptedSave,
             .version = version};
   }
   if (!file.Seek(0)) return {};
   // Only where the index ends decides, and its length, not its rows.
   const StoredIndexLength index = MeasureStoredIndex(file, pages);
   switch (index.outcome) {
-    case StoredIndexLength::Measured:
-      return {.kind = *size > RoundUpToSector(index.bytes) ? ExistingOutput::Cache : ExistingOutput::EarlierExtraction,
+    case StoredIndexLength::Outcome::Measured:
+      return {.kind = *size > RoundUpToSector(index.bytes) ? ExistingOutput::Kind::Cache
+                                                           : ExistingOutput::Kind::EarlierExtraction,
               .version = version};
-    case StoredIndexLength::EndsBeyondTheFile:
-      return {.kind = ExistingOutput::CutCache, .version = version};
-    case StoredIndexLength::UnknownVersion:  // the header said otherwise a moment ago: nothing is known
-    case StoredIndexLength::Unreadable:
+    case StoredIndexLength::Outcome::EndsBeyondTheFile:
+      return {.kind = ExistingOutput::Kind::CutCache, .version = version};
+    case StoredIndexLength::Outcome::UnknownVersion:  // the header said otherwise a moment ago: nothing is known
+    case StoredIndexLength::Outcome::Unreadable:
       break;
   }
   return {};

@@ -34,7 +34,7 @@ using FirstSector = std::array<std::uint8_t, SectorSize>;
 // not be able to make again (a cache, a cache cut short, one of a later version, an index whose save was
 // interrupted) is named for what it is.
 struct ExistingOutput {
-  enum Kind {
+  enum class Kind {
     EarlierExtraction,    // an index of a known version and nothing more (padded to a sector or not), its
                           // save finished: what zentrel-hdr leaves
     ThisSaveInterrupted,  // its first sector is the one the save at hand writes first, save-in-progress
@@ -47,7 +47,7 @@ struct ExistingOutput {
     OtherFile,            // anything else: no header of the family
     Unknown,              // nothing can be told: a read failed or stopped before the file's length, or the
                           // system does not tell that length (a device)
-  } kind = Unknown;
+  } kind = Kind::Unknown;
   std::uint32_t version = 0;  // the header's, for the kinds of the family
 
   bool operator==(const ExistingOutput&) const = default;

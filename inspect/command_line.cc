@@ -1,122 +1,202 @@
 #include "inspect/command_line.h"
 
-#include "platform/option_arguments.h"
+#include <array>
+
+#include "cli/option_arguments.h"
+#include "cli/option_table.h"
+#include "inspect/model/program_name.h"
 #include "platform/path_text.h"
 #include "platform/system_kind.h"
 
 namespace zentrel::inspect {
 namespace {
 
+enum class Option { Json, Entries, Check, Header, Plan, Diff, Data, Csv, Ndjson, Html, Help, Version };
+
+// What --html says when its OUT is missing: one that looks like an option is taken for a forgotten OUT
+// rather than for a file of that name ("./--x" names such a file).
+constexpr std::string_view PageFileNeeded = "the page's file next: --html OUT.html, or --html - for standard output";
+
+constexpr std::array<OptionSpec, 12> Options = {{
+    {.id = int(Option::Json), .word = "json"},
+    {.id = int(Option::Entries), .word = "entries"},
+    {.id = int(Option::Check), .word = "check"},
+    {.id = int(Option::Header), .word = "header"},
+    {.id = int(Option::Plan), .word = "plan"},
+    {.id = int(Option::Diff), .word = "diff"},
+    {.id = int(Option::Data), .word = "data"},
+    {.id = int(Option::Csv), .word = "csv", .value = OptionValue::Optional},
+    {.id = int(Option::Ndjson), .word = "ndjson"},
+    {.id = int(Option::Html), .word = "html", .value = OptionValue::Required, .valueName = PageFileNeeded},
+    {.id = int(Option::Help), .letter = 'h', .word = "help", .windowsQuestion = true},
+    {.id = int(Option::Version), .word = "version"},
+}};
+
+// The options as the command line gave them, before their combinations are checked.
+struct GivenOptions {
+  bool json = false;
+  bool entries = false;
+  bool check = false;
+  bool header = false;
+  bool plan = false;
+  bool diff = false;
+  bool data = false;
+  bool csv = false;
+  bool csvExact = false;
+  bool ndjson = false;
+  std::optional<PageTarget> page;
+  NativePath pageFile;
+  bool help = false;
+  bool version = false;
+  std::vector<NativePath> files;
+
+  // Takes one option; false, with `problem` set, for a value it does not take.
+  bool Take(const GivenOption& given, std::string& problem) {
+    switch (static_cast<Option>(given.spec.id)) {
+      case Option::Json:
+        json = true;
+        break;
+      case Option::Entries:
+        entries = true;
+        break;
+      case Option::Check:
+        check = true;
+        break;
+      case Option::Header:
+        header = true;
+        break;
+      case Option::Plan:
+        plan = true;
+        break;
+      case Option::Diff:
+        diff = true;
+        break;
+      case Option::Data:
+        data = true;
+        break;
+      case Option::Csv:
+        csv = true;
+        csvExact = given.value && ArgumentIs(*given.value, "exact");
+        if (given.value && !csvExact && !ArgumentIs(*given.value, "spreadsheet")) {
+          problem = "unknown option --csv=" + PathText(*given.value);
+          return false;
+        }
+        break;
+      case Option::Ndjson:
+        ndjson = true;
+        break;
+      case Option::Html:
+        if ((given.valueIsNext && LooksLikeOption(*given.value)) || (!given.valueIsNext && given.value->empty())) {
+          problem = given.shown + " needs " + std::string(PageFileNeeded);
+          return false;
+        }
+        page = ArgumentIs(*given.value, "-") ? PageTarget::StandardOutput : PageTarget::NamedFile;
+        pageFile = *page == PageTarget::NamedFile ? *given.value : NativePath();
+        break;
+      case Option::Help:
+        help = true;
+        break;
+      case Option::Version:
+        version = true;
+        break;
+    }
+    return true;
+  }
+
+  std::optional<Question> question() const {
+    if (help) return Question::Help;
+    if (version) return Question::Version;
+    return std::nullopt;
+  }
+
+  // The options that make up the one-index report.
+  bool reports() const { return json || entries || check || header || plan; }
+};
+
 // A comparison has one shape: two files, or one and what a save of it would write; its report stands alone.
-std::optional<InspectRequest> DiffRequest(InspectRequest request, std::string& problem) {
-  if (request.help || request.version) return request;
-  if (!request.diff) {
+std::optional<Command> DiffCommand(const GivenOptions& given, std::string& problem) {
+  if (const std::optional<Question> question = given.question()) return *question;
+  if (!given.diff) {
     problem = "--data goes with --diff";
     return std::nullopt;
   }
-  if (request.entries || request.check || request.header || request.csv || request.ndjson) {
+  if (given.entries || given.check || given.header || given.csv || given.ndjson) {
     problem = "--diff takes no other option than --json, --data and --plan";
     return std::nullopt;
   }
-  if (request.plan && request.data) {
+  if (given.plan && given.data) {
     problem = "--data compares the data of two caches; --diff --plan has one cache, and a save writes no data";
     return std::nullopt;
   }
-  const std::size_t files = request.plan ? 1 : 2;
-  if (request.files.size() != files) {
-    problem = request.plan ? "--diff --plan compares one file with what a save of it would write: name one file"
-                           : "--diff compares two files: name the old one and the new one";
+  const std::size_t files = given.plan ? 1 : 2;
+  if (given.files.size() != files) {
+    problem = given.plan ? "--diff --plan compares one file with what a save of it would write: name one file"
+                         : "--diff compares two files: name the old one and the new one";
     return std::nullopt;
   }
-  return request;
+  DiffRequest request{.of = given.plan   ? DiffOf::IndexAndItsSave
+                            : given.data ? DiffOf::IndexesAndData
+                                         : DiffOf::Indexes,
+                      .json = given.json,
+                      .older = given.files[0]};
+  if (!given.plan) request.newer = given.files[1];
+  return InspectRequest(std::move(request));
+}
+
+// The request that the options make, once they are known to go together.
+InspectRequest RequestOf(GivenOptions given) {
+  if (given.page) return PageRequest{.target = *given.page, .out = given.pageFile, .cache = given.files[0]};
+  if (given.csv || given.ndjson) {
+    return ListingRequest{.form = given.ndjson     ? ListingForm::Ndjson
+                                  : given.csvExact ? ListingForm::CsvExact
+                                                   : ListingForm::CsvForSpreadsheets,
+                          .files = std::move(given.files)};
+  }
+  return ReportRequest{.json = given.json,
+                       .entries = given.entries,
+                       .header = given.header,
+                       .plan = given.plan,
+                       .check = given.check,
+                       .files = std::move(given.files)};
 }
 
 }  // namespace
 
-std::optional<InspectRequest> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
-  InspectRequest request;
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const NativePath& argument = arguments[i];
-    if (!optionsEnded && IsWindowsHelpQuestion(argument)) {
-      request.help = true;
-    } else if (optionsEnded || !LooksLikeOption(argument)) {
-      request.files.push_back(argument);
-    } else if (ArgumentIs(argument, "--")) {
-      optionsEnded = true;
-    } else if (ArgumentIs(argument, "--json")) {
-      request.json = true;
-    } else if (ArgumentIs(argument, "--entries")) {
-      request.entries = true;
-    } else if (ArgumentIs(argument, "--check")) {
-      request.check = true;
-    } else if (ArgumentIs(argument, "--header")) {
-      request.header = true;
-    } else if (ArgumentIs(argument, "--plan")) {
-      request.plan = true;
-    } else if (ArgumentIs(argument, "--diff")) {
-      request.diff = true;
-    } else if (ArgumentIs(argument, "--data")) {
-      request.data = true;
-    } else if (ArgumentIs(argument, "--csv") || ArgumentIs(argument, "--csv=spreadsheet")) {
-      request.csv = true;
-      request.csvForm = CsvForm::Spreadsheet;
-    } else if (ArgumentIs(argument, "--csv=exact")) {
-      request.csv = true;
-      request.csvForm = CsvForm::Exact;
-    } else if (ArgumentIs(argument, "--ndjson")) {
-      request.ndjson = true;
-    } else if (ArgumentIs(argument, "--html")) {
-      // The page's file is the next argument, "-" for standard output. One that looks like an option is
-      // taken for a forgotten OUT rather than for a file of that name ("./--x" names such a file).
-      if (i + 1 == arguments.size() || LooksLikeOption(arguments[i + 1])) {
-        problem = "--html needs the page's file next: --html OUT.html, or --html - for standard output";
-        return std::nullopt;
-      }
-      const NativePath& out = arguments[++i];
-      request.page = ArgumentIs(out, "-") ? PageTarget::StandardOutput : PageTarget::NamedFile;
-      if (request.page == PageTarget::NamedFile) request.pagePath = out;
-    } else if (ArgumentIs(argument, "--help") || ArgumentIs(argument, "-h")) {
-      request.help = true;
-    } else if (ArgumentIs(argument, "--version")) {
-      request.version = true;
-    } else {
-      problem = "unknown option " + PathText(argument);
-      return std::nullopt;
-    }
-  }
+std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
+  GivenOptions given;
+  const auto take = [&given](const GivenOption& option, std::string& problem) { return given.Take(option, problem); };
+  const auto file = [&given](const NativePath& argument) { given.files.push_back(argument); };
+  if (!ReadArguments(arguments, Options, take, file, problem)) return std::nullopt;
   // A listing is a table for another program to read: a summary or a second listing in the same stream
   // would break it.
-  const bool reports = request.json || request.entries || request.check || request.header || request.plan;
-  if ((request.csv || request.ndjson) && (reports || (request.csv && request.ndjson))) {
+  if ((given.csv || given.ndjson) && (given.reports() || (given.csv && given.ndjson))) {
     problem = "--csv and --ndjson each list the tables alone, without any other option";
     return std::nullopt;
   }
   // A page is the picture of one cache, and already holds every report.
-  if (request.page != PageTarget::None && (reports || request.csv || request.ndjson || request.diff || request.data)) {
+  if (given.page && (given.reports() || given.csv || given.ndjson || given.diff || given.data)) {
     problem = "--html writes a page that holds every report, without any other option";
     return std::nullopt;
   }
-  if (request.diff || request.data) return DiffRequest(std::move(request), problem);
-  if (request.files.empty() && !request.help && !request.version) {
+  if (given.diff || given.data) return DiffCommand(given, problem);
+  const std::optional<Question> question = given.question();
+  if (given.files.empty() && !question) {
     problem = "no file named";
     return std::nullopt;
   }
-  if (request.page != PageTarget::None && request.files.size() > 1 && !request.help && !request.version) {
-    problem = "--html writes the page of one file, not of " + std::to_string(request.files.size());
+  if (given.page && given.files.size() > 1 && !question) {
+    problem = "--html writes the page of one file, not of " + std::to_string(given.files.size());
     return std::nullopt;
   }
-  return request;
+  if (question) return *question;
+  return RequestOf(std::move(given));
 }
 
-std::optional<InspectRequest> DroppedCacheRequest(const std::vector<NativePath>& arguments, bool consoleIsOwn) {
+std::optional<PageRequest> DroppedCacheRequest(const std::vector<NativePath>& arguments, bool consoleIsOwn) {
   if (!consoleIsOwn || arguments.size() != 2 || LooksLikeOption(arguments[1]) || IsWindowsHelpQuestion(arguments[1])) {
     return std::nullopt;
   }
-  InspectRequest request;
-  request.page = PageTarget::BesideTheCache;
-  request.files = {arguments[1]};
-  return request;
+  return PageRequest{.target = PageTarget::BesideTheCache, .cache = arguments[1]};
 }
 
 namespace {
@@ -188,12 +268,11 @@ constexpr std::string_view HelpEnd =
 
 }  // namespace
 
-std::string_view UsageLine() { return Usage; }
-
-std::string_view HelpText() {
-  static const std::string text = std::string(Usage) + std::string(HelpStart) +
+const ProgramText& Program() {
+  static const std::string help = std::string(Usage) + std::string(HelpStart) +
                                   (BuiltForWindows ? std::string(HelpOnWindows) : std::string()) + std::string(HelpEnd);
-  return text;
+  static const ProgramText program{.name = ProgramName, .usage = Usage, .help = help};
+  return program;
 }
 
 }  // namespace zentrel::inspect

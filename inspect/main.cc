@@ -1,6 +1,6 @@
 #include "inspect/inspection.h"
-#include "platform/environment.h"
-#include "platform/program_entry.h"
+#include "platform/system/program_entry.h"
+#include "platform/system/system_environment.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ int Run(const std::vector<zentrel::NativePath>& arguments) {
   const zentrel::Environment system = zentrel::SystemEnvironment();
   const int status = zentrel::inspect::RunInspection(arguments, system);
   // Started from Explorer, the window would otherwise close before its report could be read.
-  system.console.HoldWindowIfOwnedByThisProcess();
+  system.desktop.HoldWindowIfOwnedByThisProcess();
   return status;
 }
 

@@ -114,29 +114,36 @@ class Console {
   // device since: whatever is written to it reaches nobody. Messages for people go there as ever; a run
   // whose product is standard output (data, a page) fails instead of ending as if it had succeeded.
   virtual bool OutputClosedAtStart() const = 0;
+};
+
+// What a program started from the desktop has around it besides its standard streams: the console window
+// that a drop or a double click opened for it alone, the wait for a key before that window closes, and the
+// desktop's program for each kind of file. Where terminals belong to the shell that started the program
+// (POSIX) there is none of this: no window is the program's own, nothing waits, nothing is opened.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
   // Whether the console was opened for this process alone, in a window (a file dropped onto the program, a
   // double click), rather than lent by a shell or a script or opened unseen by a program: a person started
-  // it with the mouse, and nobody typed a command line (console_window.h). Never on systems whose terminals
-  // belong to the shell that started the program.
-  virtual bool IsThisProcessesOwn() const = 0;
+  // it with the mouse, and nobody typed a command line (platform/system/console_window.h).
+  virtual bool WindowIsThisProcessesOwn() const = 0;
   // At the end of a run in a console window of the program's own: waits for a key, so that the window
   // does not close before its last message could be read. Nothing anywhere else.
   virtual void HoldWindowIfOwnedByThisProcess() = 0;
   // Opens the file with the desktop's program for its kind, the default browser for a page, without
-  // waiting for it (platform/default_program.h); false, with the system's reason, when none could be
-  // started. Only for a console of the program's own, where a person dropped a file on the program.
+  // waiting for it (platform/system/default_program.h); false, with the system's reason, when none could
+  // be started. Only for a window of the program's own, where a person dropped a file on the program.
   virtual bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) = 0;
 };
 
 // Everything a program reaches of the system beyond its arguments. Only a program's entry point (its
-// main.cc) takes the system's own; everything below it is handed this.
+// main.cc) takes the system's own (platform/system/system_environment.h); everything below it is handed
+// this.
 struct Environment {
   FileSystem& files;
   Console& console;
+  Desktop& desktop;
   PageMemory& pages;  // for the store's transfer buffers
 };
-
-// The operating system's files, console and page memory.
-Environment SystemEnvironment();
 
 }  // namespace zentrel

@@ -8,19 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "hdr/extraction.h"
 #include "inspect/inspection.h"
 #include "platform/page_memory.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/unpack_under_test.h"
 #include "text/problem_text.h"
-#include "tool/extraction.h"
 #include "unpack/unpacking.h"
 
 namespace zentrel {
 namespace {
 
 using testing::TestConsole;
+using testing::TestDesktop;
 using testing::TestFileSystem;
 
 const NativePath Cache = "cache.zcache";
@@ -53,6 +54,7 @@ std::vector<std::uint8_t> SoundCache() {
 struct ProgramRun {
   TestFileSystem files;
   TestConsole console;
+  TestDesktop desktop;
   int status = -1;
 };
 
@@ -66,7 +68,7 @@ void RunProgram(ProgramRun& run, const Program& program, const std::vector<Nativ
   arrange(run);
   std::vector<NativePath> all = {program.name};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  run.status = program.run(all, {run.files, run.console, SystemPageMemory()});
+  run.status = program.run(all, {run.files, run.console, run.desktop, SystemPageMemory()});
 }
 
 // Standard output that goes into a file the run reads is refused in every mode before anything is written:

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "index/coding.h"
+#include "index/wide128.h"
 
 namespace zentrel {
 

@@ -8,7 +8,7 @@ namespace zentrel {
 std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& header,
                             std::optional<std::uint64_t> fileBytes, std::string_view systemReason) {
   switch (problem.kind) {
-    case LoadProblem::EndOfFile:
+    case LoadProblem::Kind::EndOfFile:
       if (problem.fileEnd == 0 || fileBytes == 0u) return "the file is empty";
       // The counts that would say how long the index is lie in bytes the file does not hold.
       if (problem.fileEnd < HeaderBytes) {
@@ -18,13 +18,13 @@ std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& heade
       return "the file ends after " + std::to_string(problem.fileEnd) + " bytes, but its header (" +
              std::to_string(header.entryCount()) + " entries, " + std::to_string(header.extentCount()) +
              " extents) makes the index at least " + std::to_string(problem.indexEnd) + " bytes long";
-    case LoadProblem::ReadFailed:
+    case LoadProblem::Kind::ReadFailed:
       return systemReason.empty() ? "a read failed" : "a read failed: " + std::string(systemReason);
-    case LoadProblem::OutOfMemory:
+    case LoadProblem::Kind::OutOfMemory:
       return "its tables do not fit in memory";
-    case LoadProblem::NoBuffer:
+    case LoadProblem::Kind::NoBuffer:
       return "no memory for the transfer buffer";
-    case LoadProblem::None:
+    case LoadProblem::Kind::None:
       break;
   }
   return "it could not be read";
@@ -35,7 +35,7 @@ std::optional<std::uint32_t> UnknownVersionOf(const IndexHeader& header, bool lo
   // looked at leaves the version read.
   const std::uint32_t version = header.version();
   if (version == IndexVersionCurrent || version == IndexVersionShort) return std::nullopt;
-  const bool versionHeld = loaded || (problem.kind == LoadProblem::EndOfFile &&
+  const bool versionHeld = loaded || (problem.kind == LoadProblem::Kind::EndOfFile &&
                                       problem.fileEnd >= header_offset::Version + sizeof(std::uint32_t));
   return versionHeld ? std::optional<std::uint32_t>(version) : std::nullopt;
 }
@@ -46,20 +46,20 @@ std::string UnknownVersionText(std::uint32_t version) {
 
 std::string ExistingOutputText(const ExistingOutput& existing) {
   switch (existing.kind) {
-    case ExistingOutput::EarlierExtraction:
+    case ExistingOutput::Kind::EarlierExtraction:
       return "an index that zentrel-hdr extracted";
-    case ExistingOutput::ThisSaveInterrupted:
+    case ExistingOutput::Kind::ThisSaveInterrupted:
       return "this same extraction, interrupted";
-    case ExistingOutput::Cache:
+    case ExistingOutput::Kind::Cache:
       return "a zentrel cache";
-    case ExistingOutput::CutCache:
+    case ExistingOutput::Kind::CutCache:
       return "a zentrel cache cut short inside its index (a copy that did not finish?)";
-    case ExistingOutput::OtherVersion:
+    case ExistingOutput::Kind::OtherVersion:
       return "a zentrel index of version " + Hex(existing.version) + ", which this program does not read";
-    case ExistingOutput::InterruptedSave:
+    case ExistingOutput::Kind::InterruptedSave:
       return "a zentrel index whose save did not finish (its save-in-progress flag is set)";
-    case ExistingOutput::OtherFile:
-    case ExistingOutput::Unknown:
+    case ExistingOutput::Kind::OtherFile:
+    case ExistingOutput::Kind::Unknown:
       break;
   }
   return {};
@@ -67,19 +67,19 @@ std::string ExistingOutputText(const ExistingOutput& existing) {
 
 std::string_view SaveProblemText(const SaveProblem& problem) {
   switch (problem.kind) {
-    case SaveProblem::InconsistentTables:
+    case SaveProblem::Kind::InconsistentTables:
       return "the four per-entry tables differ in length";
-    case SaveProblem::TooManyRows:
+    case SaveProblem::Kind::TooManyRows:
       return "a table has more rows than the header's 32-bit count field can state";
-    case SaveProblem::NoBlockSize:
+    case SaveProblem::Kind::NoBlockSize:
       return "the block size is 0, so no figure can be counted in blocks";
-    case SaveProblem::NoCapacity:
+    case SaveProblem::Kind::NoCapacity:
       return "the capacity is 0, so there is no usage figure";
-    case SaveProblem::AreaTooLarge:
+    case SaveProblem::Kind::AreaTooLarge:
       return "the grown index area would not fit the header's 32-bit field";
-    case SaveProblem::UsageTooLarge:
+    case SaveProblem::Kind::UsageTooLarge:
       return "the usage figure would not fit the header's 32-bit field";
-    case SaveProblem::None:
+    case SaveProblem::Kind::None:
       break;
   }
   return "the store refuses to save it";

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "platform/option_arguments.h"
-#include "platform/path_text.h"
+#include "cli/option_table.h"
+#include "platform/system_kind.h"
 
 namespace zentrel::unpack {
 namespace {
@@ -23,63 +23,49 @@ enum class Option {
   Version
 };
 
-// An option, by its letter (none for the long-only ones) and its word; `value` names what follows an
-// option that takes one, for the message when it is missing.
-struct OptionName {
-  Option option;
-  char letter;
-  std::string_view word;
-  std::string_view value;
-};
-
-constexpr std::array<OptionName, 11> Options = {{
-    {Option::List, 'l', "list", {}},
-    {Option::Test, 't', "test", {}},
-    {Option::ToStandardOutput, 'p', "to-stdout", {}},
-    {Option::Directory, 'd', "directory", "a folder"},
-    {Option::Overwrite, 'o', "overwrite", {}},
-    {Option::NeverOverwrite, 'n', "never-overwrite", {}},
-    {Option::Quiet, 'q', "quiet", {}},
-    {Option::Exclude, 'x', "exclude", "a pattern"},
-    {Option::Json, 0, "json", {}},
-    {Option::Help, 'h', "help", {}},
-    {Option::Version, 0, "version", {}},
+constexpr std::array<OptionSpec, 11> Options = {{
+    {.id = int(Option::List), .letter = 'l', .word = "list"},
+    {.id = int(Option::Test), .letter = 't', .word = "test"},
+    {.id = int(Option::ToStandardOutput), .letter = 'p', .word = "to-stdout"},
+    {.id = int(Option::Directory),
+     .letter = 'd',
+     .word = "directory",
+     .value = OptionValue::Required,
+     .valueName = "a folder"},
+    {.id = int(Option::Overwrite), .letter = 'o', .word = "overwrite"},
+    {.id = int(Option::NeverOverwrite), .letter = 'n', .word = "never-overwrite"},
+    {.id = int(Option::Quiet), .letter = 'q', .word = "quiet"},
+    {.id = int(Option::Exclude),
+     .letter = 'x',
+     .word = "exclude",
+     .value = OptionValue::Required,
+     .valueName = "a pattern"},
+    {.id = int(Option::Json), .word = "json"},
+    {.id = int(Option::Help), .letter = 'h', .word = "help", .windowsQuestion = true},
+    {.id = int(Option::Version), .word = "version"},
 }};
-
-const OptionName* ByLetter(NativeChar unit) {
-  for (const OptionName& name : Options) {
-    if (name.letter != 0 && unit == static_cast<NativeChar>(name.letter)) return &name;
-  }
-  return nullptr;
-}
-
-const OptionName* ByWord(const NativeString& word) {
-  for (const OptionName& name : Options) {
-    if (ArgumentIs(NativePath(word), name.word)) return &name;
-  }
-  return nullptr;
-}
 
 // The options as they were given, gathered before their combinations are checked.
 class OptionsRead {
  public:
   explicit OptionsRead(Request& request) : request_(request) {}
 
-  // Takes one option (`shown` as it was typed) and its value when it has one. False, with `problem` set,
-  // for an option given twice where only one can hold.
-  bool Take(const OptionName& name, std::string_view shown, const NativePath* value, std::string& problem) {
-    switch (name.option) {
+  // Takes one option and its value when it has one. False, with `problem` set, for an option given twice
+  // where only one can hold.
+  bool Take(const GivenOption& given, std::string& problem) {
+    const auto option = static_cast<Option>(given.spec.id);
+    switch (option) {
       case Option::List:
       case Option::Test:
       case Option::ToStandardOutput:
-        modes_[static_cast<std::size_t>(name.option)] = true;
+        modes_[static_cast<std::size_t>(option)] = true;
         break;
       case Option::Directory:
         if (request_.directory) {
-          problem = std::string(shown) + " given twice";
+          problem = given.shown + " given twice";
           return false;
         }
-        request_.directory = *value;
+        request_.directory = *given.value;
         break;
       case Option::Overwrite:
         overwrite_ = true;
@@ -91,19 +77,26 @@ class OptionsRead {
         request_.quiet = true;
         break;
       case Option::Exclude:
-        request_.exclusions.push_back(*value);
+        request_.exclusions.push_back(*given.value);
         break;
       case Option::Json:
         request_.json = true;
         break;
       case Option::Help:
-        request_.help = true;
+        help_ = true;
         break;
       case Option::Version:
-        request_.version = true;
+        version_ = true;
         break;
     }
     return true;
+  }
+
+  // What was asked of the program itself, when anything was: the help before the version.
+  std::optional<Question> question() const {
+    if (help_) return Question::Help;
+    if (version_) return Question::Version;
+    return std::nullopt;
   }
 
   // The mode and the treatment of existing files; false, with `problem` set, for options that exclude
@@ -151,81 +144,27 @@ class OptionsRead {
   std::array<bool, 3> modes_{};  // -l, -t, -p, in the order of Option
   bool overwrite_ = false;
   bool keep_ = false;
+  bool help_ = false;
+  bool version_ = false;
 };
 
 }  // namespace
 
-std::optional<Request> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
+std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem) {
   Request request;
   OptionsRead options(request);
-  bool optionsEnded = false;
   bool haveCache = false;
-  const auto valueAfter = [&arguments](std::size_t& i) -> std::optional<NativePath> {
-    if (i + 1 == arguments.size()) return std::nullopt;
-    return arguments[++i];
-  };
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const NativePath& argument = arguments[i];
-    const NativeString& units = argument.native();
-    if (!optionsEnded && IsWindowsHelpQuestion(argument)) {
-      request.help = true;
-    } else if (optionsEnded || !LooksLikeOption(argument)) {
-      if (haveCache) {
-        request.patterns.push_back(argument);
-      } else {
-        request.cache = argument;
-        haveCache = true;
-      }
-    } else if (ArgumentIs(argument, "--")) {
-      optionsEnded = true;
-    } else if (units[1] == static_cast<NativeChar>('-')) {
-      // --word, --word=VALUE, or --word VALUE
-      const std::size_t equals = units.find(static_cast<NativeChar>('='));
-      const NativeString word = units.substr(2, equals == NativeString::npos ? NativeString::npos : equals - 2);
-      const OptionName* name = ByWord(word);
-      const std::string shown = "--" + PathText(NativePath(word));
-      if (!name) {
-        problem = "unknown option " + shown;
-        return std::nullopt;
-      }
-      std::optional<NativePath> value;
-      if (name->value.empty()) {
-        if (equals != NativeString::npos) {
-          problem = shown + " takes no value";
-          return std::nullopt;
-        }
-      } else {
-        value = equals != NativeString::npos ? std::optional<NativePath>(units.substr(equals + 1)) : valueAfter(i);
-        if (!value) {
-          problem = shown + " needs " + std::string(name->value);
-          return std::nullopt;
-        }
-      }
-      if (!options.Take(*name, shown, value ? &*value : nullptr, problem)) return std::nullopt;
+  const auto take = [&options](const GivenOption& given, std::string& problem) { return options.Take(given, problem); };
+  const auto operand = [&](const NativePath& argument) {
+    if (haveCache) {
+      request.patterns.push_back(argument);
     } else {
-      // -abc: letters, the first that takes a value taking the rest of the argument, or the next one
-      for (std::size_t at = 1; at < units.size(); ++at) {
-        const OptionName* name = ByLetter(units[at]);
-        if (!name) {
-          problem = "unknown option -" + PathText(NativePath(units.substr(at, 1)));
-          if (units.size() > 2) problem += " in " + PathText(argument);
-          return std::nullopt;
-        }
-        const std::string shown = std::string("-") + name->letter;
-        std::optional<NativePath> value;
-        if (!name->value.empty()) {
-          value = at + 1 < units.size() ? std::optional<NativePath>(units.substr(at + 1)) : valueAfter(i);
-          if (!value) {
-            problem = shown + " needs " + std::string(name->value);
-            return std::nullopt;
-          }
-          at = units.size();
-        }
-        if (!options.Take(*name, shown, value ? &*value : nullptr, problem)) return std::nullopt;
-      }
+      request.cache = argument;
+      haveCache = true;
     }
-  }
-  if (request.help || request.version) return request;
+  };
+  if (!ReadArguments(arguments, Options, take, operand, problem)) return std::nullopt;
+  if (const std::optional<Question> question = options.question()) return *question;
   if (!options.Settle(problem)) return std::nullopt;
   if (!haveCache) {
     problem = "no cache file named";
@@ -290,12 +229,11 @@ constexpr std::string_view HelpEnd =
 
 }  // namespace
 
-std::string_view UsageLine() { return Usage; }
-
-std::string_view HelpText() {
-  static const std::string text = std::string(Usage) + std::string(HelpBody) +
+const ProgramText& Program() {
+  static const std::string help = std::string(Usage) + std::string(HelpBody) +
                                   (BuiltForWindows ? std::string(HelpOnWindows) : std::string()) + std::string(HelpEnd);
-  return text;
+  static const ProgramText program{.name = ProgramName, .usage = Usage, .help = help};
+  return program;
 }
 
 NativePath DefaultDirectory(const NativePath& cache, const NativePath& base, unsigned attempt) {

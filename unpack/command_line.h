@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "cli/program_front.h"
 #include "platform/native_path.h"
 
 namespace zentrel::unpack {
@@ -27,24 +29,24 @@ struct Request {
   std::optional<NativePath> directory;  // -d DIR
   bool json = false;
   bool quiet = false;  // -q: nothing on standard output or standard error but the errors and what was asked for
-  bool help = false;
-  bool version = false;
   NativePath cache;
   std::vector<NativePath> patterns;
   std::vector<NativePath> exclusions;  // -x PATTERN: entries not to take
 };
 
-// Reads the arguments after argument 0 as a POSIX utility does, and with GNU's long options: short options
-// grouped ("-lo"), an option's value attached ("-dDIR") or the next argument ("-d DIR"), long forms with
-// their value after "=" or next ("--directory=DIR", "--directory DIR"), options anywhere; the first other
-// argument is the cache, the rest patterns, and "--" makes every later argument a cache or pattern. A value
-// keeps the argument's units exactly, whatever they are. On Windows "/?" asks for help too. Nothing, with
+// What a command line asks: an answer about the program (--help, --version), or a run.
+using Command = std::variant<Question, Request>;
+
+// Reads the arguments after argument 0 by the grammar every program shares (cli/option_table.h): short
+// options grouped ("-lo"), a value attached ("-dDIR") or next ("-d DIR"), long forms ("--directory=DIR",
+// "--directory DIR"), options anywhere, "--", and "/?" on Windows. The first other argument is the cache,
+// the rest patterns. A value keeps the argument's units exactly, whatever they are. Nothing, with
 // `problem` saying why, for an unknown option, an option without its value or with a value it does not
 // take, options that exclude one another, or no cache.
-std::optional<Request> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem);
+std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem);
 
-std::string_view UsageLine();
-std::string_view HelpText();
+// What zentrel-unpack says of itself: its name, its usage line and its help.
+const ProgramText& Program();
 
 // The folder a cache is extracted into when -d does not say: in `base`, named after the cache without its
 // extension ("sample.zcache" -> "sample"); a cache without an extension gets ".unpacked" added, so that

@@ -1,6 +1,6 @@
 #include "unpack/key_set.h"
 
-#include "index/coding.h"
+#include "index/wide128.h"
 
 namespace zentrel::unpack {
 namespace {

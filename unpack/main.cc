@@ -1,5 +1,5 @@
-#include "platform/environment.h"
-#include "platform/program_entry.h"
+#include "platform/system/program_entry.h"
+#include "platform/system/system_environment.h"
 #include "unpack/unpacking.h"
 
 namespace {
@@ -9,7 +9,7 @@ int Run(const std::vector<zentrel::NativePath>& arguments) {
   const zentrel::Environment system = zentrel::SystemEnvironment();
   const int status = zentrel::unpack::RunUnpack(arguments, system);
   // Started from Explorer, the window would otherwise close before its last message could be read.
-  system.console.HoldWindowIfOwnedByThisProcess();
+  system.desktop.HoldWindowIfOwnedByThisProcess();
   return status;
 }
 

@@ -23,7 +23,6 @@
 #include "unpack/name_claims.h"
 #include "unpack/native_name.h"
 #include "unpack/standard_output_file.h"
-#include "zentrel/version.h"
 
 namespace zentrel::unpack {
 namespace {
@@ -32,9 +31,7 @@ constexpr int ExitFine = 0;
 constexpr int ExitIncomplete = 1;
 constexpr int ExitBadUsage = 2;
 
-void PrintError(Console& console, std::string_view text) {
-  console.PrintErrorText(std::string(ProgramName) + ": " + std::string(text) + "\n");
-}
+void PrintError(Console& console, std::string_view text) { zentrel::PrintError(console, ProgramName, text); }
 
 bool Succeeded(EntryStatus status) {
   return status == EntryStatus::Listed || status == EntryStatus::Written || status == EntryStatus::Tested ||
@@ -56,8 +53,9 @@ class Unpacking {
       : request_(request),
         files_(env.files),
         console_(env.console),
+        desktop_(env.desktop),
         pages_(env.pages),
-        dropped_(console_.IsThisProcessesOwn() && !request.directory) {}
+        dropped_(desktop_.WindowIsThisProcessesOwn() && !request.directory) {}
 
   int Run() {
     RunRecord record = Begin();
@@ -326,11 +324,7 @@ class Unpacking {
 
   int Finish(TextOutput& out, int status) {
     out.Flush();
-    if (!console_.FlushOutput()) {
-      PrintError(console_, "the output could not be written");
-      return ExitIncomplete;
-    }
-    return status;
+    return FlushOutputOrSay(console_, ProgramName) ? status : ExitIncomplete;
   }
 
   static std::uint64_t TotalBytes(const RunRecord& record) {
@@ -353,6 +347,7 @@ class Unpacking {
   const Request& request_;
   FileSystem& files_;
   Console& console_;
+  Desktop& desktop_;
   PageMemory& pages_;
   // Every path of the run, as the system compares names; the writer claims another one where the file
   // system takes two names as one that these told apart.
@@ -374,25 +369,22 @@ int UnpackCache(const Request& request, Environment env) {
 
 // Several files dropped on the program together arrive as its arguments, with nothing else: on a console
 // window of the program's own, each of them is a cache, not a pattern.
-bool DroppedTogether(const std::vector<NativePath>& arguments, const Request& request, const Console& console) {
-  return !request.patterns.empty() && arguments.size() == request.patterns.size() + 2 && console.IsThisProcessesOwn();
+bool DroppedTogether(const std::vector<NativePath>& arguments, const Request& request, const Desktop& desktop) {
+  return !request.patterns.empty() && arguments.size() == request.patterns.size() + 2 &&
+         desktop.WindowIsThisProcessesOwn();
 }
 
 }  // namespace
 
 int RunUnpack(const std::vector<NativePath>& arguments, Environment env) {
   std::string problem;
-  const std::optional<Request> request = ParseCommandLine(arguments, problem);
-  if (!request) {
-    PrintError(env.console, problem);
-    env.console.PrintErrorText(std::string(UsageLine()) + "Try 'zentrel-unpack --help' for more.\n");
-    return ExitBadUsage;
+  const std::optional<Command> command = ParseCommandLine(arguments, problem);
+  if (!command) return AnswerBadUsage(env.console, Program(), problem);
+  if (const Question* question = std::get_if<Question>(&*command)) {
+    return AnswerQuestion(env.console, Program(), *question);
   }
-  if (request->help || request->version) {
-    env.console.PrintText(request->help ? HelpText() : "zentrel-unpack " ZENTREL_VERSION "\n");
-    return env.console.FlushOutput() ? ExitFine : ExitIncomplete;
-  }
-  if (request->mode == Mode::ToStandardOutput && env.console.OutputIsTerminal()) {
+  const Request& request = std::get<Request>(*command);
+  if (request.mode == Mode::ToStandardOutput && env.console.OutputIsTerminal()) {
     PrintError(env.console,
                "-p writes the entries' data to standard output, which is a terminal here: "
                "send it to a file or a pipe (> FILE, | PROGRAM)");
@@ -400,25 +392,25 @@ int RunUnpack(const std::vector<NativePath>& arguments, Environment env) {
   }
   // The data of -p and the manifest of --json are products that a closed standard output would lose; the
   // text report is for people, and the status tells the outcome of the work whoever reads it.
-  const bool toStandardOutput = request->mode == Mode::ToStandardOutput;
-  if ((toStandardOutput || request->json) && env.console.OutputClosedAtStart()) {
+  const bool toStandardOutput = request.mode == Mode::ToStandardOutput;
+  if ((toStandardOutput || request.json) && env.console.OutputClosedAtStart()) {
     PrintError(env.console, ClosedOutputText(toStandardOutput ? "the entries' data" : "the manifest"));
     return ExitIncomplete;
   }
-  if (DroppedTogether(arguments, *request, env.console)) {
+  if (DroppedTogether(arguments, request, env.desktop)) {
     // One after the other, each with its summary; the run's status is the worst of theirs.
     int status = ExitFine;
-    std::vector<NativePath> caches = request->patterns;
-    caches.insert(caches.begin(), request->cache);
+    std::vector<NativePath> caches = request.patterns;
+    caches.insert(caches.begin(), request.cache);
     for (const NativePath& cache : caches) {
-      Request one = *request;
+      Request one = request;
       one.cache = cache;
       one.patterns.clear();
       status = std::max(status, UnpackCache(one, env));
     }
     return status;
   }
-  return UnpackCache(*request, env);
+  return UnpackCache(request, env);
 }
 
 }  // namespace zentrel::unpack

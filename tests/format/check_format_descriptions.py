@@ -50,7 +50,7 @@ class Checker:
         extracted = []
         for cache in files:
             output = self.work / (cache.stem + ".hdr")
-            result = run(self.build / "tool/zentrel-hdr", cache, output)
+            result = run(self.build / "hdr/zentrel-hdr", cache, output)
             if result.stdout.decode().strip() == "done":
                 extracted.append(output)
         return files + extracted

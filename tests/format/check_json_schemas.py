@@ -60,7 +60,7 @@ class Files:
         self.extracted = {}
         for cache in [self.sample] + self.generated + self.hostile:
             output = self.work / (cache.stem + ".hdr")
-            result = subprocess.run([str(self.build / "tool/zentrel-hdr"), str(cache), str(output)],
+            result = subprocess.run([str(self.build / "hdr/zentrel-hdr"), str(cache), str(output)],
                                     capture_output=True)
             if result.stdout.decode().strip() == "done":
                 self.extracted[cache] = output

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_file.h"
+#include "platform/system/system_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tool_under_test.h"
 

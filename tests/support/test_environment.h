@@ -12,7 +12,7 @@
 #include "platform/environment.h"
 #include "platform/path_placeholder.h"
 #include "platform/staged_output.h"
-#include "platform/staging_name.h"
+#include "platform/system/staging_name.h"
 #include "tests/support/memory_file.h"
 
 namespace zentrel::testing {
@@ -554,13 +554,6 @@ class TestConsole final : public Console {
   bool ErrorIsTerminal() const override { return errorIsTerminal; }
   bool OutputIsTerminal() const override { return outputIsTerminal; }
   bool OutputClosedAtStart() const override { return outputClosedAtStart; }
-  bool IsThisProcessesOwn() const override { return ownedByThisProcess; }
-  void HoldWindowIfOwnedByThisProcess() override { held = ownedByThisProcess; }
-  bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
-    opened.push_back(path);
-    problem = openProblem;
-    return openProblem.empty();
-  }
 
   std::string output;
   std::string errors;
@@ -568,8 +561,21 @@ class TestConsole final : public Console {
   bool errorIsTerminal = false;
   bool outputIsTerminal = false;
   bool outputClosedAtStart = false;  // and the null device since: what is printed reaches nobody
-  bool ownedByThisProcess = false;   // as for a file dropped onto the program
   bool lineFeedsAsGiven = false;
+};
+
+// A desktop that remembers what was asked of it.
+class TestDesktop final : public Desktop {
+ public:
+  bool WindowIsThisProcessesOwn() const override { return ownedByThisProcess; }
+  void HoldWindowIfOwnedByThisProcess() override { held = ownedByThisProcess; }
+  bool OpenWithDefaultProgram(const NativePath& path, std::string& problem) override {
+    opened.push_back(path);
+    problem = openProblem;
+    return openProblem.empty();
+  }
+
+  bool ownedByThisProcess = false;  // as for a file dropped onto the program
   bool held = false;
   std::vector<NativePath> opened;  // what the program opened with the desktop's default program
   std::string openProblem;         // when not empty, why opening fails

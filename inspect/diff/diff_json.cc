@@ -1,0 +1,202 @@
+#include <array>
+#include <string>
+
+#include "inspect/diff/diff_report.h"
+#include "inspect/diff/diff_rows.h"
+#include "inspect/model/header_layout.h"
+#include "inspect/model/json_document.h"
+#include "inspect/model/json_members.h"
+#include "platform/hex.h"
+
+namespace zentrel::inspect {
+namespace {
+
+Json FlagNamesJson(std::uint64_t flags) {
+  Json names = Json::array();
+  if (flags & FlagSaveInProgress) names.push_back("FlagSaveInProgress");
+  return names;
+}
+
+std::string HexOf(const std::uint8_t* bytes, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) AppendHex(text, bytes[i], 2, HexLetters::Lower);
+  return text;
+}
+
+void WriteHeaderDifference(std::string& out, const HeaderDifference& difference,
+                           const std::array<std::uint8_t, HeaderBytes>& oldBytes,
+                           const std::array<std::uint8_t, HeaderBytes>& newBytes) {
+  RowObject object(out);
+  if (difference.field.empty()) {
+    object.Raw("field", "null")
+        .Number("offset", difference.offset)
+        .Number("width", difference.width)
+        .Text("old", HexOf(oldBytes.data() + difference.offset, difference.width))
+        .Text("new", HexOf(newBytes.data() + difference.offset, difference.width));
+    return;
+  }
+  object.Text("field", std::string(difference.field))
+      .Number("offset", difference.offset)
+      .Number("width", difference.width)
+      .Number("old", difference.oldValue)
+      .Number("new", difference.newValue);
+  if (difference.field == "flags") {
+    object.Value("oldNames", FlagNamesJson(difference.oldValue)).Value("newNames", FlagNamesJson(difference.newValue));
+  }
+}
+
+// An entry's members as the listing has them, and the words a save carries through or clears.
+std::string EntryObject(const CacheIndex& index, std::size_t row) {
+  std::string text;
+  RowObject object(text);
+  AddEntryMembers(object, index, row);
+  const EntryRecord& entry = index.entries[row];
+  object.Value("trimmedWords", Json::array({entry.trimmedWords[0], entry.trimmedWords[1]}))
+      .Number("leadWord", index.leadWords[row])
+      .Number("trailWord", index.trailWords[row])
+      .Text("preservedBytes", HexOf(entry.preserved.data(), entry.preserved.size()));
+  return text;
+}
+
+std::string ExtentObject(const CacheIndex& index, std::size_t row) {
+  std::string text;
+  RowObject object(text);
+  AddExtentMembers(object, index, row);
+  return text;
+}
+
+Json ChangeNames(unsigned changes) {
+  static constexpr std::pair<unsigned, const char*> Names[] = {
+      {RowChange::Moved, "moved"},
+      {RowChange::Resized, "resized"},
+      {RowChange::Renamed, "renamed"},
+      {RowChange::TrimmedWords, "trimmedWords"},
+      {RowChange::CarriedWords, "carriedWords"},
+      {RowChange::DataChanged, "data"},
+  };
+  Json names = Json::array();
+  for (const auto& [change, name] : Names) {
+    if (changes & change) names.push_back(name);
+  }
+  return names;
+}
+
+std::string_view EndingName(DataDifference::Ending ending) {
+  switch (ending) {
+    case DataDifference::Ending::OldEnds:
+      return "oldEnds";
+    case DataDifference::Ending::NewEnds:
+      return "newEnds";
+    case DataDifference::Ending::BytesDiffer:
+      break;
+  }
+  return "bytesDiffer";
+}
+
+template <typename RowText>
+std::string RowDifferenceJson(const RowDifference& row, const CacheIndex& older, const CacheIndex& newer,
+                              RowText rowText) {
+  static constexpr std::string_view Kinds[] = {"removed", "changed", "added"};
+  std::string text;
+  RowObject object(text);
+  object.Text("change", std::string(Kinds[static_cast<std::size_t>(row.kind)]))
+      .Value("changes", ChangeNames(row.changes));
+  object.Raw("old", row.oldRow == RowMatch::None ? "null" : rowText(older, row.oldRow));
+  object.Raw("new", row.newRow == RowMatch::None ? "null" : rowText(newer, row.newRow));
+  if (row.data) {
+    object.Value("data", {{"offset", row.data->offset},
+                          {"ending", EndingName(row.data->ending)},
+                          {"oldCut", row.data->oldCut},
+                          {"newCut", row.data->newCut}});
+  }
+  return text;
+}
+
+Json CountsJson(const RowCounts& counts, bool entries) {
+  Json json = {{"added", counts.added},
+               {"removed", counts.removed},
+               {"changed", counts.changed},
+               {"moved", counts.moved},
+               {"resized", counts.resized}};
+  if (entries) {
+    json["renamed"] = counts.renamed;
+    json["trimmedWords"] = counts.trimmedWords;
+    json["carriedWords"] = counts.carriedWords;
+    json["data"] = counts.dataChanged;
+  }
+  return json;
+}
+
+Json InversionJson(const std::optional<RowInversion>& inversion) {
+  if (!inversion) return nullptr;
+  return {{"oldIndex", inversion->oldRow},
+          {"newIndex", inversion->newRow},
+          {"earlierOldIndex", inversion->earlierOldRow},
+          {"earlierNewIndex", inversion->earlierNewRow}};
+}
+
+void WriteIdentity(DocumentWriter& document, std::string_view oldPath, std::string_view newPath, bool plan) {
+  document.Member("old", oldPath);
+  document.Member("new", plan ? Json(nullptr) : Json(newPath));
+  document.Member("plan", plan);
+}
+
+}  // namespace
+
+void WriteDiffJson(TextOutput& out, const DiffReport& report) {
+  const IndexDiff& diff = report.diff;
+  const CacheIndex& older = report.older.index;
+  const CacheIndex& newer = report.newer.index;
+  DocumentWriter document(out);
+  WriteIdentity(document, report.oldPath, report.newPath, report.plan);
+  document.Member("same", diff.Same());
+  document.Member("summary", DiffSummary(report));
+
+  const std::array<std::uint8_t, HeaderBytes> oldBytes = StoredHeaderBytes(older, report.older.figures);
+  const std::array<std::uint8_t, HeaderBytes> newBytes = StoredHeaderBytes(newer, report.newer.figures);
+  document.Rows("header", diff.header.size(), [&](std::string& text, std::size_t row) {
+    WriteHeaderDifference(text, diff.header[row], oldBytes, newBytes);
+  });
+  document.Member("tables", {{"compared", diff.tablesCompared},
+                             {"reason", diff.tablesCompared ? Json(nullptr) : Json(diff.tablesNotCompared)}});
+  document.Member("counts",
+                  {{"entries", CountsJson(diff.entryCounts, true)}, {"extents", CountsJson(diff.extentCounts, false)}});
+  document.Member("order", {{"entries", InversionJson(diff.entryCounts.inversion)},
+                            {"extents", InversionJson(diff.extentCounts.inversion)}});
+  document.RowsAsFound("entries", [&](auto addRow) {
+    ForEachRowDifference(
+        diff.entries,
+        [&](std::uint32_t oldRow, std::uint32_t newRow) { return EntryChanges(older, oldRow, newer, newRow); },
+        report.data ? &report.data->differences : nullptr,
+        [&](const RowDifference& row) {
+          addRow(RowDifferenceJson(row, older, newer, EntryObject));
+          return !out.lost();
+        });
+  });
+  document.RowsAsFound("extents", [&](auto addRow) {
+    ForEachRowDifference(
+        diff.extents,
+        [&](std::uint32_t oldRow, std::uint32_t newRow) { return ExtentChanges(older, oldRow, newer, newRow); },
+        nullptr,
+        [&](const RowDifference& row) {
+          addRow(RowDifferenceJson(row, older, newer, ExtentObject));
+          return !out.lost();
+        });
+  });
+  if (report.data) {
+    const DataComparison& data = *report.data;
+    document.Member("data", {{"compared", data.compared},
+                             {"reason", data.compared ? Json(nullptr) : Json(data.reason)},
+                             {"entriesCompared", data.entriesCompared},
+                             {"entriesDiffering", data.differences.size()}});
+  }
+}
+
+void WriteDiffJsonFailure(TextOutput& out, std::string_view oldPath, std::string_view newPath, bool plan,
+                          std::string_view problem) {
+  DocumentWriter document(out);
+  WriteIdentity(document, oldPath, newPath, plan);
+  document.Member("error", problem);
+}
+
+}  // namespace zentrel::inspect

@@ -1,0 +1,45 @@
+#include "inspect/listing/listing.h"
+#include "inspect/model/json_members.h"
+
+namespace zentrel::inspect {
+namespace {
+
+class NdjsonListing : public Listing {
+ public:
+  void WriteStart(TextOutput&) override {}
+
+  void WriteRows(TextOutput& out, std::string_view shownPath, const CacheIndex& index) override {
+    const std::string file = Dump(Json(shownPath));  // the same for every row
+    std::string line;
+    for (std::size_t row = 0; row < index.entries.size() && !out.lost(); ++row) {
+      line.clear();
+      {
+        RowObject object(line);
+        object.Raw("file", file).Raw("table", "\"entry\"");
+        AddEntryMembers(object, index, row);
+      }
+      out << line << '\n';
+    }
+    for (std::size_t row = 0; row < index.extents.size() && !out.lost(); ++row) {
+      line.clear();
+      {
+        RowObject object(line);
+        object.Raw("file", file).Raw("table", "\"extent\"");
+        AddExtentMembers(object, index, row);
+      }
+      out << line << '\n';
+    }
+  }
+
+  void WriteFailure(TextOutput& out, std::string_view shownPath, std::string_view problem) override {
+    std::string line;
+    RowObject(line).Text("file", std::string(shownPath)).Text("error", std::string(problem));
+    out << line << '\n';
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Listing> MakeNdjsonListing() { return std::make_unique<NdjsonListing>(); }
+
+}  // namespace zentrel::inspect

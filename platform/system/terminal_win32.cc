@@ -1,0 +1,12 @@
+#include <windows.h>
+
+#include "platform/system/console_handle.h"
+#include "platform/system/terminal.h"
+
+namespace zentrel {
+
+bool StandardErrorIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_ERROR_HANDLE)); }
+
+bool StandardOutputIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+}  // namespace zentrel

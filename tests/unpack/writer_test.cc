@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/system/output_directory.h"
+#include "tests/support/faulty_file.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_environment.h"
+#include "unpack/data_copier.h"
+#include "unpack/entry_writer.h"
+#include "unpack/name_claims.h"
+
+namespace zentrel::unpack {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Fault;
+using testing::FaultyFile;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::vector<std::uint8_t> Pattern(std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 300);
+  return bytes;
+}
+
+PlannedEntry Plan(std::uint64_t offset, std::uint32_t length) {
+  PlannedEntry plan;
+  plan.offset = offset;
+  plan.byteLength = length;
+  return plan;
+}
+
+// Names in a folder, links and all, for what an entry left behind.
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+constexpr std::uint32_t Length = 3 * DataCopier::PieceBytes + 100;
+
+// Faults of the cache's reads while an entry's data is copied: the cache's calls are 0 the seek, then one
+// read a piece. A cache of unknown length can only show that it ends early by its reads.
+struct ReadFaultCase {
+  std::size_t call;
+  Fault fault;
+  std::string_view reason;
+};
+constexpr ReadFaultCase ReadFaults[] = {{0, {Fault::Fail}, "its data cannot be read from the cache"},
+                                        {1, {Fault::Fail}, "its data cannot be read from the cache"},
+                                        {3, {Fault::Fail}, "its data cannot be read from the cache"},
+                                        {2, {Fault::MoveNothing}, "the file ended before its data did"},
+                                        {4, {Fault::MoveShort, 99}, "the file ended before its data did"}};
+
+// An output folder and a writer for it that copies out of `cache` (faults scheduled by the test).
+struct Extraction {
+  explicit Extraction(ExistingFiles existing, const std::vector<std::uint8_t>& bytes, NameClaims* claims = nullptr)
+      : cache(bytes) {
+    cache.wholeSectors = false;  // entry data lies anywhere in the cache
+    bool created = false;
+    PlaceProblem problem = PlaceProblem::None;
+    root = SystemOutputFolder::OpenOrCreate(dir / "out", created, problem);
+    writer = std::make_unique<EntryWriter>(*root, existing, std::nullopt, copier, claims);
+  }
+  TempDir dir;
+  FaultyFile cache;
+  testing::TestConsole console;  // standard error is no terminal: no progress line
+  ProgressLine progress{console, 1, Length, true};
+  DataCopier copier{cache, progress};
+  std::unique_ptr<SystemOutputFolder> root;
+  std::unique_ptr<EntryWriter> writer;
+};
+
+// An entry whose data cannot be read whole leaves no file that looks complete, in any of its pieces.
+TEST(EntryWriter, DataThatCannotBeReadWholeLeavesNoFile) {
+  const std::vector<std::uint8_t> cache = Pattern(Length + 4096);
+  for (const ReadFaultCase& c : ReadFaults) {
+    Extraction extraction(ExistingFiles::Report, cache);
+    ASSERT_TRUE(extraction.root);
+    extraction.cache.Schedule(c.call, c.fault);
+    PlannedEntry plan = Plan(4096, Length);
+    const EntryOutcome outcome = extraction.writer->Write(plan, u"folder/entry.bin");
+    EXPECT_EQ(outcome.status, EntryStatus::Failed) << c.call;
+    EXPECT_EQ(outcome.reason, c.reason) << c.call;
+    EXPECT_EQ(NamesIn(extraction.dir / "out" / "folder"), std::set<std::string>{}) << c.call;
+
+    // The same writer goes on with the next entry as if nothing had happened.
+    PlannedEntry next = Plan(4096 + 10, 5000);
+    EXPECT_EQ(extraction.writer->Write(next, u"folder/next.bin").status, EntryStatus::Written);
+    EXPECT_EQ(ReadBytes(extraction.dir / "out" / "folder" / "next.bin"),
+              std::vector<std::uint8_t>(cache.begin() + 4106, cache.begin() + 9106));
+  }
+}
+
+// A read takes in the megabyte ahead, which holds the data of the next small entries too: when it fails
+// (a bad sector under one of them), the entry's own bytes are read again alone, so that only the entry
+// whose data is unreadable fails. Calls: 0 the seek, 1 the read ahead over both entries; 2 and 3 the
+// first entry's bytes alone; 4 the read through the gap to the second, 5 and 6 its bytes alone.
+TEST(EntryWriter, ReadAheadThatFailsFailsOnlyTheEntryWhoseDataIsUnreadable) {
+  const std::vector<std::uint8_t> cache = Pattern(3 * 4096);
+  Extraction extraction(ExistingFiles::Report, cache);
+  ASSERT_TRUE(extraction.root);
+  for (const std::size_t call : {1, 4, 6}) extraction.cache.Schedule(call, {Fault::Fail});
+  PlannedEntry first = Plan(0, 100);
+  EXPECT_EQ(extraction.writer->Write(first, u"first.bin").status, EntryStatus::Written);
+  EXPECT_EQ(ReadBytes(extraction.dir / "out" / "first.bin"),
+            std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
+  PlannedEntry second = Plan(4096, 100);
+  const EntryOutcome outcome = extraction.writer->Write(second, u"second.bin");
+  EXPECT_EQ(outcome.status, EntryStatus::Failed);
+  EXPECT_EQ(outcome.reason, "its data cannot be read from the cache");
+  EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"first.bin"});
+}
+
+// -o writes the new file beside the old one and swaps it in only once it is whole: a copy that fails
+// anywhere keeps the old file, and leaves nothing else behind.
+TEST(EntryWriter, ReplacementThatFailsKeepsTheOldFile) {
+  const std::vector<std::uint8_t> cache = Pattern(Length + 4096);
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  for (const ReadFaultCase& c : ReadFaults) {
+    Extraction extraction(ExistingFiles::Overwrite, cache);
+    ASSERT_TRUE(extraction.root);
+    const fs::path file = extraction.dir / "out" / "entry.bin";
+    WriteBytes(file, old);
+    extraction.cache.Schedule(c.call, c.fault);
+    PlannedEntry plan = Plan(4096, Length);
+    const EntryOutcome outcome = extraction.writer->Write(plan, u"entry.bin");
+    EXPECT_EQ(outcome.status, EntryStatus::Failed) << c.call;
+    EXPECT_EQ(outcome.reason, c.reason) << c.call;
+    EXPECT_EQ(ReadBytes(file), old) << c.call;
+    EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"entry.bin"}) << c.call;
+  }
+  // Written whole, the new file takes the old one's place.
+  Extraction extraction(ExistingFiles::Overwrite, cache);
+  WriteBytes(extraction.dir / "out" / "entry.bin", old);
+  PlannedEntry plan = Plan(10, 5000);
+  EXPECT_EQ(extraction.writer->Write(plan, u"entry.bin").status, EntryStatus::Written);
+  EXPECT_EQ(ReadBytes(extraction.dir / "out" / "entry.bin"),
+            std::vector<std::uint8_t>(cache.begin() + 10, cache.begin() + 5010));
+  EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"entry.bin"});
+}
+
+// A file system may take a name as one that this run wrote, though the claims told the two apart (case
+// folded otherwise): the entry then takes the next free name rather than being left out, whatever -o or
+// -n say, and never replaces the other entry's file. Writing one path twice stands for that here.
+TEST(EntryWriter, NameThatMeetsAFileOfThisRunTakesTheNextSuffix) {
+  const std::vector<std::uint8_t> cache = Pattern(8192);
+  for (const ExistingFiles existing : {ExistingFiles::Report, ExistingFiles::Keep, ExistingFiles::Overwrite}) {
+    NameClaims claims(nullptr);
+    bool renamed = false;
+    claims.Claim({u"folder", u"notes.md"}, renamed);
+    claims.Claim({u"folder", u"notes (2).md"}, renamed);  // taken by another entry of the run
+    Extraction extraction(existing, cache, &claims);
+    PlannedEntry first = Plan(0, 100);
+    ASSERT_EQ(extraction.writer->Write(first, u"folder/notes.md").status, EntryStatus::Written);
+    PlannedEntry second = Plan(100, 200);
+    EXPECT_EQ(extraction.writer->Write(second, u"folder/notes.md").status, EntryStatus::Written);
+    ASSERT_TRUE(second.path);
+    EXPECT_EQ(std::string(second.path->begin(), second.path->end()), "folder/notes (3).md");
+    EXPECT_TRUE(second.renamed);
+    const fs::path folder = extraction.dir / "out" / "folder";
+    EXPECT_EQ(ReadBytes(folder / "notes.md"), std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
+    EXPECT_EQ(ReadBytes(folder / "notes (3).md"), std::vector<std::uint8_t>(cache.begin() + 100, cache.begin() + 300));
+  }
+}
+
+}  // namespace
+}  // namespace zentrel::unpack
