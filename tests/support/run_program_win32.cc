@@ -132,11 +132,12 @@ ProgramResult RunUnseen(const std::wstring& application, const ProgramLaunch& la
 }
 
 // Runs the program with pipes for its standard output and standard error. `lost` tells whether it ended
-// as Wine ends a process that it lost before the program ran: with an exception's status and not a byte on
-// either stream.
-ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& launch, bool& lost) {
+// as Wine ends a process that it lost before the program ran: without an exit status of its own and not a
+// byte on either stream; `lostExitCode` is then what Wine gave as its code.
+ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& launch, bool& lost, DWORD& lostExitCode) {
   ProgramResult result;
   lost = false;
+  lostExitCode = 0;
   ChildPipe output;
   ChildPipe errors;
   if (!output.ok() || !errors.ok()) return result;
@@ -177,9 +178,10 @@ ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& lau
   if (output.readEnd) output.ReadAll(result.output);
   errorReader.join();
   result.exitStatus = ExitStatusWithin(process.hProcess, INFINITE);
-  DWORD exitCode = 0;
-  lost = result.exitStatus == -1 && ::GetExitCodeProcess(process.hProcess, &exitCode) && exitCode >= 0xC0000000 &&
-         result.output.empty() && result.errors.empty();
+  // Whatever Wine reports for such a process (an exception's status, or an end it cannot tell), the
+  // programs themselves never end without a status and without a word on either stream.
+  lost = result.exitStatus == -1 && result.output.empty() && result.errors.empty();
+  if (lost) ::GetExitCodeProcess(process.hProcess, &lostExitCode);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return result;
@@ -194,14 +196,15 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   if (launch.detached) return RunUnseen(application, launch, DETACHED_PROCESS);
   // Under parallel load Wine now and then loses a process before the program runs, as it loses test
   // programs (tests/support/rerun_if_lost_under_wine.sh). None of the programs ends by an exception, and
-  // every run that fails says why on one of its streams, so such an end is started once more, and noted.
+  // every run that fails says why on one of its streams, so such an end is started again, and noted.
+  // Two more starts: a loss is rare, and two in a row under the same load do happen.
   bool lost = false;
-  ProgramResult result = RunPiped(application, launch, lost);
-  if (lost) {
-    std::fprintf(stderr,
-                 "Wine lost %ls before it ran (an exception's status, no output at all); running it once more\n",
-                 application.c_str());
-    result = RunPiped(application, launch, lost);
+  DWORD lostExitCode = 0;
+  ProgramResult result = RunPiped(application, launch, lost, lostExitCode);
+  for (int rerun = 0; lost && rerun < 2; ++rerun) {
+    std::fprintf(stderr, "Wine lost %ls before it ran (code 0x%08lX, no output at all); running it once more\n",
+                 application.c_str(), static_cast<unsigned long>(lostExitCode));
+    result = RunPiped(application, launch, lost, lostExitCode);
   }
   return result;
 }
