@@ -4,13 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/path_text.h"
+#include "text/json_writer.h"
 #include "text/name_text.h"
 #include "unpack/native_name.h"
 
 namespace zentrel::unpack {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string_view ModeName(Mode mode) {
   switch (mode) {
@@ -49,7 +48,11 @@ std::string_view StatusName(EntryStatus status) {
 
 namespace {
 
-std::string Dumped(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
+std::string Dumped(const Json& value) {
+  std::string json = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  EscapeLineSeparators(json);
+  return json;
+}
 
 // `value` as it stands inside the document, `indent` deeper than the document's own lines.
 void WriteIndented(TextOutput& out, const Json& value, std::string_view indent) {
