@@ -76,7 +76,7 @@ Json EntryObject(const RunRecord& record, const CacheIndex& index, const Planned
   const std::u16string_view stored = NameUnits(index.names[plan.row]);
   const Utf8Name name = NameAsUtf8(stored);
   Json entry;
-  entry["index"] = plan.row;
+  entry["rowIndex"] = plan.row;
   entry["name"] = name.text;
   if (!name.exact) entry["nameUnits"] = std::vector<std::uint16_t>(stored.begin(), stored.end());
   entry["firstBlock"] = index.entries[plan.row].firstBlock;

@@ -118,7 +118,7 @@ void WriteSavePlanJson(TextOutput& out, const SavePlan& plan, const CacheIndex& 
       json.ValueNext();
       {
         RowObject object(text);
-        object.Number("index", change.row).Raw("change", change.after ? "\"shortened\"" : "\"removed\"");
+        object.Number("rowIndex", change.row).Raw("change", change.after ? "\"shortened\"" : "\"removed\"");
         object.Value("before", rowMembers(change.before));
         if (change.after) object.Value("after", rowMembers(*change.after));
       }

@@ -83,7 +83,7 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
        ""},
       {&inspect, {"--csv=spreadsheet", "cache.zcache"}, 0, "cache.zcache,entry,1,20,1,512,notes.md,true", ""},
       {&inspect, {"--csv=exact", "cache.zcache"}, 0, "cache.zcache,entry,1,20,1,512,notes.md,true", ""},
-      {&inspect, {"--ndjson", "cache.zcache"}, 0, "{\"file\":\"cache.zcache\",\"table\":\"entry\",\"index\":0,", ""},
+      {&inspect, {"--ndjson", "cache.zcache"}, 0, "{\"file\":\"cache.zcache\",\"kind\":\"entry\",\"rowIndex\":0,", ""},
       {&inspect, {"--diff", "cache.zcache", "cache.zcache"}, 0, "no differences\n", ""},
       {&inspect, {"--diff", "cache.zcache", "other.zcache"}, 1, "  old            cache.zcache\n", ""},
       {&inspect, {"--diff", "--json", "cache.zcache", "other.zcache"}, 1, "  \"old\": \"cache.zcache\",\n", ""},

@@ -198,14 +198,14 @@ TEST(InspectCli, JsonCarriesTheIndexAndParsesBack) {
   ASSERT_EQ(document["entries"].size(), cache.entries.size());
   for (std::size_t i = 0; i < cache.entries.size(); ++i) {
     const json& entry = document["entries"][i];
-    EXPECT_EQ(entry["index"], i);
+    EXPECT_EQ(entry["rowIndex"], i);
     EXPECT_EQ(entry["firstBlock"], cache.entries[i].firstBlock);
     EXPECT_EQ(entry["byteLength"], cache.entries[i].byteLength);
     EXPECT_EQ(entry["blocks"], (cache.entries[i].byteLength + 4095) / 4096);
   }
   EXPECT_EQ(document["entries"][3]["name"], "m\u00fcsic/\u6771\u4eac.ogg");
-  EXPECT_EQ(document["extents"], json::parse(R"json([{"index": 0, "firstBlock": 5, "blockCount": 3},
-      {"index": 1, "firstBlock": 99, "blockCount": 5}, {"index": 2, "firstBlock": 400, "blockCount": 10}])json"));
+  EXPECT_EQ(document["extents"], json::parse(R"json([{"rowIndex": 0, "firstBlock": 5, "blockCount": 3},
+      {"rowIndex": 1, "firstBlock": 99, "blockCount": 5}, {"rowIndex": 2, "firstBlock": 400, "blockCount": 10}])json"));
   std::vector<std::string> kinds;
   for (const json& finding : document["findings"]) kinds.push_back(finding["kind"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"save-grows-area", "extent-overlaps-entry", "entry-beyond-end-of-file",

@@ -63,7 +63,7 @@ CacheBuilder Cache(const PlanCase& c) {
 std::set<std::size_t> RowsChanged(const json& changes, const std::string& how) {
   std::set<std::size_t> rows;
   for (const json& change : changes) {
-    if (change["change"] == how) rows.insert(change["index"].get<std::size_t>());
+    if (change["change"] == how) rows.insert(change["rowIndex"].get<std::size_t>());
   }
   return rows;
 }
@@ -76,7 +76,7 @@ json Applied(const json& rows, const json& changes, const std::vector<std::strin
     for (const std::string& field : fields) kept[field] = row[field];
     bool removed = false;
     for (const json& change : changes) {
-      if (change["index"] != row["index"]) continue;
+      if (change["rowIndex"] != row["rowIndex"]) continue;
       EXPECT_EQ(change["before"]["firstBlock"], row["firstBlock"]);
       removed = change["change"] == "removed";
       if (!removed) {

@@ -375,7 +375,7 @@ TEST(UnpackCli, ManifestDescribesEveryEntry) {
   EXPECT_EQ(manifest["unmatchedPatterns"], json::array());
   const json& entries = manifest["entries"];
   ASSERT_EQ(entries.size(), 3u);
-  json first = json::parse(R"({"index": 0, "name": "readme.txt", "firstBlock": 40, "byteLength": 1000,
+  json first = json::parse(R"({"rowIndex": 0, "name": "readme.txt", "firstBlock": 40, "byteLength": 1000,
       "path": "readme.txt", "written": null, "renamed": false, "status": "written"})");
   first["written"] = Shown(fs::path("fixture") / "readme.txt");
   EXPECT_EQ(entries[0], first);
