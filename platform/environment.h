@@ -114,6 +114,10 @@ class Console {
   // device since: whatever is written to it reaches nobody. Messages for people go there as ever; a run
   // whose product is standard output (data, a page) fails instead of ending as if it had succeeded.
   virtual bool OutputClosedAtStart() const = 0;
+  // Whether the characters that the programs choose for themselves (an arrow) may go beyond ASCII: on
+  // POSIX when the locale's character set is UTF-8, on Windows always (a console takes UTF-16, a file or
+  // a pipe UTF-8). Names and paths are written as they are either way.
+  virtual bool TakesUnicode() const = 0;
 };
 
 // What a program started from the desktop has around it besides its standard streams: the console window

@@ -25,9 +25,10 @@ std::string EntryText(const EntryRecord& entry, std::uint32_t blockSize) {
   return DescribeBlocks(EntryBlocks(entry, blockSize)) + ", " + std::to_string(entry.byteLength) + " bytes";
 }
 
-std::string Rows(std::uint64_t before, std::uint64_t after, std::uint64_t removed, std::uint64_t shortened) {
-  return std::to_string(before) + " -> " + std::to_string(after) + ": " + std::to_string(removed) + " removed, " +
-         std::to_string(shortened) + " shortened";
+std::string Rows(std::uint64_t before, std::uint64_t after, std::uint64_t removed, std::uint64_t shortened,
+                 std::string_view arrow) {
+  return std::to_string(before) + std::string(arrow) + std::to_string(after) + ": " + std::to_string(removed) +
+         " removed, " + std::to_string(shortened) + " shortened";
 }
 
 Json EntryJson(const EntryRecord& entry) {
@@ -57,13 +58,16 @@ void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& 
   }
   if (!figures.knownVersion) Line(out, "tables", "not read (unknown version): the save writes the header alone");
   Line(out, "entries",
-       Rows(index.entries.size(), plan.entryCountAfter, plan.counts.entriesRemoved, plan.counts.entriesShortened));
+       Rows(index.entries.size(), plan.entryCountAfter, plan.counts.entriesRemoved, plan.counts.entriesShortened,
+            out.arrow()));
   Line(out, "extents",
-       Rows(index.extents.size(), plan.extentCountAfter, plan.counts.extentsRemoved, plan.counts.extentsShortened));
+       Rows(index.extents.size(), plan.extentCountAfter, plan.counts.extentsRemoved, plan.counts.extentsShortened,
+            out.arrow()));
   std::string usage = std::to_string(plan.usagePercentBefore) + "% recorded";
   if (plan.usagePercentNow) usage += " (the entries take " + std::to_string(*plan.usagePercentNow) + "% now)";
-  Line(out, "usage", usage + " -> " + std::to_string(plan.usagePercentAfter) + "%");
-  Line(out, "save count", std::to_string(index.header.saveCount()) + " -> " + std::to_string(plan.saveCountAfter));
+  Line(out, "usage", usage + std::string(out.arrow()) + std::to_string(plan.usagePercentAfter) + "%");
+  Line(out, "save count",
+       std::to_string(index.header.saveCount()) + std::string(out.arrow()) + std::to_string(plan.saveCountAfter));
 
   for (const EntryChange& change : plan.entries) {
     std::string text = "entry " + std::to_string(change.row) + " (" + EntryText(change.before, blockSize) + ") ";

@@ -59,6 +59,10 @@ class SystemConsole final : public Console {
   bool ErrorIsTerminal() const override { return StandardErrorIsTerminal(); }
   bool OutputIsTerminal() const override { return StandardOutputIsTerminal(); }
   bool OutputClosedAtStart() const override { return StandardOutputWasClosedAtStart(); }
+  bool TakesUnicode() const override { return takesUnicode_; }
+
+ private:
+  const bool takesUnicode_ = TextTakesUnicode();
 };
 
 class SystemDesktop final : public Desktop {

@@ -9,4 +9,6 @@ bool StandardErrorIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_ERROR
 
 bool StandardOutputIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+bool TextTakesUnicode() { return true; }
+
 }  // namespace zentrel

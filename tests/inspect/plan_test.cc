@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_kind.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/inspect_under_test.h"
 #include "tests/support/temp_dir.h"
@@ -243,24 +244,48 @@ TEST(Plan, RefusedSaveIsReportedWithItsReason) {
   }
 }
 
+// The arrow is the one --diff draws: "→" where the locale's character set is UTF-8 (always on Windows),
+// "->" where it is ASCII.
 TEST(Plan, TextOfTheSample) {
-  const ProgramResult result = RunInspect({"--plan", testing::Sample()});
-  const std::string plan = Printed(
-      "  plan: what a save (an extraction) would do\n"
-      "    estimate       4096 bytes: the index as a save counts it, in whole blocks\n"
-      "    index area     grows from 2048 bytes (block 0) to 413696 bytes (blocks 0-100): the estimate plus 100 "
-      "blocks\n"
-      "    entries        4 -> 3: 1 removed, 1 shortened\n"
-      "    extents        3 -> 2: 1 removed, 1 shortened\n"
-      "    usage          3% recorded (the entries take 7% now) -> 6%\n"
-      "    save count     41 -> 42\n"
-      "    entry 0 (blocks 1-3, 10000 bytes) removed: \"readme.txt\"\n"
-      "    entry 1 (blocks 100-103, 16384 bytes) shortened to blocks 101-103, 12288 bytes: \"photos/cat.jpg\"\n"
-      "    extent 0 (blocks 5-7) removed\n"
-      "    extent 1 (blocks 99-103) shortened to blocks 101-103\n");
-  ASSERT_GE(result.output.size(), plan.size());
-  EXPECT_EQ(result.output.substr(result.output.size() - plan.size()), plan);
-  EXPECT_EQ(result.exitStatus, 0);
+  for (const std::string locale : {"C.UTF-8", "C"}) {
+    const std::string arrow = locale == "C" && !BuiltForWindows ? " -> " : " \u2192 ";
+    const std::vector<std::filesystem::path> arguments = {testing::Inspect(), "--plan", testing::Sample()};
+    const ProgramResult result =
+        testing::RunProgram({.executable = testing::Inspect(), .arguments = arguments, .locale = locale});
+    const std::string plan = Printed(
+        "  plan: what a save (an extraction) would do\n"
+        "    estimate       4096 bytes: the index as a save counts it, in whole blocks\n"
+        "    index area     grows from 2048 bytes (block 0) to 413696 bytes (blocks 0-100): the estimate plus 100 "
+        "blocks\n"
+        "    entries        4" +
+        arrow +
+        "3: 1 removed, 1 shortened\n"
+        "    extents        3" +
+        arrow +
+        "2: 1 removed, 1 shortened\n"
+        "    usage          3% recorded (the entries take 7% now)" +
+        arrow +
+        "6%\n"
+        "    save count     41" +
+        arrow +
+        "42\n"
+        "    entry 0 (blocks 1-3, 10000 bytes) removed: \"readme.txt\"\n"
+        "    entry 1 (blocks 100-103, 16384 bytes) shortened to blocks 101-103, 12288 bytes: \"photos/cat.jpg\"\n"
+        "    extent 0 (blocks 5-7) removed\n"
+        "    extent 1 (blocks 99-103) shortened to blocks 101-103\n");
+    ASSERT_GE(result.output.size(), plan.size()) << locale;
+    EXPECT_EQ(result.output.substr(result.output.size() - plan.size()), plan) << locale;
+    EXPECT_EQ(result.exitStatus, 0);
+
+    const ProgramResult diff =
+        testing::RunProgram({.executable = testing::Inspect(),
+                             .arguments = {testing::Inspect(), "--diff", "--plan", testing::Sample()},
+                             .locale = locale});
+    EXPECT_NE(diff.output.find("save count 41" + arrow + "42"), std::string::npos) << locale << "\n" << diff.output;
+    if (arrow == " -> ") {
+      EXPECT_EQ(diff.output.find("\u2192"), std::string::npos) << diff.output;
+    }
+  }
 }
 
 }  // namespace

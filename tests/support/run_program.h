@@ -37,6 +37,9 @@ struct ProgramLaunch {
   // collected of it then.
   std::filesystem::path outputFile;
   bool outputAtStart = false;
+  // POSIX only: the program's LC_ALL, whatever the test's own locale, so that what it writes beyond names
+  // (the arrows of --plan and --diff) does not change with the machine the tests run on.
+  std::string locale = "C.UTF-8";
 };
 
 // Runs a program to its end and collects its standard output and standard error.

@@ -40,6 +40,7 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
     }
     if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) ::_exit(126);
     if (!launch.searchPath.empty()) ::setenv("PATH", launch.searchPath.c_str(), 1);
+    ::setenv("LC_ALL", launch.locale.c_str(), 1);
     std::vector<char*> argv;
     for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

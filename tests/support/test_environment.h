@@ -554,6 +554,7 @@ class TestConsole final : public Console {
   bool ErrorIsTerminal() const override { return errorIsTerminal; }
   bool OutputIsTerminal() const override { return outputIsTerminal; }
   bool OutputClosedAtStart() const override { return outputClosedAtStart; }
+  bool TakesUnicode() const override { return takesUnicode; }
 
   std::string output;
   std::string errors;
@@ -562,6 +563,7 @@ class TestConsole final : public Console {
   bool outputIsTerminal = false;
   bool outputClosedAtStart = false;  // and the null device since: what is printed reaches nobody
   bool lineFeedsAsGiven = false;
+  bool takesUnicode = true;  // as in a UTF-8 locale
 };
 
 // A desktop that remembers what was asked of it.
