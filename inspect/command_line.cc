@@ -1,10 +1,12 @@
 #include "inspect/command_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "cli/option_arguments.h"
 #include "cli/option_table.h"
 #include "inspect/model/program_name.h"
+#include "platform/input_file.h"
 #include "platform/path_text.h"
 #include "platform/system_kind.h"
 
@@ -167,6 +169,11 @@ std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments
   const auto take = [&given](const GivenOption& option, std::string& problem) { return given.Take(option, problem); };
   const auto file = [&given](const NativePath& argument) { given.files.push_back(argument); };
   if (!ReadArguments(arguments, Options, take, file, problem)) return std::nullopt;
+  // Standard input is read once: a second "-" would find it empty and report an empty file.
+  if (std::count_if(given.files.begin(), given.files.end(), NamesStandardInput) > 1) {
+    problem = "- (standard input) can be read only once: name it once";
+    return std::nullopt;
+  }
   // A listing is a table for another program to read: a summary or a second listing in the same stream
   // would break it.
   if ((given.csv || given.ndjson) && (given.reports() || (given.csv && given.ndjson))) {

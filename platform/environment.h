@@ -48,6 +48,11 @@ class FileSystem {
 
   // An existing file, for reading, shared with others who read or write it. Directories do not open.
   virtual std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) = 0;
+  // Standard input as a file to read (a pipe, or a file redirected into it), by the same rules; a terminal
+  // or console does not open, since a person would have to type the bytes.
+  virtual std::unique_ptr<OpenFile> OpenStandardInput() = 0;
+  // Which file standard input reads from, where the system can tell (IdentityAt's rules).
+  virtual std::optional<FileIdentity> StandardInputIdentity() const = 0;
 
   // The output the user named at `path`, to be checked and then written whole or not at all (StagedOutput).
   // What stands there is opened for reading and writing without a byte of it changing, so that the caller

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/option_table.h"
+#include "platform/input_file.h"
 #include "platform/system_kind.h"
 
 namespace zentrel::unpack {
@@ -237,7 +238,8 @@ const ProgramText& Program() {
 }
 
 NativePath DefaultDirectory(const NativePath& cache, const NativePath& base, unsigned attempt) {
-  const NativePath name = cache.filename();
+  // Standard input has no name to lend the folder: cache.unpacked, as for a cache without one.
+  const NativePath name = NamesStandardInput(cache) ? NativePath() : cache.filename();
   NativePath folder = name.stem();
   if (name.empty() || !name.has_extension() || name.stem().empty()) {
     folder = name.empty() ? NativePath("cache") : name;

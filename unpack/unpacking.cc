@@ -85,7 +85,7 @@ class Unpacking {
   // says here too. A pipe is refused for all but a listing before anything is written.
   std::optional<LoadedCache> Load(RunRecord& record) {
     LoadedCache cache;
-    cache.file = files_.OpenForReading(request_.cache);
+    cache.file = OpenInput(files_, request_.cache);
     if (!cache.file) {
       std::string problem = "cannot open the file";
       if (const std::string reason = files_.LastOpenError(); !reason.empty()) problem += ": " + reason;
@@ -360,7 +360,8 @@ class Unpacking {
 // The run for one cache, once the command line is sound. Standard output that goes into the cache is
 // refused in every mode, before anything is written to it.
 int UnpackCache(const Request& request, Environment env) {
-  if (const StreamsIntoFile into = StandardStreamsInto(env.files, env.files.IdentityAt(request.cache)); into.output) {
+  if (const StreamsIntoFile into = StandardStreamsInto(env.files, InputIdentity(env.files, request.cache));
+      into.output) {
     if (!into.error) PrintError(env.console, OutputIntoFileText(PathText(request.cache)));
     return ExitIncomplete;
   }

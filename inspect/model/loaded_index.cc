@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/input_file.h"
 #include "platform/read_ahead_file.h"
 #include "text/problem_text.h"
 
@@ -9,7 +10,7 @@ namespace zentrel::inspect {
 
 LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path, bool keepOpen) {
   LoadedIndex loaded;
-  std::unique_ptr<OpenFile> file = files.OpenForReading(path);
+  std::unique_ptr<OpenFile> file = OpenInput(files, path);
   if (!file) {
     loaded.problem = "cannot open the file";
     if (const std::string reason = files.LastOpenError(); !reason.empty()) loaded.problem += ": " + reason;

@@ -12,6 +12,8 @@ bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 bool TextTakesUnicode() {
   // The locale is looked at on its own, without making it the process's: nothing else the program does
   // changes with it.

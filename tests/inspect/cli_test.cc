@@ -717,8 +717,9 @@ TEST(InspectCli, AnyNameCanBeAFile) {
   TempDir dir;
   WriteBytes(dir / "--json", SoundCache().Bytes());
   WriteBytes(dir / "-", SoundCache().Bytes());
-  const ProgramResult result = RunInspect({"--", "--json", "-"}, dir.path());
-  EXPECT_TRUE(HasLine(result.output, "--json") && HasLine(result.output, "-")) << result.output;
+  // "-" alone is standard input: the file of that name is ./-.
+  const ProgramResult result = RunInspect({"--", "--json", "./-"}, dir.path());
+  EXPECT_TRUE(HasLine(result.output, "--json") && HasLine(result.output, "./-")) << result.output;
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
 
 #ifndef _WIN32
