@@ -82,8 +82,8 @@ class Comparison {
     if (request_.json) {
       WriteDiffJson(out_, report);
       out_ << "\n";
-    } else {
-      WriteDiffText(out_, report);
+    } else if (request_.shown != DiffShown::Nothing) {
+      WriteDiffText(out_, report, request_.shown == DiffShown::Summary);
     }
     if (diff.Same()) return ExitSame;
     // Two headers alike, of a version whose tables were not read: nothing tells whether the files differ.

@@ -133,10 +133,11 @@ class DiffText {
   DiffText(TextOutput& out, const DiffReport& report)
       : out_(out), arrow_(out.arrow()), report_(report), older_(report.older.index), newer_(report.newer.index) {}
 
-  void Write() {
+  void Write(bool summaryOnly) {
     out_ << DiffSummary(report_, arrow_) << '\n';
     Line("old", report_.oldPath);
     Line("new", report_.newPath);
+    if (summaryOnly) return;
     WriteHeader();
     const IndexDiff& diff = report_.diff;
     if (!diff.tablesCompared) {
@@ -380,6 +381,8 @@ std::string DiffSummary(const DiffReport& report, std::string_view arrow) {
   return text;
 }
 
-void WriteDiffText(TextOutput& out, const DiffReport& report) { DiffText(out, report).Write(); }
+void WriteDiffText(TextOutput& out, const DiffReport& report, bool summaryOnly) {
+  DiffText(out, report).Write(summaryOnly);
+}
 
 }  // namespace zentrel::inspect

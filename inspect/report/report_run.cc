@@ -33,7 +33,7 @@ class Report {
     // every run alike.
     if (request_.json) out_ << "[\n";
     for (std::size_t i = 0; i < request_.files.size() && !out_.lost(); ++i) {
-      if (i != 0) out_ << (request_.json ? ",\n" : "\n");
+      if (i != 0 && !request_.quiet) out_ << (request_.json ? ",\n" : "\n");
       Of(request_.files[i]);
     }
     if (request_.json) out_ << "\n]\n";
@@ -59,6 +59,7 @@ class Report {
       check.emplace(CheckIndex(index, figures, *plan));
       if (!check->findings.empty()) found_ = true;
     }
+    if (request_.quiet) return;
     if (request_.json) {
       WriteJsonReport(out_, shownPath, index, figures,
                       {.tables = request_.entries,

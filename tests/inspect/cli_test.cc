@@ -651,8 +651,9 @@ TEST(InspectCli, UsageHelpAndVersion) {
   const std::string usageLines =
       "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
       "       zentrel-inspect --csv[=exact]|--ndjson FILE...\n"
-      "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
-      "       zentrel-inspect --diff --plan [--json] FILE\n"
+      "       zentrel-inspect --check --quiet FILE...\n"
+      "       zentrel-inspect --diff [--json|--stat|--quiet] [--data] OLD NEW\n"
+      "       zentrel-inspect --diff --plan [--json|--stat|--quiet] FILE\n"
       "       zentrel-inspect --html OUT.html|- FILE\n";
   const std::string usage = usageLines + "Try 'zentrel-inspect --help' for more.\n";
   const std::string alone =
@@ -688,9 +689,9 @@ TEST(InspectCli, UsageHelpAndVersion) {
              "zentrel-inspect: --diff --plan compares one file with what a save of it would write: name one file\n" +
                  usage},
         Case{{"--diff", "--check", Sample(), Sample()},
-             "zentrel-inspect: --diff takes no other option than --json, --data and --plan\n" + usage},
+             "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat and --quiet\n" + usage},
         Case{{"--diff", "--csv", Sample(), Sample()},
-             "zentrel-inspect: --diff takes no other option than --json, --data and --plan\n" + usage},
+             "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat and --quiet\n" + usage},
         Case{{"--data", Sample(), Sample()}, "zentrel-inspect: --data goes with --diff\n" + usage},
         Case{{"--diff", "--plan", "--data", Sample()},
              "zentrel-inspect: --data compares the data of two caches; --diff --plan has one cache, and a save "
