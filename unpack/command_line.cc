@@ -224,9 +224,10 @@ constexpr std::string_view HelpEnd =
     "A cache in a pipe can be listed (-l) but not extracted or tested: a pipe is read once, from its\n"
     "start, and the entries' data cannot be read again once its index is. Save it to a file first.\n"
     "\n"
-    "Exit status: 0 when everything selected was written, tested or listed; 1 when an entry was\n"
-    "skipped or failed, a file was left alone, a pattern matched nothing, or the cache cannot be\n"
-    "read; 2 for bad usage, and for -p when standard output is a terminal.\n";
+    "Exit status: 0 when everything selected was written, tested or listed (-l lists an entry whose\n"
+    "data cannot be read, with the reason); 1 when an entry was skipped or failed, a file was left\n"
+    "alone, a pattern matched nothing, or the cache cannot be read; 2 for bad usage, and for -p when\n"
+    "standard output is a terminal.\n";
 
 }  // namespace
 

@@ -285,15 +285,15 @@ class Unpacking {
       listing->Begin();
     }
     claims_.Reserve(rows);
-    bool incomplete = incomplete_;
     std::vector<std::uint32_t> block;
     for (std::size_t start = 0; start < rows && !out.lost(); start += BlockRows) {
       block.clear();
       for (std::size_t i = start; i < std::min(start + BlockRows, rows); ++i) block.push_back(rowAt(i));
       for (const PlannedEntry& plan : PlanEntries(cache.index, block, cache.fileBytes, &claims_)) {
+        // A row whose data could not be had is listed all the same, with the reason beside it: the listing
+        // is whole, and only what it could not do (a pattern that matched nothing) makes it incomplete.
         const EntryOutcome outcome{
             plan.skipped().empty() ? EntryStatus::Listed : EntryStatus::Skipped, plan.skipped(), {}};
-        incomplete = incomplete || !Succeeded(outcome.status);
         if (manifest) {
           manifest->Write(plan, outcome, cache.index);
         } else {
@@ -306,7 +306,7 @@ class Unpacking {
     } else {
       listing->Finish();
     }
-    return Finish(out, incomplete ? ExitIncomplete : ExitFine);
+    return Finish(out, incomplete_ ? ExitIncomplete : ExitFine);
   }
 
   // A run that ended before its entries could be handled: its message, and with --json the manifest

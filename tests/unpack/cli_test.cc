@@ -269,7 +269,7 @@ TEST(UnpackCli, ListsAndTestsWithoutWriting) {
                                  "    3           50   70000  \"müsic/東京.ogg\"\n"
                                  "4 entries, 76001 bytes\n"));
   EXPECT_EQ(list.errors, "");
-  EXPECT_EQ(list.exitStatus, 1);  // one entry could not be recovered
+  EXPECT_EQ(list.exitStatus, 0);  // every row listed, the one that cannot be recovered with its reason
 
   const ProgramResult test = RunUnpack({"-t", input, "#0", "*.ogg"}, dir.path());
   EXPECT_EQ(test.output, Printed("tested: 2 of 2 entries (71000 bytes)\n"));
@@ -289,7 +289,7 @@ TEST(UnpackCli, ListingOfManyBlocksOfRowsClaimsPathsAcrossThem) {
   const fs::path input = Written(dir, "many.zcache", cache);
 
   const ProgramResult list = RunUnpack({"-l", input}, dir.path());
-  EXPECT_EQ(list.exitStatus, 1) << list.errors;  // the last entry cannot be recovered
+  EXPECT_EQ(list.exitStatus, 0) << list.errors;  // every row listed, the last with why it cannot be recovered
   const std::string& text = list.output;
   EXPECT_TRUE(
       text.starts_with(Printed("index  first block   length  name\n"
@@ -301,7 +301,7 @@ TEST(UnpackCli, ListingOfManyBlocksOfRowsClaimsPathsAcrossThem) {
                              "the file\n70000 entries, 9000000 bytes\n")));
 
   const ProgramResult manifest = RunUnpack({"-l", "--json", input}, dir.path());
-  EXPECT_EQ(manifest.exitStatus, 1) << manifest.errors;
+  EXPECT_EQ(manifest.exitStatus, 0) << manifest.errors;
   const json document = json::parse(manifest.output);
   ASSERT_EQ(document["entries"].size(), Rows);
   EXPECT_EQ(document["entries"][65536]["path"], "same (65537)");
