@@ -46,6 +46,10 @@ std::string_view StatusName(EntryStatus status) {
   return "failed";
 }
 
+std::string_view StatusWords(EntryStatus status) {
+  return status == EntryStatus::LeftAlone ? "left alone" : StatusName(status);
+}
+
 namespace {
 
 std::string Dumped(const Json& value) {

@@ -341,7 +341,7 @@ class Unpacking {
     const PlannedEntry& plan = record.plans[i];
     PrintError(console_, "entry " + std::to_string(plan.row) + " " +
                              QuotedNameForMessage(NameUnits(index.names[plan.row])) + ": " +
-                             std::string(StatusName(outcome.status)) + ": " + outcome.Explained());
+                             std::string(StatusWords(outcome.status)) + ": " + outcome.Explained());
   }
 
   const Request& request_;

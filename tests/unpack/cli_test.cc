@@ -329,7 +329,7 @@ TEST(UnpackCli, ExistingFilesAreLeftAloneKeptOrOverwritten) {
   for (const Case& c : {Case{{},
                              1,
                              false,
-                             "zentrel-unpack: entry 3 \"notes.md\": left-alone: a file of that name exists; left alone "
+                             "zentrel-unpack: entry 3 \"notes.md\": left alone: a file of that name exists "
                              "(-o overwrites, -n keeps quietly)\n"},
                         Case{{"-n"}, 0, false, ""}, Case{{"-o"}, 0, true, ""}}) {
     TempDir dir;
@@ -671,8 +671,8 @@ TEST(UnpackCli, PlantedSymbolicLinksAreNotFollowed) {
   EXPECT_TRUE(Contains(kept.errors,
                        "entry 1 \"photos/cat.jpg\": failed: a folder on its path is a symbolic link or "
                        "junction, which is not followed\n"));
-  EXPECT_TRUE(Contains(kept.errors, "entry 0 \"readme.txt\": left-alone: a file of that name exists"));
-  EXPECT_TRUE(Contains(kept.errors, "entry 3 \"notes.md\": left-alone: a file of that name exists"));
+  EXPECT_TRUE(Contains(kept.errors, "entry 0 \"readme.txt\": left alone: a file of that name exists"));
+  EXPECT_TRUE(Contains(kept.errors, "entry 3 \"notes.md\": left alone: a file of that name exists"));
 
   // -o replaces the links themselves with files; what they point to is untouched.
   const ProgramResult replaced = RunUnpack({"-o", "-d", dir / "out", input});

@@ -225,7 +225,7 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
       {"a file in the way is left alone",
        inTheWay(Notes),
        {},
-       Lines({"entry 2 \"notes.md\": left-alone: a file of that name exists; left alone (-o overwrites, -n keeps "
+       Lines({"entry 2 \"notes.md\": left alone: a file of that name exists (-o overwrites, -n keeps "
               "quietly)"}),
        1,
        AllWrittenBut(2, After{Notes, After::EarlierBytes})},
@@ -299,7 +299,7 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
          fs.AddLink(Notes, Elsewhere);
        },
        {},
-       Lines({"entry 2 \"notes.md\": left-alone: a file of that name exists; left alone (-o overwrites, -n keeps "
+       Lines({"entry 2 \"notes.md\": left alone: a file of that name exists (-o overwrites, -n keeps "
               "quietly)"}),
        1,
        AllWrittenBut(2, After{Notes, After::Link})},
