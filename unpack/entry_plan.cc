@@ -20,10 +20,15 @@ std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector
     plan.row = row;
     plan.byteLength = record.byteLength;
     plan.offset = record.firstBlock * blockSize;
-    const SafeName safe = claims ? MakeSafeName(NameUnits(index.names[row])) : SafeName{};
+    SafeName safe = claims ? MakeSafeName(NameUnits(index.names[row])) : SafeName{};
     if (claims && safe.components.empty()) {
-      plan.skip = SkipReason::EmptyName;
-    } else if (blockSize == 0 && record.byteLength != 0) {
+      // A name with nothing in it gets its row as "#N", the pattern that selects it: its data is had all the
+      // same, under a name that tells where it came from.
+      const std::string number = std::to_string(row);
+      safe.components.push_back(u"#" + std::u16string(number.begin(), number.end()));
+      safe.changed = true;
+    }
+    if (blockSize == 0 && record.byteLength != 0) {
       plan.skip = SkipReason::NoBlockSize;
     } else if (fileBytes && record.byteLength != 0 &&
                (plan.offset > *fileBytes || record.byteLength > *fileBytes - plan.offset)) {
@@ -47,8 +52,6 @@ std::string_view PlannedEntry::skipped() const {
   switch (skip) {
     case SkipReason::None:
       return {};
-    case SkipReason::EmptyName:
-      return "its name is empty";
     case SkipReason::NoBlockSize:
       return "the block size is 0, so its data has no place in the file";
     case SkipReason::PastEndOfFile:

@@ -13,7 +13,7 @@
 namespace zentrel::unpack {
 
 // Why a selected entry is not recovered, if it is not.
-enum class SkipReason : std::uint8_t { None, EmptyName, NoBlockSize, PastEndOfFile };
+enum class SkipReason : std::uint8_t { None, NoBlockSize, PastEndOfFile };
 
 // One selected entry: where its data lies, the path inside the output folder it goes to, and why it cannot
 // be recovered when it cannot. Kept small, since a cache can select millions: its first block is the

@@ -232,11 +232,13 @@ TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
   const ProgramResult result = RunUnpack({"-d", dir / "out", input});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors,
-            Printed("zentrel-unpack: entry 1 \"\": skipped: its name is empty\n"
-                    "zentrel-unpack: entry 2 \"past-end\": skipped: its data runs past the end of the file\n"
+            Printed("zentrel-unpack: entry 2 \"past-end\": skipped: its data runs past the end of the file\n"
                     "zentrel-unpack: entry 3 \"far-beyond\": skipped: its data runs past the end of the file\n"));
-  EXPECT_EQ(result.output, Printed("written: 3 of 6 entries (700 bytes) into " + Shown(dir / "out") + "; 3 skipped\n"));
-  EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"first", "last", "empty-beyond"}));
+  EXPECT_EQ(result.output, Printed("entry 1 \"\" written as \"#1\"\nwritten: 4 of 6 entries (710 bytes) into " +
+                                   Shown(dir / "out") + "; 2 skipped\n"));
+  // The entry without a name is had under its row, "#1", the pattern that selects it.
+  EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"first", "#1", "last", "empty-beyond"}));
+  EXPECT_EQ(ReadBytes(dir / "out" / "#1"), DataOf(file, cache, 1));
   EXPECT_EQ(fs::file_size(dir / "out" / "empty-beyond"), 0u);
   EXPECT_EQ(ReadBytes(dir / "out" / "first"), DataOf(file, cache, 0));
 
@@ -244,11 +246,11 @@ TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
   const ProgramResult test = RunUnpack({"-t", "-d", dir / "test-out", input});
   EXPECT_EQ(test.exitStatus, 1);
   EXPECT_EQ(test.errors, result.errors);
-  EXPECT_EQ(test.output, Printed("tested: 3 of 6 entries (700 bytes); 3 skipped\n"));
+  EXPECT_EQ(test.output, Printed("tested: 4 of 6 entries (710 bytes); 2 skipped\n"));
   EXPECT_FALSE(fs::exists(dir / "test-out"));
 
   // A cache of which nothing can be recovered leaves no folder behind.
-  CacheBuilder nothing = DataCache({Entry(u"", 8, 10), Entry(u"gone", 1000, 10)});
+  CacheBuilder nothing = DataCache({Entry(u"cut", 8, 10000), Entry(u"gone", 1000, 10)});
   nothing.truncateTo = 8 * 512 + 10;
   const ProgramResult none = RunUnpack({"-d", dir / "none", Written(dir, "nothing.zcache", nothing)});
   EXPECT_EQ(none.exitStatus, 1);
@@ -265,7 +267,7 @@ TEST(UnpackCli, ListsAndTestsWithoutWriting) {
   EXPECT_EQ(list.output, Printed("index  first block  length  name\n"
                                  "    0           40    1000  \"readme.txt\"\n"
                                  "    1            8    5000  \"../up\"  as \"up\"\n"
-                                 "    2            9       1  \"\"  skipped: its name is empty\n"
+                                 "    2            9       1  \"\"  as \"#2\"\n"
                                  "    3           50   70000  \"müsic/東京.ogg\"\n"
                                  "4 entries, 76001 bytes\n"));
   EXPECT_EQ(list.errors, "");
@@ -365,13 +367,13 @@ TEST(UnpackCli, ManifestDescribesEveryEntry) {
   CacheBuilder cache = DataCache({Entry(u"readme.txt", 40, 1000), Entry(u"../up", 8, 5000), Entry(u"", 9, 1)});
   const fs::path input = Written(dir, "fixture.zcache", cache);
   const ProgramResult result = RunUnpack({"--json", input}, dir.path());
-  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.exitStatus, 0);
   const json manifest = json::parse(result.output);
   EXPECT_EQ(manifest["cache"], Shown(input));
   EXPECT_EQ(manifest["mode"], "extract");
   EXPECT_EQ(manifest["directory"], "fixture");
-  EXPECT_EQ(manifest["counts"]["written"], 2);
-  EXPECT_EQ(manifest["counts"]["skipped"], 1);
+  EXPECT_EQ(manifest["counts"]["written"], 3);
+  EXPECT_EQ(manifest["counts"]["skipped"], 0);
   EXPECT_EQ(manifest["unmatchedPatterns"], json::array());
   const json& entries = manifest["entries"];
   ASSERT_EQ(entries.size(), 3u);
@@ -381,9 +383,9 @@ TEST(UnpackCli, ManifestDescribesEveryEntry) {
   EXPECT_EQ(entries[0], first);
   EXPECT_EQ(entries[1]["path"], "up");
   EXPECT_TRUE(entries[1]["renamed"]);
-  EXPECT_EQ(entries[2]["status"], "skipped");
-  EXPECT_EQ(entries[2]["reason"], "its name is empty");
-  EXPECT_TRUE(entries[2]["written"].is_null());
+  EXPECT_EQ(entries[2]["status"], "written");
+  EXPECT_EQ(entries[2]["path"], "#2");  // a name with nothing in it goes by its row
+  EXPECT_TRUE(entries[2]["renamed"]);
   EXPECT_EQ(ReadBytes(dir / fs::path(entries[1]["written"].get<std::string>())), DataOf(ReadBytes(input), cache, 1));
 }
 
