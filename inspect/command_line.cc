@@ -216,7 +216,9 @@ std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments
   }
   const std::optional<Question> question = given.question();
   if (given.files.empty() && !question) {
-    problem = "no file named";
+    // --html takes the next argument as its OUT: a lone file after it was taken for the page's file.
+    problem = given.page ? "no file named to draw: --html OUT.html FILE, the page's file first"
+                         : "no file named: name a cache or an extracted index file";
     return std::nullopt;
   }
   if (given.page && given.files.size() > 1 && !question) {

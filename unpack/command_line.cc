@@ -168,7 +168,7 @@ std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments
   if (const std::optional<Question> question = options.question()) return *question;
   if (!options.Settle(problem)) return std::nullopt;
   if (!haveCache) {
-    problem = "no cache file named";
+    problem = "no cache file named: CACHE comes first, then the patterns of the entries to take";
     return std::nullopt;
   }
   return request;

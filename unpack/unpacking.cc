@@ -132,7 +132,11 @@ class Unpacking {
     Selection selection = SelectEntries(cache.index.names, parsed(request_.patterns), parsed(request_.exclusions));
     for (const std::size_t i : selection.unmatched) {
       record.unmatched.push_back(PathText(request_.patterns[i]));
-      PrintError(console_, "no entry matches " + record.unmatched.back());
+      // A second cache among the patterns: one run reads one cache, and what follows it selects entries.
+      const bool aFile = files_.Exists(request_.patterns[i]);
+      PrintError(console_,
+                 "no entry matches " + record.unmatched.back() +
+                     (aFile ? " (a file: one run reads one CACHE, and the arguments after it are patterns)" : ""));
       incomplete_ = true;
     }
     if (request_.mode == Mode::List) {

@@ -120,7 +120,13 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
       {&inspect, {"-h"}, 0, "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n", ""},
       {&inspect, {help}, 0, "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n", ""},
       {&inspect, {"--version"}, 0, "zentrel-inspect ", ""},
-      {&inspect, {}, 2, "", "zentrel-inspect: no file named\n"},
+      {&inspect, {}, 2, "", "zentrel-inspect: no file named: name a cache or an extracted index file\n"},
+      // An operand in the wrong place is answered with what was expected there.
+      {&inspect,
+       {"--html", "cache.zcache"},
+       2,
+       "",
+       "zentrel-inspect: no file named to draw: --html OUT.html FILE, the page's file first\n"},
 
       {&unpack, {"cache.zcache"}, 0, "written: 3 of 3 entries (6512 bytes) into cache\n", "", "cache/readme.txt"},
       {&unpack, {"-l", "cache.zcache"}, 0, "\"notes.md\"\n", ""},
@@ -146,11 +152,21 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
       {&unpack, {"-n", "--directory", "out", "cache.zcache"}, 0, "into out\n", "", "out/notes.md"},
       {&unpack, {"--json", "-d", "out", "cache.zcache"}, 0, "  \"cache\": \"cache.zcache\",\n", "", "out/notes.md"},
       {&unpack, {"-l", "--", "cache.zcache", "-n"}, 1, {}, "zentrel-unpack: no entry matches -n\n"},
+      {&unpack,
+       {"-l", "cache.zcache", "other.zcache"},
+       1,
+       {},
+       "zentrel-unpack: no entry matches other.zcache (a file: one run reads one CACHE, and the arguments after it "
+       "are patterns)\n"},
       {&unpack, {"--help"}, 0, "Usage: zentrel-unpack [-l | -t | -p] [-d DIR] [-o | -n]", ""},
       {&unpack, {"-h"}, 0, "Usage: zentrel-unpack [-l | -t | -p] [-d DIR] [-o | -n]", ""},
       {&unpack, {help}, 0, "Usage: zentrel-unpack [-l | -t | -p] [-d DIR] [-o | -n]", ""},
       {&unpack, {"--version"}, 0, "zentrel-unpack ", ""},
-      {&unpack, {}, 2, "", "zentrel-unpack: no cache file named\n"},
+      {&unpack,
+       {},
+       2,
+       "",
+       "zentrel-unpack: no cache file named: CACHE comes first, then the patterns of the entries to take\n"},
   };
   const CacheBuilder cache = DataCache();
   CacheBuilder other = DataCache();

@@ -667,8 +667,9 @@ TEST(InspectCli, UsageHelpAndVersion) {
     std::string errors;
   };
   for (const Case& c :
-       {Case{{}, "zentrel-inspect: no file named\n" + usage},
-        Case{{"--json", "--check"}, "zentrel-inspect: no file named\n" + usage},
+       {Case{{}, "zentrel-inspect: no file named: name a cache or an extracted index file\n" + usage},
+        Case{{"--json", "--check"},
+             "zentrel-inspect: no file named: name a cache or an extracted index file\n" + usage},
         Case{{"--bogus", Sample()}, "zentrel-inspect: unknown option --bogus\n" + usage},
         Case{{Sample(), "-j"}, "zentrel-inspect: unknown option -j\n" + usage},
         Case{{"--csv", "--ndjson", Sample()}, alone + usage},

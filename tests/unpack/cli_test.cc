@@ -440,7 +440,10 @@ TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
     std::string errorStart;
   };
   for (const Case& c :
-       {Case{{}, 2, "zentrel-unpack: no cache file named\nUsage: zentrel-unpack "},
+       {Case{{},
+             2,
+             "zentrel-unpack: no cache file named: CACHE comes first, then the patterns of the entries to take\nUsage: "
+             "zentrel-unpack "},
         Case{{"-l", "-t", "x"}, 2, "zentrel-unpack: -l and -t exclude each other\n"},
         Case{{dir / "missing.zcache"},
              1,

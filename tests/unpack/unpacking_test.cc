@@ -493,14 +493,16 @@ TEST(Unpacking, DroppedCachesGoEachIntoANewFolderBesideIt) {
        {Dropped, Other},
        [](TestFileSystem&) {},
        {},
-       "no entry matches " + PathText(Other) + "\n",
+       "no entry matches " + PathText(Other) +
+           " (a file: one run reads one CACHE, and the arguments after it are patterns)\n",
        1},
       {"an option with them: the second is a pattern",
        true,
        {"-q", Dropped, Other},
        [](TestFileSystem&) {},
        {},
-       "no entry matches " + PathText(Other) + "\n",
+       "no entry matches " + PathText(Other) +
+           " (a file: one run reads one CACHE, and the arguments after it are patterns)\n",
        1},
   };
   for (const Case& c : cases) {
