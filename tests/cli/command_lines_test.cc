@@ -68,7 +68,7 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
       {&hdr, {"--version"}, 0, "zentrel-hdr ", ""},
 
       {&inspect, {"cache.zcache"}, 0, "  block size     512 bytes\n", ""},
-      {&inspect, {"cache.zcache", "index.hdr"}, 0, "\nindex.hdr\n", ""},
+      {&inspect, {"cache.zcache", "index.hdr"}, 0, "\nindex.hdr: extracted index\n", ""},
       {&inspect, {"--json", "cache.zcache"}, 0, "[\n{\n  \"file\": \"cache.zcache\",\n", ""},
       {&inspect, {"--entries", "cache.zcache"}, 0, "  entries:\n", ""},
       {&inspect, {"--header", "cache.zcache"}, 0, "  header bytes:\n", ""},
@@ -111,7 +111,7 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
       {&inspect, {"--html", "page.html", "cache.zcache"}, 0, "", "", "page.html"},
       {&inspect, {"--html=page.html", "cache.zcache"}, 0, "", "", "page.html"},
       {&inspect, {"--html", "-", "cache.zcache"}, 0, "<!DOCTYPE html>", ""},
-      {&inspect, {"--", "cache.zcache"}, 0, "cache.zcache\n", ""},
+      {&inspect, {"--", "cache.zcache"}, 0, "cache.zcache: cache\n", ""},
       {&inspect,
        {"--help"},
        0,

@@ -68,7 +68,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 TEST(InspectCli, SummaryOfTheSampleInTheRepository) {
   const ProgramResult result = RunInspect({Sample()});
   EXPECT_EQ(result.output,
-            Printed(Shown(Sample()) + "\n" +
+            Printed(Shown(Sample()) + ": cache\n" +
                     "  version        0x10017 (current)\n"
                     "  capacity       2097152 bytes (2.0 MiB)\n"
                     "  index area     2048 bytes (2.0 KiB), 1 block\n"
@@ -721,7 +721,8 @@ TEST(InspectCli, AnyNameCanBeAFile) {
   WriteBytes(dir / "-", SoundCache().Bytes());
   // "-" alone is standard input: the file of that name is ./-.
   const ProgramResult result = RunInspect({"--", "--json", "./-"}, dir.path());
-  EXPECT_TRUE(HasLine(result.output, "--json") && HasLine(result.output, "./-")) << result.output;
+  EXPECT_TRUE(result.output.starts_with("--json: ") && result.output.find(Printed("\n./-: ")) != std::string::npos)
+      << result.output;
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
 
 #ifndef _WIN32
@@ -729,7 +730,7 @@ TEST(InspectCli, AnyNameCanBeAFile) {
   WriteBytes(dir / "caf\xE9-\xFF.zcache", SoundCache().Bytes());
   const std::string shown = (dir / "caf\\xE9-\\xFF.zcache").string();
   EXPECT_EQ(json::parse(RunInspect({"--json", dir / "caf\xE9-\xFF.zcache"}).output).at(0)["file"], shown);
-  EXPECT_EQ(RunInspect({dir / "caf\xE9-\xFF.zcache"}).output.rfind(shown + "\n", 0), 0u);
+  EXPECT_EQ(RunInspect({dir / "caf\xE9-\xFF.zcache"}).output.rfind(shown + ": ", 0), 0u);
 #else
   // A Windows name is UTF-16 units that need not pair their surrogates: one that stands alone is shown as
   // \uHHHH, so the output stays UTF-8; a pair is the character it encodes.
