@@ -56,12 +56,14 @@ void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& 
   } else {
     Line(out, "index area", "stays " + AreaText(plan.areaBytesBefore, blockSize) + ": the estimate fits");
   }
-  if (!figures.knownVersion) Line(out, "tables", "not read (unknown version): the save writes the header alone");
+  if (!figures.knownVersion) {
+    Line(out, "tables", "not read (unknown version): the save writes the header alone, its counts 0");
+  }
   Line(out, "entries",
-       Rows(index.entries.size(), plan.entryCountAfter, plan.counts.entriesRemoved, plan.counts.entriesShortened,
+       Rows(index.header.entryCount(), plan.entryCountAfter, plan.counts.entriesRemoved, plan.counts.entriesShortened,
             out.arrow()));
   Line(out, "extents",
-       Rows(index.extents.size(), plan.extentCountAfter, plan.counts.extentsRemoved, plan.counts.extentsShortened,
+       Rows(index.header.extentCount(), plan.extentCountAfter, plan.counts.extentsRemoved, plan.counts.extentsShortened,
             out.arrow()));
   std::string usage = std::to_string(plan.usagePercentBefore) + "% recorded";
   if (plan.usagePercentNow) usage += " (the entries take " + std::to_string(*plan.usagePercentNow) + "% now)";
@@ -105,9 +107,9 @@ void WriteSavePlanJson(TextOutput& out, const SavePlan& plan, const CacheIndex& 
   json.Key("usagePercentNow").OptionalNumber(plan.usagePercentNow);
   if (!plan.refused) {
     json.Key("usagePercentAfter").Number(plan.usagePercentAfter);
-    json.Key("entryCountBefore").Number(index.entries.size());
+    json.Key("entryCountBefore").Number(index.header.entryCount());
     json.Key("entryCountAfter").Number(plan.entryCountAfter);
-    json.Key("extentCountBefore").Number(index.extents.size());
+    json.Key("extentCountBefore").Number(index.header.extentCount());
     json.Key("extentCountAfter").Number(plan.extentCountAfter);
     json.Key("saveCountAfter").Number(plan.saveCountAfter);
     json.Key("entriesRemoved").Number(plan.counts.entriesRemoved);
