@@ -9,7 +9,7 @@
 namespace zentrel::unpack {
 
 std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>& rows,
-                                      std::optional<std::uint64_t> fileBytes, NameClaims* claims) {
+                                      std::optional<std::uint64_t> fileBytes, NameClaims* claims, bool partial) {
   const std::uint64_t blockSize = index.header.blockSize();
   std::vector<PlannedEntry> plans;
   plans.reserve(rows.size());
@@ -27,8 +27,15 @@ std::vector<PlannedEntry> PlanEntries(const CacheIndex& index, const std::vector
       plan.skip = SkipReason::NoBlockSize;
     } else if (fileBytes && record.byteLength != 0 &&
                (plan.offset > *fileBytes || record.byteLength > *fileBytes - plan.offset)) {
-      plan.skip = SkipReason::PastEndOfFile;
-    } else if (claims) {
+      // Data that begins inside the file has its first bytes there; data that begins past its end has none.
+      if (partial && plan.offset < *fileBytes) {
+        plan.partial = true;
+        plan.byteLength = static_cast<std::uint32_t>(*fileBytes - plan.offset);
+      } else {
+        plan.skip = SkipReason::PastEndOfFile;
+      }
+    }
+    if (plan.skip == SkipReason::None && claims) {
       bool claimedAnother = false;
       std::u16string path = JoinComponents(claims->Claim(safe.components, claimedAnother));
       plan.renamed = safe.changed || claimedAnother;
@@ -55,6 +62,13 @@ std::string_view PlannedEntry::skipped() const {
       return "its data runs past the end of the file";
   }
   return {};
+}
+
+EntryOutcome PartialOutcome(const PlannedEntry& plan, const CacheIndex& index) {
+  return {EntryStatus::Partial,
+          {},
+          std::to_string(plan.byteLength) + " of " + std::to_string(index.entries[plan.row].byteLength) +
+              " bytes; the rest lies past the end of the file"};
 }
 
 std::vector<std::uint32_t> InFileOrder(const std::vector<PlannedEntry>& plans) {

@@ -45,8 +45,9 @@ void ListingWriter::Write(const PlannedEntry& plan) {
   out_ << "  " << QuotedName(NameUnits(index_.names[plan.row]));
   if (!plan.skipped().empty()) {
     out_ << "  skipped: " << plan.skipped();
-  } else if (plan.renamed) {
-    out_ << "  as " << QuotedName(PlannedPath(plan, index_));
+  } else {
+    if (plan.renamed) out_ << "  as " << QuotedName(PlannedPath(plan, index_));
+    if (plan.partial) out_ << "  partial: " << PartialOutcome(plan, index_).Explained();
   }
   out_ << '\n';
   ++entries_;
@@ -59,19 +60,25 @@ void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& 
   if (record.mode != Mode::Extract) return;
   for (std::size_t i = 0; i < record.plans.size(); ++i) {
     const PlannedEntry& plan = record.plans[i];
-    if (!plan.renamed || record.outcomes[i].status != EntryStatus::Written) continue;
+    const EntryStatus status = record.outcomes[i].status;
+    if (!plan.renamed || (status != EntryStatus::Written && status != EntryStatus::Partial)) continue;
     out << "entry " << std::to_string(plan.row) << ' ' << QuotedName(NameUnits(index.names[plan.row])) << " written as "
         << QuotedName(PlannedPath(plan, index)) << '\n';
   }
 }
 
-void WriteSummary(TextOutput& out, const RunRecord& record) {
-  std::array<std::size_t, 7> counts{};
+void WriteSummary(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
+  std::array<std::size_t, EntryStatusCount> counts{};
   std::uint64_t bytes = 0;
+  std::uint64_t partialBytes = 0, partialOf = 0;  // what the partial entries have, of what they should
   for (std::size_t i = 0; i < record.plans.size(); ++i) {
     const EntryStatus status = record.outcomes[i].status;
     ++counts[static_cast<std::size_t>(status)];
     if (status == EntryStatus::Written || status == EntryStatus::Tested) bytes += record.plans[i].byteLength;
+    if (status == EntryStatus::Partial) {
+      partialBytes += record.plans[i].byteLength;
+      partialOf += index.entries[record.plans[i].row].byteLength;
+    }
   }
   const auto count = [&counts](EntryStatus status) { return counts[static_cast<std::size_t>(status)]; };
   const bool extracting = record.mode == Mode::Extract;
@@ -79,6 +86,10 @@ void WriteSummary(TextOutput& out, const RunRecord& record) {
   line += std::to_string(count(extracting ? EntryStatus::Written : EntryStatus::Tested)) + " of " +
           Entries(record.plans.size()) + " (" + Bytes(bytes) + ")";
   if (extracting) line += " into " + record.directory;
+  if (count(EntryStatus::Partial) != 0) {
+    line += "; " + std::to_string(count(EntryStatus::Partial)) + " partial: " + std::to_string(partialBytes) + " of " +
+            Bytes(partialOf);
+  }
   const std::array<std::pair<EntryStatus, std::string_view>, 4> others = {{{EntryStatus::Kept, "kept"},
                                                                            {EntryStatus::LeftAlone, "left alone"},
                                                                            {EntryStatus::Skipped, "skipped"},

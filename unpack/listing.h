@@ -39,6 +39,6 @@ class ListingWriter {
 void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& index);
 
 // One line: what an extraction or a test came to.
-void WriteSummary(TextOutput& out, const RunRecord& record);
+void WriteSummary(TextOutput& out, const RunRecord& record, const CacheIndex& index);
 
 }  // namespace zentrel::unpack

@@ -43,6 +43,8 @@ std::string_view StatusName(EntryStatus status) {
       return "skipped";
     case EntryStatus::Failed:
       return "failed";
+    case EntryStatus::Partial:
+      return "partial";
   }
   return "failed";
 }
@@ -77,14 +79,16 @@ Json EntryObject(const RunRecord& record, const CacheIndex& index, const Planned
   entry["name"] = name.text;
   if (!name.exact) entry["nameUnits"] = std::vector<std::uint16_t>(stored.begin(), stored.end());
   entry["firstBlock"] = index.entries[plan.row].firstBlock;
-  entry["byteLength"] = plan.byteLength;
+  entry["byteLength"] = index.entries[plan.row].byteLength;
   const std::u16string_view path = plan.skipped().empty() ? PlannedPath(plan, index) : std::u16string_view();
   entry["path"] = plan.skipped().empty() ? Json(NameAsUtf8(path).text) : Json(nullptr);
-  entry["written"] =
-      outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
+  // A partial entry of an extraction has its file too, with the bytes there were.
+  const bool hasFile = outcome.status == EntryStatus::Written ||
+                       (outcome.status == EntryStatus::Partial && record.mode == Mode::Extract);
+  entry["written"] = hasFile ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
   entry["renamed"] = plan.renamed;
   entry["status"] = StatusName(outcome.status);
-  if (!outcome.reason.empty()) entry["reason"] = outcome.Explained();
+  if (!outcome.reason.empty() || !outcome.systemReason.empty()) entry["reason"] = outcome.Explained();
   return entry;
 }
 
@@ -127,8 +131,9 @@ void ManifestWriter::Write(const PlannedEntry& plan, const EntryOutcome& outcome
 void ManifestWriter::Finish() {
   out_ << (written_ == 0 ? "]" : "\n  ]");
   Json counts = Json::object();
-  for (const EntryStatus status : {EntryStatus::Listed, EntryStatus::Written, EntryStatus::Tested, EntryStatus::Kept,
-                                   EntryStatus::LeftAlone, EntryStatus::Skipped, EntryStatus::Failed}) {
+  for (const EntryStatus status :
+       {EntryStatus::Listed, EntryStatus::Written, EntryStatus::Tested, EntryStatus::Kept, EntryStatus::LeftAlone,
+        EntryStatus::Skipped, EntryStatus::Failed, EntryStatus::Partial}) {
     counts[std::string(StatusName(status))] = counts_[static_cast<std::size_t>(status)];
   }
   WriteMember(out_, "counts", counts);

@@ -70,7 +70,7 @@ class ManifestWriter {
   TextOutput& out_;
   const RunRecord& record_;
   std::size_t written_ = 0;
-  std::array<std::size_t, 7> counts_{};  // by EntryStatus
+  std::array<std::size_t, EntryStatusCount> counts_{};  // by EntryStatus
 };
 
 }  // namespace zentrel::unpack
