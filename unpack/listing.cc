@@ -40,14 +40,14 @@ void ListingWriter::WriteCells(const Cells& cells) {
   for (std::size_t c = 0; c < 3; ++c) out_ << std::string(widths_[c] - cells[c].size() + (c ? 2 : 0), ' ') << cells[c];
 }
 
-void ListingWriter::Write(const PlannedEntry& plan) {
+void ListingWriter::Write(const PlannedEntry& plan, const EntryPlans& plans) {
   WriteCells(CellsOf(plan.row));
   out_ << "  " << QuotedName(NameUnits(index_.names[plan.row]));
   if (!plan.skipped().empty()) {
     out_ << "  skipped: " << plan.skipped();
   } else {
-    if (plan.renamed) out_ << "  as " << QuotedName(PlannedPath(plan, index_));
-    if (plan.partial) out_ << "  partial: " << PartialOutcome(plan, index_).Explained();
+    if (plans.Renamed(plan)) out_ << "  as " << QuotedName(plans.PathOf(plan, index_));
+    if (plan.partial(index_)) out_ << "  partial: " << PartialOutcome(plan, index_).Explained();
   }
   out_ << '\n';
   ++entries_;
@@ -61,9 +61,10 @@ void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& 
   for (std::size_t i = 0; i < record.plans.size(); ++i) {
     const PlannedEntry& plan = record.plans[i];
     const EntryStatus status = record.outcomes[i].status;
-    if (!plan.renamed || (status != EntryStatus::Written && status != EntryStatus::Partial)) continue;
+    if (status != EntryStatus::Written && status != EntryStatus::Partial) continue;
+    if (!record.plans.Renamed(plan)) continue;
     out << "entry " << std::to_string(plan.row) << ' ' << QuotedName(NameUnits(index.names[plan.row])) << " written as "
-        << QuotedName(PlannedPath(plan, index)) << '\n';
+        << QuotedName(record.plans.PathOf(plan, index)) << '\n';
   }
 }
 

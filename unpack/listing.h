@@ -20,7 +20,7 @@ class ListingWriter {
   void Fit(std::uint32_t row);
   // The heading.
   void Begin();
-  void Write(const PlannedEntry& plan);
+  void Write(const PlannedEntry& plan, const EntryPlans& plans);
   void Finish();
 
  private:

@@ -116,6 +116,11 @@ class Unpacking {
                      LoadProblemText(problem, cache.index.header, cache.fileBytes, cache.file->LastError());
       return std::nullopt;
     }
+    // Of the index, a run reads the entries and their names alone: the rest goes before the plans and the
+    // sets of the run take its room.
+    cache.index.leadWords = {};
+    cache.index.trailWords = {};
+    cache.index.extents = {};
     return cache;
   }
 
@@ -232,12 +237,14 @@ class Unpacking {
       console_.KeepLineFeedsAsGiven();  // the data as it is, on Windows too
       standardOutput.emplace(console_);
     }
-    for (const std::uint32_t i : InFileOrder(record.plans)) {
-      PlannedEntry& plan = record.plans[i];
+    std::u16string otherPath;
+    for (const std::uint32_t i : InFileOrder(record.plans, cache.index)) {
+      const PlannedEntry& plan = record.plans[i];
       if (plan.skipped().empty()) {
         EntryOutcome outcome;
         if (writer) {
-          outcome = writer->Write(plan, PlannedPath(plan, cache.index));
+          outcome = writer->Write(plan, record.plans.PathOf(plan, cache.index), otherPath);
+          if (!otherPath.empty()) record.plans.SetPath(plan.row, otherPath);
         } else {
           File* destination = standardOutput ? &*standardOutput : nullptr;
           const EntryStatus whole = destination ? EntryStatus::Written : EntryStatus::Tested;
@@ -245,7 +252,7 @@ class Unpacking {
         }
         // A cut entry copied as far as the file goes is partial, never written or tested whole.
         const bool copied = outcome.status == EntryStatus::Written || outcome.status == EntryStatus::Tested;
-        record.outcomes.Set(i, plan.partial && copied ? PartialOutcome(plan, cache.index) : outcome);
+        record.outcomes.Set(i, copied && plan.partial(cache.index) ? PartialOutcome(plan, cache.index) : outcome);
       }
       ReportProblem(cache.index, record, i, &progress);
       progress.AddEntry();
@@ -294,16 +301,17 @@ class Unpacking {
     for (std::size_t start = 0; start < rows && !out.lost(); start += BlockRows) {
       block.clear();
       for (std::size_t i = start; i < std::min(start + BlockRows, rows); ++i) block.push_back(rowAt(i));
-      for (const PlannedEntry& plan : PlanEntries(cache.index, block, cache.fileBytes, &claims_, request_.partial)) {
+      const EntryPlans plans = PlanEntries(cache.index, block, cache.fileBytes, &claims_, request_.partial);
+      for (const PlannedEntry& plan : plans) {
         const EntryOutcome outcome =
-            plan.partial
+            plan.partial(cache.index)
                 ? PartialOutcome(plan, cache.index)
                 : EntryOutcome{plan.skipped().empty() ? EntryStatus::Listed : EntryStatus::Skipped, plan.skipped(), {}};
         incomplete = incomplete || !Succeeded(outcome.status);
         if (manifest) {
-          manifest->Write(plan, outcome, cache.index);
+          manifest->Write(plan, plans, outcome, cache.index);
         } else {
-          listing->Write(plan);
+          listing->Write(plan, plans);
         }
       }
     }

@@ -79,6 +79,8 @@ struct Extraction {
   std::unique_ptr<EntryWriter> writer;
 };
 
+std::u16string otherPath;  // where an entry went instead, when it took another name
+
 // An entry whose data cannot be read whole leaves no file that looks complete, in any of its pieces.
 TEST(EntryWriter, DataThatCannotBeReadWholeLeavesNoFile) {
   const std::vector<std::uint8_t> cache = Pattern(Length + 4096);
@@ -87,14 +89,14 @@ TEST(EntryWriter, DataThatCannotBeReadWholeLeavesNoFile) {
     ASSERT_TRUE(extraction.root);
     extraction.cache.Schedule(c.call, c.fault);
     PlannedEntry plan = Plan(4096, Length);
-    const EntryOutcome outcome = extraction.writer->Write(plan, u"folder/entry.bin");
+    const EntryOutcome outcome = extraction.writer->Write(plan, u"folder/entry.bin", otherPath);
     EXPECT_EQ(outcome.status, EntryStatus::Failed) << c.call;
     EXPECT_EQ(outcome.reason, c.reason) << c.call;
     EXPECT_EQ(NamesIn(extraction.dir / "out" / "folder"), std::set<std::string>{}) << c.call;
 
     // The same writer goes on with the next entry as if nothing had happened.
     PlannedEntry next = Plan(4096 + 10, 5000);
-    EXPECT_EQ(extraction.writer->Write(next, u"folder/next.bin").status, EntryStatus::Written);
+    EXPECT_EQ(extraction.writer->Write(next, u"folder/next.bin", otherPath).status, EntryStatus::Written);
     EXPECT_EQ(ReadBytes(extraction.dir / "out" / "folder" / "next.bin"),
               std::vector<std::uint8_t>(cache.begin() + 4106, cache.begin() + 9106));
   }
@@ -110,11 +112,11 @@ TEST(EntryWriter, ReadAheadThatFailsFailsOnlyTheEntryWhoseDataIsUnreadable) {
   ASSERT_TRUE(extraction.root);
   for (const std::size_t call : {1, 4, 6}) extraction.cache.Schedule(call, {Fault::Fail});
   PlannedEntry first = Plan(0, 100);
-  EXPECT_EQ(extraction.writer->Write(first, u"first.bin").status, EntryStatus::Written);
+  EXPECT_EQ(extraction.writer->Write(first, u"first.bin", otherPath).status, EntryStatus::Written);
   EXPECT_EQ(ReadBytes(extraction.dir / "out" / "first.bin"),
             std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
   PlannedEntry second = Plan(4096, 100);
-  const EntryOutcome outcome = extraction.writer->Write(second, u"second.bin");
+  const EntryOutcome outcome = extraction.writer->Write(second, u"second.bin", otherPath);
   EXPECT_EQ(outcome.status, EntryStatus::Failed);
   EXPECT_EQ(outcome.reason, "its data cannot be read from the cache");
   EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"first.bin"});
@@ -132,7 +134,7 @@ TEST(EntryWriter, ReplacementThatFailsKeepsTheOldFile) {
     WriteBytes(file, old);
     extraction.cache.Schedule(c.call, c.fault);
     PlannedEntry plan = Plan(4096, Length);
-    const EntryOutcome outcome = extraction.writer->Write(plan, u"entry.bin");
+    const EntryOutcome outcome = extraction.writer->Write(plan, u"entry.bin", otherPath);
     EXPECT_EQ(outcome.status, EntryStatus::Failed) << c.call;
     EXPECT_EQ(outcome.reason, c.reason) << c.call;
     EXPECT_EQ(ReadBytes(file), old) << c.call;
@@ -142,7 +144,7 @@ TEST(EntryWriter, ReplacementThatFailsKeepsTheOldFile) {
   Extraction extraction(ExistingFiles::Overwrite, cache);
   WriteBytes(extraction.dir / "out" / "entry.bin", old);
   PlannedEntry plan = Plan(10, 5000);
-  EXPECT_EQ(extraction.writer->Write(plan, u"entry.bin").status, EntryStatus::Written);
+  EXPECT_EQ(extraction.writer->Write(plan, u"entry.bin", otherPath).status, EntryStatus::Written);
   EXPECT_EQ(ReadBytes(extraction.dir / "out" / "entry.bin"),
             std::vector<std::uint8_t>(cache.begin() + 10, cache.begin() + 5010));
   EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"entry.bin"});
@@ -160,12 +162,11 @@ TEST(EntryWriter, NameThatMeetsAFileOfThisRunTakesTheNextSuffix) {
     claims.Claim({u"folder", u"notes (2).md"}, renamed);  // taken by another entry of the run
     Extraction extraction(existing, cache, &claims);
     PlannedEntry first = Plan(0, 100);
-    ASSERT_EQ(extraction.writer->Write(first, u"folder/notes.md").status, EntryStatus::Written);
+    ASSERT_EQ(extraction.writer->Write(first, u"folder/notes.md", otherPath).status, EntryStatus::Written);
+    EXPECT_TRUE(otherPath.empty());
     PlannedEntry second = Plan(100, 200);
-    EXPECT_EQ(extraction.writer->Write(second, u"folder/notes.md").status, EntryStatus::Written);
-    ASSERT_TRUE(second.path);
-    EXPECT_EQ(std::string(second.path->begin(), second.path->end()), "folder/notes (3).md");
-    EXPECT_TRUE(second.renamed);
+    EXPECT_EQ(extraction.writer->Write(second, u"folder/notes.md", otherPath).status, EntryStatus::Written);
+    EXPECT_EQ(std::string(otherPath.begin(), otherPath.end()), "folder/notes (3).md");
     const fs::path folder = extraction.dir / "out" / "folder";
     EXPECT_EQ(ReadBytes(folder / "notes.md"), std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
     EXPECT_EQ(ReadBytes(folder / "notes (3).md"), std::vector<std::uint8_t>(cache.begin() + 100, cache.begin() + 300));
