@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -120,6 +121,63 @@ TEST(EntryWriter, ReadAheadThatFailsFailsOnlyTheEntryWhoseDataIsUnreadable) {
   EXPECT_EQ(outcome.status, EntryStatus::Failed);
   EXPECT_EQ(outcome.reason, "its data cannot be read from the cache");
   EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"first.bin"});
+}
+
+// Entries that share their bytes (-t of a cache whose entries overlap, in the order of their data): each
+// byte of the file is read once, however many entries cover it, and an entry that reaches past what the
+// earlier ones read has only the rest read. Data copied to a destination is still read for each entry.
+TEST(DataCopier, EntriesOnlyReadShareTheirBytesRead) {
+  constexpr std::uint32_t Mib = DataCopier::PieceBytes;
+  const std::vector<std::uint8_t> bytes = Pattern(8 * Mib + 100);
+  struct Span {
+    std::uint64_t offset;
+    std::uint32_t length;
+  };
+  std::vector<Span> spans;
+  for (int i = 0; i < 200; ++i) spans.push_back({0, 8 * Mib});                         // the same 8 MiB, as many times
+  for (std::uint32_t k = 0; k < 10; ++k) spans.push_back({k * Mib / 2, 3 * Mib + 7});  // staggered, overlapping
+  spans.push_back({8 * Mib, 100});
+  const auto readBytes = [](const FaultyFile& file) {
+    std::uint64_t moved = 0;
+    for (const testing::FileCall& call : file.calls) moved += call.kind == testing::FileCall::Read ? call.moved : 0;
+    return moved;
+  };
+  testing::TestConsole console;
+  for (const bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile ? "copied to a file" : "only read");
+    FaultyFile cache(bytes);
+    cache.wholeSectors = false;
+    ProgressLine progress{console, spans.size(), 0, true};
+    DataCopier copier(cache, progress);
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+    for (const Span& span : spans) {
+      testing::MemoryFile destination;
+      destination.wholeSectors = false;
+      ASSERT_EQ(copier.Copy(span.offset, span.length, toFile ? &destination : nullptr), DataCopier::Result::Copied);
+      if (toFile) {
+        EXPECT_EQ(destination.bytes,
+                  std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(span.offset),
+                                            bytes.begin() + static_cast<std::ptrdiff_t>(span.offset + span.length)));
+      }
+    }
+    if (toFile) {
+      EXPECT_GT(readBytes(cache), 200u * 8 * Mib);
+    } else {
+      EXPECT_LE(readBytes(cache), bytes.size());
+    }
+  }
+
+  // A stretch that could not be read is not taken as read: an entry over it reads it again, and fails.
+  FaultyFile cache(bytes);
+  cache.wholeSectors = false;
+  ProgressLine progress{console, 2, 0, true};
+  DataCopier copier(cache, progress);
+  ASSERT_EQ(copier.Copy(0, Mib, nullptr), DataCopier::Result::Copied);
+  cache.Schedule(cache.calls.size(), {Fault::Fail});  // the read of the second megabyte
+  EXPECT_EQ(copier.Copy(0, 2 * Mib, nullptr), DataCopier::Result::ReadFailed);
+  const std::uint64_t before = readBytes(cache);
+  EXPECT_EQ(copier.Copy(Mib / 2, 2 * Mib, nullptr), DataCopier::Result::Copied);
+  EXPECT_GE(readBytes(cache) - before, 3 * Mib / 2);  // all from the first megabyte's end on
 }
 
 // -o writes the new file beside the old one and swaps it in only once it is whole: a copy that fails
