@@ -94,6 +94,8 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
        "  new            what a save of the old index would write\n",
        ""},
       {&inspect, {"--diff", "--plan", "--json", "cache.zcache"}, 1, "  \"plan\": true,\n", ""},
+      {&inspect, {"--tree", "cache.zcache"}, 0, "  (all entries)\n", ""},
+      {&inspect, {"--tree", "--depth", "1", "--json", "cache.zcache"}, 0, "  \"maxDepth\": 1,\n", ""},
       {&inspect, {"--html", "page.html", "cache.zcache"}, 0, "", "", "page.html"},
       {&inspect, {"--html=page.html", "cache.zcache"}, 0, "", "", "page.html"},
       {&inspect, {"--html", "-", "cache.zcache"}, 0, "<!DOCTYPE html>", ""},
