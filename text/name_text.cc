@@ -84,6 +84,34 @@ void AppendQuotedName(std::string& out, std::u16string_view units) {
   out += '"';
 }
 
+void AppendQuotedNameAsScriptString(std::string& out, std::u16string_view units) {
+  // Every escape that QuotedName writes begins with a backslash, which the JSON string doubles; a control
+  // or a line separator never reaches it raw.
+  const auto plain = [](char16_t unit) { return IsPlainQuoted(unit) && unit != u'<' && unit != u'>' && unit != u'&'; };
+  out += '"';
+  ForEachRunOrPoint(out, units, plain, [&out](char32_t point, bool alone) {
+    if (point == '\\') {
+      out += "\\\\\\\\";
+    } else if (point == '"') {
+      out += "\\\\\\\"";
+    } else if (point == '<' || point == '>' || point == '&') {
+      out += "\\u00";
+      AppendHex(out, point, 2, HexLetters::Lower);
+    } else if (point == 0) {
+      out += "\\\\0";
+    } else if (point < 0x20 || point == 0x7F) {
+      out += "\\\\x";
+      AppendHex(out, point, 2);
+    } else if (alone || IsInvisibleOrSteering(point)) {
+      out += "\\\\u";
+      AppendHex(out, point, 4);
+    } else {
+      AppendUtf8(out, point);
+    }
+  });
+  out += '"';
+}
+
 std::string QuotedNameForMessage(std::u16string_view units) {
   constexpr std::size_t Whole = 100;
   constexpr std::size_t Kept = 40;

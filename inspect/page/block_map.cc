@@ -25,8 +25,9 @@ class CellCounts {
     counts_[kind][static_cast<std::size_t>(first / per_)] += 1;
     counts_[kind][static_cast<std::size_t>((end - 1) / per_) + 1] -= 1;
   }
-  void Add(std::size_t kind, const std::vector<BlockRange>& ranges) {
-    for (const BlockRange& range : ranges) Add(kind, range.first, range.end());
+  template <typename Ranges>
+  void Add(std::size_t kind, const Ranges& ranges) {
+    for (std::size_t i = 0; i < ranges.size(); ++i) Add(kind, ranges[i].first, ranges[i].end());
   }
 
   std::string Kinds() {
@@ -59,16 +60,19 @@ BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, co
   places.grownAreaBlocks = !plan.refused && plan.areaGrows && blockSize != 0 ? BlocksFor(plan.areaBytesAfter, blockSize)
                                                                              : places.indexAreaBlocks;
   if (dataChecks.applies && figures.fileBytes) places.pastEndBlock = BlocksFor(*figures.fileBytes, blockSize);
-  if (blockSize != 0) {
-    places.entries.reserve(index.entries.size());
-    for (const EntryRecord& entry : index.entries) places.entries.push_back(EntryBlocks(entry, blockSize));
-  }
-  places.extents.reserve(index.extents.size());
-  for (const BlockExtent& extent : index.extents) places.extents.push_back(ExtentBlocks(extent));
+  places.index = &index;
+  // The rows' blocks are worked out where they are needed rather than kept: at a million entries a copy
+  // of them costs 16 MB, and the one that SharedBlocks sorts as much again.
+  const EntryBlockRanges entries(index.entries, blockSize);
+  const ExtentBlockRanges extents(index.extents);
+  std::vector<BlockRange> all;
+  all.reserve((blockSize != 0 ? entries.size() : 0) + extents.size());
+  for (std::size_t row = 0; blockSize != 0 && row < entries.size(); ++row) all.push_back(entries[row]);
+  for (std::size_t row = 0; row < extents.size(); ++row) all.push_back(extents[row]);
 
-  std::vector<BlockRange> all = places.entries;
-  all.insert(all.end(), places.extents.begin(), places.extents.end());
-  places.shared = SharedBlocks(all);
+  std::uint64_t rowsEnd = 0;
+  for (const BlockRange& range : all) rowsEnd = std::max(rowsEnd, range.end());
+  places.shared = SharedBlocks(std::move(all));
 
   // A removed row whole, a shortened one up to where it starts now.
   for (const EntryChange& change : plan.entries) {
@@ -85,7 +89,7 @@ BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, co
 
   std::uint64_t last =
       std::max<std::uint64_t>({1, figures.capacityBlocks.value_or(0), places.indexAreaBlocks, places.grownAreaBlocks});
-  for (const BlockRange& range : all) last = std::max(last, range.end());
+  last = std::max(last, rowsEnd);
   if (places.pastEndBlock) last = std::max(last, *places.pastEndBlock + 1);
   places.lastBlock = last;
   return places;
@@ -99,8 +103,9 @@ BlockOverview OverviewOfBlocks(const BlockPlaces& places, std::size_t maxCells) 
   CellCounts counts(overview.blocksPerCell, cells);
   counts.Add(OverlapKind, places.shared);
   counts.Add(TrimKind, places.trimmed);
-  counts.Add(EntryKind, places.entries);
-  counts.Add(ExtentKind, places.extents);
+  const std::uint32_t blockSize = places.index->header.blockSize();
+  if (blockSize != 0) counts.Add(EntryKind, EntryBlockRanges(places.index->entries, blockSize));
+  counts.Add(ExtentKind, ExtentBlockRanges(places.index->extents));
   counts.Add(IndexKind, 0, places.indexAreaBlocks);
   counts.Add(GrowthKind, places.indexAreaBlocks, places.grownAreaBlocks);
   if (places.pastEndBlock) counts.Add(BeyondKind, *places.pastEndBlock, span);

@@ -51,6 +51,13 @@ class PageData : private PageText, public JsonWriter {
     return *this;
   }
 
+  // A name as the text report shows it, without the quotes around it, written straight from its units.
+  PageData& ShownName(std::u16string_view units) {
+    ValueNext();
+    AppendQuotedNameAsScriptString(text, units);
+    return *this;
+  }
+
   void Flush() {
     if (text.empty()) return;
     write_(text);
@@ -108,13 +115,7 @@ void WriteRows(PageData& data, const CacheIndex& index, std::size_t rows) {
   data.Key("entries").Open('{');
   data.Column("firstBlock", entries, [&](std::size_t row) { data.Number(index.entries[row].firstBlock); });
   data.Column("byteLength", entries, [&](std::size_t row) { data.Number(index.entries[row].byteLength); });
-  // As the text report shows them, without the quotes around them.
-  std::string shown;
-  data.Column("name", entries, [&](std::size_t row) {
-    shown.clear();
-    AppendQuotedName(shown, NameUnits(index.names[row]));
-    data.Text(std::string_view(shown).substr(1, shown.size() - 2));
-  });
+  data.Column("name", entries, [&](std::size_t row) { data.ShownName(NameUnits(index.names[row])); });
   std::vector<std::size_t> unterminated;
   for (std::size_t row = 0; row < entries; ++row) {
     if (!IsTerminated(index.names[row])) unterminated.push_back(row);

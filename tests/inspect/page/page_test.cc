@@ -66,10 +66,41 @@ TEST(InspectPage, SharedBlocksAreTheBlocksOfTwoRowsOrMore) {
            {"a third over the join of two", {{0, 10}, {5, 10}, {8, 20}}, {{5, 15}}},
            {"the same blocks three times", {{7, 2}, {7, 2}, {7, 2}}, {{7, 9}}},
            {"past 2^32", {{0xFFFFFFFFull, 0xFFFFFFFFull}, {0x100000000ull, 2}}, {{0x100000000ull, 0x100000002ull}}},
+           {"two runs in order, the entries' and the extents'",
+            {{0, 4}, {10, 4}, {20, 4}, {3, 2}, {12, 1}, {30, 1}},
+            {{3, 4}, {12, 13}}},
        }) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> shared;
     for (const BlockRange& range : SharedBlocks(c.ranges)) shared.emplace_back(range.first, range.end());
     EXPECT_EQ(shared, c.shared) << c.what;
+  }
+}
+
+TEST(InspectPage, NamesAreWrittenInOnePassAsQuotingThenEscapingWrote) {
+  // Names of the units that every rule of either step meets, and random runs of them.
+  const std::u16string units =
+      std::u16string(
+          u"a\\\"<>&/ \x7f\x80\x9f\u00e9\u200e\u2028\u2029\u202e\u2066\u6771\xd800\xdc00\xd83d\xde00\x1b\t") +
+      u'\0';
+  std::vector<std::u16string> names = {u"", u"plain/name.txt", u"</script><b>", units};
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 2000; ++i) {
+    std::u16string name;
+    for (int n = 0; n < 1 + i % 12; ++n) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      name += units[state % units.size()];
+    }
+    names.push_back(name);
+  }
+  for (const std::u16string& name : names) {
+    const std::string quoted = QuotedName(name);
+    std::string twoPasses;
+    AppendScriptJsonString(twoPasses, std::string_view(quoted).substr(1, quoted.size() - 2));
+    std::string onePass;
+    AppendQuotedNameAsScriptString(onePass, name);
+    EXPECT_EQ(onePass, twoPasses) << quoted;
   }
 }
 
