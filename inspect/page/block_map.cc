@@ -50,6 +50,20 @@ class CellCounts {
   std::array<std::vector<std::int64_t>, FreeKind> counts_;
 };
 
+// The entries' blocks, worked out as they are asked for; none when the block size is 0, since nothing then
+// says how many blocks an entry takes.
+class KnownEntryBlocks {
+ public:
+  explicit KnownEntryBlocks(const CacheIndex& index)
+      : known_(index.header.blockSize() != 0), ranges_(index.entries, known_ ? index.header.blockSize() : 1) {}
+  std::size_t size() const { return known_ ? ranges_.size() : 0; }
+  BlockRange operator[](std::size_t row) const { return ranges_[row]; }
+
+ private:
+  bool known_;
+  EntryBlockRanges ranges_;
+};
+
 }  // namespace
 
 BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan,
@@ -62,17 +76,21 @@ BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, co
   if (dataChecks.applies && figures.fileBytes) places.pastEndBlock = BlocksFor(*figures.fileBytes, blockSize);
   places.index = &index;
   // The rows' blocks are worked out where they are needed rather than kept: at a million entries a copy
-  // of them costs 16 MB, and the one that SharedBlocks sorts as much again.
-  const EntryBlockRanges entries(index.entries, blockSize);
+  // of them costs 16 MB. Rows in block order, as a cache's mostly are, are swept as they stand.
+  const KnownEntryBlocks entryRanges(index);
   const ExtentBlockRanges extents(index.extents);
-  std::vector<BlockRange> all;
-  all.reserve((blockSize != 0 ? entries.size() : 0) + extents.size());
-  for (std::size_t row = 0; blockSize != 0 && row < entries.size(); ++row) all.push_back(entries[row]);
-  for (std::size_t row = 0; row < extents.size(); ++row) all.push_back(extents[row]);
-
   std::uint64_t rowsEnd = 0;
-  for (const BlockRange& range : all) rowsEnd = std::max(rowsEnd, range.end());
-  places.shared = SharedBlocks(std::move(all));
+  for (std::size_t row = 0; row < entryRanges.size(); ++row) rowsEnd = std::max(rowsEnd, entryRanges[row].end());
+  for (std::size_t row = 0; row < extents.size(); ++row) rowsEnd = std::max(rowsEnd, extents[row].end());
+  if (InOrderOfFirstBlock(entryRanges) && InOrderOfFirstBlock(extents)) {
+    places.shared = SharedBlocksOfSorted(entryRanges, extents);
+  } else {
+    std::vector<BlockRange> all;
+    all.reserve(entryRanges.size() + extents.size());
+    for (std::size_t row = 0; row < entryRanges.size(); ++row) all.push_back(entryRanges[row]);
+    for (std::size_t row = 0; row < extents.size(); ++row) all.push_back(extents[row]);
+    places.shared = SharedBlocks(std::move(all));
+  }
 
   // A removed row whole, a shortened one up to where it starts now.
   for (const EntryChange& change : plan.entries) {
@@ -103,8 +121,7 @@ BlockOverview OverviewOfBlocks(const BlockPlaces& places, std::size_t maxCells) 
   CellCounts counts(overview.blocksPerCell, cells);
   counts.Add(OverlapKind, places.shared);
   counts.Add(TrimKind, places.trimmed);
-  const std::uint32_t blockSize = places.index->header.blockSize();
-  if (blockSize != 0) counts.Add(EntryKind, EntryBlockRanges(places.index->entries, blockSize));
+  counts.Add(EntryKind, KnownEntryBlocks(*places.index));
   counts.Add(ExtentKind, ExtentBlockRanges(places.index->extents));
   counts.Add(IndexKind, 0, places.indexAreaBlocks);
   counts.Add(GrowthKind, places.indexAreaBlocks, places.grownAreaBlocks);

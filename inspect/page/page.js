@@ -919,33 +919,106 @@
     return links;
   }
 
-  let findings = null; // the findings' columns, once the rows are read
+  // A finding about rows in the words of the text report, put together from the rows and the figures when
+  // it is shown: the page stores each finding as its kind and rows, never its sentence. Byte positions can
+  // pass 2^53, so they are worked out as BigInts, with the text report's 64-bit arithmetic.
+  const wideBlockSize = BigInt(blockSize);
+  const u64 = (value) => BigInt.asUintN(64, value).toString();
+  const entryPart = (row) => 'entry ' + row + ' (' + describeBlocks(entries.first[row], entries.blocks[row]) + ')';
+  const extentPart = (row) => 'extent ' + row + ' (' + describeBlocks(extents.first[row], extents.blocks[row]) + ')';
+  const bytesPart = (start, end) => 'bytes ' + u64(start) + '-' + u64(end - 1n);
+  const entryBytes = (row) => {
+    const start = BigInt(entries.first[row]) * wideBlockSize;
+    return bytesPart(start, start + BigInt(entries.length[row]));
+  };
+  const areaPart = () => 'the index area (' + describeBlocks(0, figures.indexAreaBlocks) + ')';
+  const capacityPart = () => 'the capacity of ' + figures.capacityBlocks + ' whole blocks';
+  const fileEndPart = () => 'the end of the file at byte ' + data.fileBytes;
+  const sentenceOf = {
+    'entry-in-index-area': (g, i) => entryPart(g.entry[i]) + ' lies in ' + areaPart(),
+    'extent-in-index-area': (g, i) => extentPart(g.extent[i]) + ' lies in ' + areaPart(),
+    'entries-overlap': (g, i) => entryPart(g.entry[i]) + ' overlaps ' + entryPart(g.otherEntry[i]),
+    'extent-overlaps-entry': (g, i) => extentPart(g.extent[i]) + ' overlaps ' + entryPart(g.entry[i]),
+    'extents-overlap': (g, i) => extentPart(g.extent[i]) + ' overlaps ' + extentPart(g.otherExtent[i]),
+    'entry-beyond-capacity': (g, i) => entryPart(g.entry[i]) + ' reaches past ' + capacityPart(),
+    'extent-beyond-capacity': (g, i) => extentPart(g.extent[i]) + ' reaches past ' + capacityPart(),
+    'entry-overlaps-index': (g, i) =>
+      entryPart(g.entry[i]) + ' has its data at ' + entryBytes(g.entry[i]) + ', inside the index as stored (' + bytesPart(0n, BigInt(figures.indexBytes)) + ')',
+    'entry-beyond-end-of-file': (g, i) => entryPart(g.entry[i]) + ' has its data at ' + entryBytes(g.entry[i]) + ', past ' + fileEndPart(),
+    'extent-beyond-end-of-file': (g, i) => {
+      const row = g.extent[i];
+      const end = (BigInt(extents.first[row]) + BigInt(extents.blocks[row])) * wideBlockSize;
+      return extentPart(row) + ' ends at byte ' + end + ', past ' + fileEndPart();
+    },
+  };
+  const findingSentence = (group, i) => (group.message ? group.message[i] : sentenceOf[group.kind](group, i));
 
-  function findingRows(i) {
-    const entryRows = [findings.entry[i], findings.otherEntry[i]].filter((row) => row !== null);
-    const extentRows = [findings.extent[i], findings.otherExtent[i]].filter((row) => row !== null);
+  function findingRows(group, i) {
+    const entryRows = [group.entry, group.otherEntry].filter((column) => column).map((column) => column[i]);
+    const extentRows = [group.extent, group.otherExtent].filter((column) => column).map((column) => column[i]);
     return { entryRows, extentRows };
   }
 
-  function setUpFindings(columns) {
-    findings = columns;
-    byId('data-scope').textContent = (data.dataChecks.applies ? 'Data checked: ' : 'Data not checked: ') + data.dataChecks.reason + '.';
-    new VirtualTable(byId('findings'), {
-      count: findingCount,
-      emptyText: 'Nothing: the index is sound.',
-      columns: [
-        { title: 'kind', width: '15em', text: (i) => findings.kind[i], key: (i) => findings.kind[i] },
-        { title: 'finding', width: 'minmax(0, 1fr)', titleText: true, text: (i) => findings.message[i] },
-        {
-          title: 'rows',
-          width: '14em',
-          links: (i) => {
-            const { entryRows, extentRows } = findingRows(i);
-            return rowLinks(entryRows, extentRows);
+  // A group this large starts folded: its table is made when it is first opened.
+  const FoldedFindings = 100;
+
+  // One group of findings: its kind and count, folded when large, its findings filtered by a text they hold.
+  function setUpFindingGroup(host, group) {
+    const details = element('details', 'finding-group');
+    details.dataset.kind = group.kind;
+    const summary = element('summary', '', '');
+    const count = element('span', 'finding-count', plural(group.count, 'finding', 'findings'));
+    summary.append(element('span', 'finding-kind', group.kind), ' ', count);
+    details.append(summary);
+    host.append(details);
+    let table = null;
+    const open = () => {
+      if (table) return;
+      const tools = element('div', 'table-tools');
+      const label = element('label', '', 'findings that hold ');
+      const filter = element('input');
+      filter.type = 'search';
+      filter.className = 'finding-filter';
+      filter.setAttribute('aria-label', 'Show the ' + group.kind + ' findings that hold this text');
+      label.append(filter);
+      tools.append(label);
+      const place = element('div', 'finding-table');
+      details.append(tools, place);
+      table = new VirtualTable(place, {
+        count: group.count,
+        emptyText: 'No finding holds that text.',
+        columns: [
+          { title: 'finding', width: 'minmax(0, 1fr)', titleText: true, text: (i) => findingSentence(group, i) },
+          {
+            title: 'rows',
+            width: '14em',
+            links: (i) => {
+              const { entryRows, extentRows } = findingRows(group, i);
+              return rowLinks(entryRows, extentRows);
+            },
           },
-        },
-      ],
+        ],
+      });
+      filter.addEventListener('input', () => {
+        const text = filter.value;
+        table.setKeep(text === '' ? null : (i) => findingSentence(group, i).includes(text));
+        count.textContent = text === '' ? plural(group.count, 'finding', 'findings') : number(table.length()) + ' of ' + plural(group.count, 'finding', 'findings');
+        details.dataset.shown = String(table.length());
+      });
+    };
+    details.addEventListener('toggle', () => {
+      if (!details.open) return;
+      open();
+      table.render();
     });
+    if (group.count <= FoldedFindings) details.open = true;
+  }
+
+  function setUpFindings(columns) {
+    byId('data-scope').textContent = (data.dataChecks.applies ? 'Data checked: ' : 'Data not checked: ') + data.dataChecks.reason + '.';
+    const host = byId('findings');
+    if (columns.groups.length === 0) host.append(element('p', 'vt-empty', 'Nothing: the index is sound.'));
+    for (const group of columns.groups) setUpFindingGroup(host, group);
   }
 
   function setUpPlan() {

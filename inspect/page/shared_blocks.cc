@@ -26,22 +26,9 @@ std::vector<BlockRange> SharedBlocks(std::vector<BlockRange> ranges) {
   std::vector<BlockRange> byStart = std::move(ranges);
   std::erase_if(byStart, [](const BlockRange& range) { return range.count == 0; });
   SortByFirst(byStart);
-  // Sweeping by start: a block held twice is held by the range that starts later and by one that started
-  // before it, so it lies between that later start and the furthest end seen before it.
-  std::vector<BlockRange> shared;
-  std::uint64_t furthestEnd = 0;
-  for (const BlockRange& range : byStart) {
-    if (range.first < furthestEnd) {
-      const std::uint64_t end = std::min(range.end(), furthestEnd);
-      if (!shared.empty() && range.first <= shared.back().end()) {
-        shared.back().count = std::max(shared.back().end(), end) - shared.back().first;
-      } else {
-        shared.push_back({range.first, end - range.first});
-      }
-    }
-    furthestEnd = std::max(furthestEnd, range.end());
-  }
-  return shared;
+  SharedBlockSweep sweep;
+  for (const BlockRange& range : byStart) sweep.Add(range);
+  return sweep.Take();
 }
 
 }  // namespace zentrel::inspect

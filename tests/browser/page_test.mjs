@@ -102,7 +102,11 @@ async function open(page) {
 // The rows of a table that are drawn in its view, top to bottom: their row numbers, whether they are
 // selected, and the texts of their cells.
 async function drawnRows(tab, table) {
-  return tab.$eval('#' + table + ' .vt-body', (body) => {
+  return drawnRowsIn(tab, '#' + table);
+}
+
+async function drawnRowsIn(tab, selector) {
+  return tab.$eval(selector + ' .vt-body', (body) => {
     const view = body.getBoundingClientRect();
     return [...body.querySelectorAll('.vt-row:not([hidden])')]
       .map((row) => ({ top: row.getBoundingClientRect().top, row: Number(row.dataset.row), selected: row.classList.contains('selected'), cells: [...row.children].map((cell) => cell.textContent) }))
@@ -143,6 +147,45 @@ async function clickCell(tab, block) {
   }, block);
   assert.ok(box, 'no cell holds block ' + block);
   await tab.mouse.click(box.x, box.y);
+}
+
+// The findings of a JSON report grouped as the page groups them: by kind, in the order each kind first
+// occurs, with the sentences in their order.
+function groupsOf(findings) {
+  const groups = new Map();
+  for (const finding of findings) {
+    if (!groups.has(finding.kind)) groups.set(finding.kind, []);
+    groups.get(finding.kind).push(finding.message);
+  }
+  return [...groups].map(([kind, messages]) => ({ kind, messages }));
+}
+
+// The page's groups of findings: each kind with its count as shown and whether it starts open.
+async function shownGroups(tab) {
+  return tab.$$eval('#findings .finding-group', (groups) =>
+    groups.map((g) => ({ kind: g.dataset.kind, count: g.querySelector('.finding-count').textContent, open: g.open })),
+  );
+}
+
+// The sentences drawn in the view of one group's table, opening the group first.
+async function groupSentences(tab, kind) {
+  const group = '#findings .finding-group[data-kind="' + kind + '"]';
+  if (!(await tab.$eval(group, (g) => g.open))) await tab.click(group + ' > summary');
+  await tab.waitForSelector(group + ' .vt-row:not([hidden])');
+  return (await drawnRowsIn(tab, group)).map((r) => r.cells[0]);
+}
+
+// The groups against the report: their kinds and counts, folded when large, and the first sentences of
+// each in the text report's words.
+async function checkFindingGroups(tab, report) {
+  const expected = groupsOf(report.findings);
+  const plural = (n) => n.toLocaleString('en-US') + (n === 1 ? ' finding' : ' findings');
+  assert.deepEqual(await shownGroups(tab), expected.map((g) => ({ kind: g.kind, count: plural(g.messages.length), open: g.messages.length <= 100 })));
+  for (const { kind, messages } of expected) {
+    const drawn = await groupSentences(tab, kind);
+    assert.ok(drawn.length >= Math.min(messages.length, 3), kind);
+    assert.deepEqual(drawn, messages.slice(0, drawn.length), kind);
+  }
 }
 
 function noProblems(tab) {
@@ -186,7 +229,10 @@ describe('the sample', () => {
     );
     const extents = await drawnRows(tab, 'extents');
     assert.deepEqual(extents.map((r) => r.cells.slice(0, 3)), report.extents.map((e) => [String(e.index), String(e.firstBlock), String(e.blockCount)]));
-    assert.equal((await drawnRows(tab, 'findings')).length, report.findings.length);
+  });
+
+  it('groups the findings by kind, each in the words of the text report', async () => {
+    await checkFindingGroups(tab, report);
   });
 
   it('draws each known block as its kind, in its colour', async () => {
@@ -285,6 +331,24 @@ describe('a cache whose index spans several transfer buffers', () => {
     assert.deepEqual(rows[rows.length - 1].cells.slice(0, 4), cells(report.entries[19999]));
   });
 
+  it('groups thousands of findings by kind, folded, and filters a group by a text', async () => {
+    assert.ok(report.findings.length > 1000, String(report.findings.length));
+    await checkFindingGroups(tab, report);
+    // The last finding of the largest group, found by its words.
+    const largest = groupsOf(report.findings).reduce((a, b) => (b.messages.length > a.messages.length ? b : a));
+    const last = largest.messages[largest.messages.length - 1];
+    const group = '#findings .finding-group[data-kind="' + largest.kind + '"]';
+    await tab.$eval(group + ' .finding-filter', (input, value) => {
+      input.value = value;
+      input.dispatchEvent(new Event('input'));
+    }, last);
+    const count = await tab.$eval(group + ' .finding-count', (e) => e.textContent);
+    const holding = largest.messages.filter((m) => m.includes(last)).length;
+    assert.equal(count, holding.toLocaleString('en-US') + ' of ' + largest.messages.length.toLocaleString('en-US') + ' findings');
+    assert.deepEqual((await drawnRowsIn(tab, group)).map((r) => r.cells[0]), largest.messages.filter((m) => m.includes(last)));
+    noProblems(tab);
+  });
+
   it('sorts a column of numbers', async () => {
     const first = (await tab.$$('#entries .vt-head button'))[1];
     await first.click();
@@ -336,6 +400,30 @@ describe('a cache whose index spans several transfer buffers', () => {
     }
     await tab.click('#map-whole');
     assert.equal(await tab.evaluate(() => document.querySelectorAll('#map .cell').length), wholeCells);
+    noProblems(tab);
+  });
+
+  after(async () => tab.close());
+});
+
+describe('a finding of every kind about rows', () => {
+  const cache = path.join(work, 'every-finding.zcache');
+  let tab;
+  let report;
+  before(async () => {
+    run(options['make-sample'], [cache, '--every-finding']);
+    report = inspectJson(cache);
+    tab = await open(writePage(cache, 'every-finding.html'));
+  });
+
+  it('puts each sentence together as the text report words it', async () => {
+    noProblems(tab);
+    const kinds = new Set(report.findings.map((f) => f.kind));
+    for (const kind of ['entry-in-index-area', 'extent-in-index-area', 'entries-overlap', 'extent-overlaps-entry', 'extents-overlap',
+      'entry-beyond-capacity', 'extent-beyond-capacity', 'entry-overlaps-index', 'entry-beyond-end-of-file', 'extent-beyond-end-of-file']) {
+      assert.ok(kinds.has(kind), kind);
+    }
+    await checkFindingGroups(tab, report);
     noProblems(tab);
   });
 

@@ -78,10 +78,11 @@ TEST(InspectPage, SharedBlocksAreTheBlocksOfTwoRowsOrMore) {
 
 TEST(InspectPage, NamesAreWrittenInOnePassAsQuotingThenEscapingWrote) {
   // Names of the units that every rule of either step meets, and random runs of them.
-  const std::u16string units =
-      std::u16string(
-          u"a\\\"<>&/ \x7f\x80\x9f\u00e9\u200e\u2028\u2029\u202e\u2066\u6771\xd800\xdc00\xd83d\xde00\x1b\t") +
-      u'\0';
+  const std::u16string units = std::u16string(
+                                   u"a\\\"<>&/ "
+                                   u"\x7f\x80\x9f\u00e9\u200e\u2028\u2029\u202e\u2066\u6771\xd800\xdc00\xd83d\xde00\x1b"
+                                   u"\t\u00a0\u07ff\u0800\uffff") +
+                               u'\0';
   std::vector<std::u16string> names = {u"", u"plain/name.txt", u"</script><b>", units};
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < 2000; ++i) {
@@ -166,9 +167,14 @@ TEST(InspectPage, NamesReachTheDataAsTheTextReportShowsThem) {
   EXPECT_EQ(rows["trimmedBlocks"]["count"], json::array({3, 1, 3, 2}));
   EXPECT_EQ(rows["sharedBlocks"]["first"], json::array({100}));
   EXPECT_EQ(rows["sharedBlocks"]["count"], json::array({4}));
-  EXPECT_EQ(rows["findings"]["kind"][1], "extent-overlaps-entry");
-  EXPECT_EQ(rows["findings"]["extent"][1], 1);
-  EXPECT_EQ(rows["findings"]["entry"][1], 1);
+  // The findings by kind, each stored once as its rows; only the header's carry their sentences.
+  const json& groups = rows["findings"]["groups"];
+  ASSERT_EQ(groups.size(), 4u);
+  EXPECT_EQ(groups[0]["kind"], "save-grows-area");
+  EXPECT_EQ(groups[0]["message"].size(), 1u);
+  EXPECT_EQ(groups[1], json::parse(R"({"kind":"extent-overlaps-entry","count":1,"entry":[1],"extent":[1]})"));
+  EXPECT_EQ(groups[2], json::parse(R"({"kind":"entry-beyond-end-of-file","count":4,"entry":[0,1,2,3]})"));
+  EXPECT_EQ(groups[3], json::parse(R"({"kind":"extent-beyond-end-of-file","count":3,"extent":[0,1,2]})"));
   // The whole map, a block a cell: the index area, what the save cuts away and grows over, the overlap,
   // the rows, and past the end of the file (which holds 1924 bytes, all in block 0).
   const json& map = data["map"];
