@@ -907,6 +907,210 @@
     (entryRows.length !== 0 ? byId('entries') : byId('extents')).scrollIntoView({ block: 'nearest' });
   }
 
+  // ---- Folders: where the space goes ------------------------------------------------------------------
+  // The folders of the entries' names as zentrel-inspect --tree finds them: a name splits at each "/", or
+  // at each "\" when it holds no "/". One level is worked out at a time, from every name, when it is
+  // shown; a rectangle's area is its blocks (its bytes where the block size is 0), laid out squarified.
+
+  // A name's path for splitting: its shown form and the separator in it. The shown form writes a "\" of
+  // the name as "\\"; such a name is rewritten with U+0001, which the shown form never holds raw.
+  const splitForms = new Map();
+  function pathOf(row) {
+    const shown = entries.names[row];
+    if (shown.indexOf('/') >= 0 || shown.indexOf('\\\\') < 0) return { text: shown, separator: '/' };
+    let text = splitForms.get(row);
+    if (text === undefined) {
+      text = shown.replace(/\\(?:x[0-9A-F]{2}|u[0-9A-F]{4}|.)/g, (escape) => (escape === '\\\\' ? '\u0001' : escape));
+      splitForms.set(row, text);
+    }
+    return { text, separator: '\u0001' };
+  }
+
+  // What colours an entry as the map would: an overlap, a row the next save cuts, or an entry; a folder
+  // takes the first of these that one of its entries has.
+  const TreeKinds = ['overlap', 'trim', 'entry'];
+  let entryKinds = null;
+  function treeKindOf(row) {
+    if (!entryKinds) {
+      entryKinds = new Uint8Array(entries.count).fill(2);
+      for (const row of planRows) entryKinds[row] = 1;
+      for (const group of findingGroups) {
+        if (group.kind !== 'entries-overlap' && group.kind !== 'extent-overlaps-entry') continue;
+        for (const column of [group.entry, group.otherEntry]) if (column) for (const row of column) entryKinds[row] = 0;
+      }
+    }
+    return entryKinds[row];
+  }
+
+  const treePath = []; // the parts of the folder shown, in their shown form
+  const MaxTreeCells = 300;
+
+  // The folders and entries directly inside the folder `parts`, with what each holds below it.
+  function treeLevel(parts) {
+    const folders = new Map();
+    const files = [];
+    for (let row = 0; row < entries.count; row++) {
+      const { text, separator } = pathOf(row);
+      let at = 0;
+      let inside = true;
+      for (const part of parts) {
+        if (!text.startsWith(part, at) || text[at + part.length] !== separator) {
+          inside = false;
+          break;
+        }
+        at += part.length + 1;
+      }
+      if (!inside) continue;
+      const end = text.indexOf(separator, at);
+      if (end < 0) {
+        files.push(row);
+        continue;
+      }
+      const name = text.slice(at, end);
+      let folder = folders.get(name);
+      if (!folder) folders.set(name, (folder = { name, rows: [], blocks: 0, bytes: 0, kind: 2 }));
+      folder.rows.push(row);
+      folder.blocks += entries.blocks[row];
+      folder.bytes += entries.length[row];
+      folder.kind = Math.min(folder.kind, treeKindOf(row));
+    }
+    const items = [...folders.values()].map((f) => ({ ...f, folder: true, entries: f.rows.length }));
+    for (const row of files) {
+      const { text, separator } = pathOf(row);
+      const shown = text.slice(text.lastIndexOf(separator) + 1);
+      items.push({ name: shown, rows: [row], blocks: entries.blocks[row], bytes: entries.length[row], entries: 1, kind: treeKindOf(row), folder: false });
+    }
+    items.sort((a, b) => b.blocks - a.blocks || b.bytes - a.bytes || b.entries - a.entries || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    return items;
+  }
+
+  // Squarified layout (Bruls, Huizing and van Wijk): rows of rectangles along the shorter side, each row
+  // taking rectangles while that makes its worst aspect ratio no worse.
+  function squarify(values, x, y, width, height) {
+    const boxes = [];
+    const total = values.reduce((sum, v) => sum + v, 0);
+    if (total <= 0) return boxes;
+    const scale = (width * height) / total;
+    let start = 0;
+    while (start < values.length) {
+      const side = Math.min(width, height);
+      let end = start;
+      let sum = 0;
+      let worst = Infinity;
+      while (end < values.length) {
+        const area = values[end] * scale;
+        const next = sum + area;
+        const long = next / side;
+        let max = 0;
+        for (let i = start; i <= end; i++) {
+          const a = values[i] * scale;
+          const short = a / long;
+          max = Math.max(max, long / short, short / long);
+        }
+        if (max > worst) break;
+        worst = max;
+        sum = next;
+        end++;
+      }
+      const thickness = sum / side;
+      let offset = 0;
+      for (let i = start; i < end; i++) {
+        const length = (values[i] * scale) / thickness;
+        if (width >= height) boxes.push([x, y + offset, thickness, length]);
+        else boxes.push([x + offset, y, length, thickness]);
+        offset += length;
+      }
+      if (width >= height) {
+        x += thickness;
+        width -= thickness;
+      } else {
+        y += thickness;
+        height -= thickness;
+      }
+      start = end;
+    }
+    return boxes;
+  }
+
+  const shownPathOf = (parts) => '"' + parts.join('/') + '"';
+
+  function treeTip(cell, item) {
+    const tip = byId('tree-tip');
+    const path = item.rest ? item.name : shownPathOf([...treePath, item.name]);
+    const what = item.rest ? '' : item.folder ? 'folder ' : 'entry ' + item.rows[0] + ' ';
+    tip.textContent = what + path + '\n' + plural(item.blocks, 'block', 'blocks') + ', ' + plural(item.bytes, 'byte', 'bytes') + ', ' + plural(item.entries, 'entry', 'entries');
+    const box = cell.getBoundingClientRect();
+    tip.style.left = Math.min(box.left + 8, window.innerWidth - 430) + 'px';
+    tip.style.top = box.bottom + 4 + 'px';
+    tip.hidden = false;
+  }
+
+  function drawTree() {
+    const host = byId('tree');
+    host.replaceChildren();
+    byId('tree-tip').hidden = true;
+    byId('tree-up').disabled = treePath.length === 0;
+    byId('tree-path').textContent = treePath.length === 0 ? '(all entries)' : shownPathOf(treePath);
+    const items = treeLevel(treePath);
+    const byBytes = items.every((item) => item.blocks === 0);
+    const value = (item) => (byBytes ? item.bytes : item.blocks);
+    const shown = items.filter((item) => value(item) > 0).slice(0, MaxTreeCells);
+    const rest = items.slice(shown.length);
+    if (rest.length !== 0) {
+      shown.push({
+        rest: true,
+        name: number(rest.length) + ' more',
+        rows: rest.flatMap((item) => item.rows),
+        blocks: rest.reduce((sum, item) => sum + item.blocks, 0),
+        bytes: rest.reduce((sum, item) => sum + item.bytes, 0),
+        entries: rest.reduce((sum, item) => sum + item.entries, 0),
+      });
+    }
+    // The rest in its place among the others by size, as the layout takes them largest first.
+    shown.sort((a, b) => value(b) - value(a));
+    const boxes = squarify(shown.map((item) => Math.max(value(item), 1)), 0, 0, host.clientWidth, host.clientHeight);
+    shown.forEach((item, i) => {
+      const [x, y, w, h] = boxes[i];
+      const cell = element('button', 'tm-cell ' + (item.rest ? 'tm-rest' : (item.folder ? 'tm-folder ' : '') + 'k-' + TreeKinds[item.kind]), item.name);
+      cell.type = 'button';
+      cell.style.left = x + 'px';
+      cell.style.top = y + 'px';
+      cell.style.width = w + 'px';
+      cell.style.height = h + 'px';
+      cell.dataset.name = item.name;
+      cell.dataset.blocks = String(item.blocks);
+      cell.dataset.bytes = String(item.bytes);
+      cell.dataset.entries = String(item.entries);
+      cell.dataset.kind = item.rest ? 'rest' : item.folder ? 'folder' : 'entry';
+      cell.setAttribute('aria-label', (item.folder ? 'folder ' : item.rest ? '' : 'entry ') + item.name + ': ' + plural(item.blocks, 'block', 'blocks'));
+      const tip = () => treeTip(cell, item);
+      cell.addEventListener('mouseenter', tip);
+      cell.addEventListener('focus', tip);
+      cell.addEventListener('mouseleave', () => (byId('tree-tip').hidden = true));
+      cell.addEventListener('blur', () => (byId('tree-tip').hidden = true));
+      cell.addEventListener('click', () => {
+        select(item.rows, []);
+        if (item.folder) {
+          treePath.push(item.name);
+          drawTree();
+          byId('tree').querySelector('.tm-cell')?.focus();
+        }
+      });
+      host.append(cell);
+    });
+    host.dataset.path = treePath.join('\u0001');
+    host.dataset.items = String(items.length);
+  }
+
+  function setUpTree() {
+    byId('tree-up').addEventListener('click', () => {
+      if (treePath.length === 0) return;
+      treePath.pop();
+      drawTree();
+    });
+    drawTree();
+  }
+
   // ---- Findings and the save plan ---------------------------------------------------------------------
 
   function rowLinks(entryRows, extentRows) {
@@ -1014,7 +1218,11 @@
     if (group.count <= FoldedFindings) details.open = true;
   }
 
+  let findingGroups = [];
+  let planRows = [];
+
   function setUpFindings(columns) {
+    findingGroups = columns.groups;
     byId('data-scope').textContent = (data.dataChecks.applies ? 'Data checked: ' : 'Data not checked: ') + data.dataChecks.reason + '.';
     const host = byId('findings');
     if (columns.groups.length === 0) host.append(element('p', 'vt-empty', 'Nothing: the index is sound.'));
@@ -1169,6 +1377,8 @@
     drawMap();
     setUpFindings(rows.findings);
     setUpPlanRows(rows.planEntries, rows.planExtents);
+    planRows = rows.planEntries.row;
+    setUpTree();
     // What the filter needs to know of every name, worked out while nobody is typing yet.
     setTimeout(() => hasSurrogate(0), 0);
     requestAnimationFrame(() =>

@@ -188,6 +188,36 @@ async function checkFindingGroups(tab, report) {
   }
 }
 
+// The folders of --tree --json at one level: the children of the folder `path` (a list of names).
+function treeChildren(cache, path) {
+  const tree = spawnSync(options.inspect, ['--tree', '--json', cache], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  assert.equal(tree.status, 0, tree.stderr);
+  const folders = JSON.parse(tree.stdout)[0].folders;
+  let parent = 0;
+  for (const name of path) parent = folders.findIndex((f, i) => f.parent === parent && f.name === name && i > 0);
+  return folders.filter((f, i) => i > 0 && f.parent === parent);
+}
+
+// The treemap's cells as they stand: name, kind (folder, entry, rest) and figures.
+async function treeCells(tab) {
+  return tab.$$eval('#tree .tm-cell', (cells) =>
+    cells.map((c) => ({ name: c.dataset.name, kind: c.dataset.kind, blocks: Number(c.dataset.blocks), bytes: Number(c.dataset.bytes), entries: Number(c.dataset.entries) })),
+  );
+}
+
+// The folders the treemap shows against those of --tree --json, by name: every folder shown is one of
+// them with its sums, and the largest are all shown.
+function checkTreeFolders(cells, folders) {
+  const byName = new Map(folders.map((f) => [f.name, f]));
+  const shown = cells.filter((c) => c.kind === 'folder');
+  for (const cell of shown) {
+    const folder = byName.get(cell.name);
+    assert.ok(folder, 'no folder ' + cell.name);
+    assert.deepEqual([cell.blocks, cell.bytes, cell.entries], [folder.blocks, folder.bytes, folder.entries], cell.name);
+  }
+  assert.equal(shown.length, Math.min(folders.length, cells.some((c) => c.kind === 'rest') ? shown.length : folders.length));
+}
+
 function noProblems(tab) {
   assert.deepEqual(tab.seen.problems, []);
 }
@@ -281,6 +311,24 @@ describe('the sample', () => {
     assert.equal((await drawnRows(tab, 'entries')).length, 4);
   });
 
+  it('shows the folders as zentrel-inspect --tree finds them, and goes into one and back', async () => {
+    checkTreeFolders(await treeCells(tab), treeChildren(cache, []));
+    assert.deepEqual((await treeCells(tab)).map((c) => [c.name, c.kind]), [['müsic', 'folder'], ['photos', 'folder'], ['readme.txt', 'entry'], ['notes.md', 'entry']]);
+    assert.equal(await tab.$eval('#tree .tm-cell[data-name="müsic"]', (c) => c.classList.contains('k-entry')), true);
+    assert.equal(await tab.$eval('#tree .tm-cell[data-name="photos"]', (c) => c.classList.contains('k-overlap')), true);
+    await tab.hover('#tree .tm-cell[data-name="photos"]');
+    assert.equal(await tab.$eval('#tree-tip', (e) => e.textContent), 'folder "photos"\n4 blocks, 16,384 bytes, 1 entry');
+    await tab.click('#tree .tm-cell[data-name="photos"]');
+    assert.deepEqual((await drawnRows(tab, 'entries')).filter((r) => r.selected).map((r) => r.row), [1]);
+    assert.equal(await tab.$eval('#tree-path', (e) => e.textContent), '"photos"');
+    assert.deepEqual((await treeCells(tab)).map((c) => [c.name, c.kind]), [['cat.jpg', 'entry']]);
+    await tab.click('#tree-up');
+    assert.equal(await tab.$eval('#tree-path', (e) => e.textContent), '(all entries)');
+    await tab.click('#tree .tm-cell[data-name="readme.txt"]');
+    assert.deepEqual((await drawnRows(tab, 'entries')).filter((r) => r.selected).map((r) => r.row), [0]);
+    await tab.click('#clear-selection');
+  });
+
   it('links each header field and its bytes both ways', async () => {
     await tab.hover('#header-fields tbody tr[data-span="3"]');  // blockSize, bytes 16-19
     assert.deepEqual(await tab.$$eval('#header-hex .hb.lit', (cells) => cells.map((c) => c.textContent)), ['00', '10', '00', '00']);
@@ -346,6 +394,19 @@ describe('a cache whose index spans several transfer buffers', () => {
     const holding = largest.messages.filter((m) => m.includes(last)).length;
     assert.equal(count, holding.toLocaleString('en-US') + ' of ' + largest.messages.length.toLocaleString('en-US') + ' findings');
     assert.deepEqual((await drawnRowsIn(tab, group)).map((r) => r.cells[0]), largest.messages.filter((m) => m.includes(last)));
+    noProblems(tab);
+  });
+
+  it('shows thousands of folders as zentrel-inspect --tree finds them, the largest first', async () => {
+    const top = treeChildren(cache, []);
+    const cells = await treeCells(tab);
+    checkTreeFolders(cells, top);
+    const largest = top.reduce((a, b) => (b.blocks > a.blocks ? b : a));
+    await tab.click('#tree .tm-cell[data-name="' + largest.name + '"]');
+    checkTreeFolders(await treeCells(tab), treeChildren(cache, [largest.name]));
+    assert.equal(await tab.$eval('#entry-count', (e) => e.textContent), '20,000 entries, ' + largest.entries.toLocaleString('en-US') + ' selected');
+    await tab.click('#tree-up');
+    await tab.click('#clear-selection');
     noProblems(tab);
   });
 
@@ -449,6 +510,14 @@ describe('names that carry markup and script', () => {
     assert.equal(await tab.$$eval('img, svg, b', (found) => found.length), 0);
     assert.equal(await tab.$$eval('script', (scripts) => scripts.length), 3);
     assert.equal(await tab.$eval('#file-name', (e) => e.textContent), cache);
+    // The folders' names are text too, in the treemap and its tip.
+    assert.equal(await tab.$$eval('#tree .tm-cell', (cells) => cells.length), 4);
+    await tab.hover('#tree .tm-cell[data-kind="folder"]');
+    assert.match(await tab.$eval('#tree-tip', (e) => e.textContent), /^folder "<"\n/);
+    await tab.click('#tree .tm-cell[data-kind="folder"]');
+    assert.deepEqual((await treeCells(tab)).map((c) => [c.name, c.kind]), [["script><script>window.zentrelInjected='script'<", 'folder']]);
+    await tab.click('#tree-up');
+    assert.equal(await tab.$$eval('img, svg, b', (found) => found.length), 0);
     // The hover tip names an entry's name as text too.
     await tab.hover('#map .cell[data-first="1"]');
     assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /entry 0 "<img src=x onerror=/);
