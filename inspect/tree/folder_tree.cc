@@ -13,7 +13,10 @@ namespace {
 char16_t SeparatorOf(std::u16string_view name) { return name.find(u'/') != std::u16string_view::npos ? u'/' : u'\\'; }
 
 // Finds a folder by its parent and its own part of the path, by open addressing in a table of folder
-// numbers: a million folders cost 8 bytes each here, where a map of strings would cost ten times that.
+// numbers, each slot with the high half of its folder's hash beside it (which also places it, so that the
+// table grows without a name read again): a probe compares a name only when
+// the hashes agree, and so rarely reads a folder or a name from elsewhere in memory. A million folders cost
+// 16 bytes each here, where a map of strings would cost several times that.
 class FolderFinder {
  public:
   FolderFinder(std::vector<Folder>& folders, const NameTable& names) : folders_(folders), names_(names) {
@@ -24,10 +27,11 @@ class FolderFinder {
   // unit `end`.
   std::uint32_t Find(std::uint32_t parent, std::uint32_t row, std::size_t end, std::u16string_view part) {
     const std::uint64_t hash = Hash(parent, part);
-    std::size_t slot = hash & (slots_.size() - 1);
+    const std::uint64_t tag = hash & TagMask;
+    std::size_t slot = (hash >> 32) & (slots_.size() - 1);
     while (slots_[slot] != Empty) {
-      const std::uint32_t found = slots_[slot];
-      if (folders_[found].parent == parent && PartOf(found) == part) return found;
+      const auto found = static_cast<std::uint32_t>(slots_[slot]);
+      if ((slots_[slot] & TagMask) == tag && folders_[found].parent == parent && PartOf(found) == part) return found;
       slot = (slot + 1) & (slots_.size() - 1);
     }
     if (folders_.size() >= Folder::NoFolder - 1) throw std::bad_alloc();
@@ -36,18 +40,21 @@ class FolderFinder {
                         .row = row,
                         .end = static_cast<std::uint16_t>(end),
                         .depth = static_cast<std::uint16_t>(folders_[parent].depth + 1)});
-    slots_[slot] = made;
+    slots_[slot] = tag | made;
     if (++used_ * 2 > slots_.size()) Grow();
     return made;
   }
 
  private:
-  static constexpr std::uint32_t Empty = UINT32_MAX;
+  static constexpr std::uint64_t Empty = UINT64_MAX;
+  static constexpr std::uint64_t TagMask = 0xFFFFFFFF00000000ull;
 
   static std::uint64_t Hash(std::uint32_t parent, std::u16string_view part) {
     std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ parent;
     for (char16_t unit : part) hash = (hash ^ unit) * 0x100000001B3ull;
-    return hash ^ (hash >> 29);
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return hash ^ (hash >> 32);
   }
 
   // The folder's own part of its path: after its parent's path and the separator.
@@ -58,19 +65,19 @@ class FolderFinder {
   }
 
   void Grow() {
-    std::vector<std::uint32_t> old(slots_.size() * 2, Empty);
+    std::vector<std::uint64_t> old(slots_.size() * 2, Empty);
     old.swap(slots_);
-    for (std::uint32_t folder : old) {
-      if (folder == Empty) continue;
-      std::size_t slot = Hash(folders_[folder].parent, PartOf(folder)) & (slots_.size() - 1);
+    for (const std::uint64_t entry : old) {
+      if (entry == Empty) continue;
+      std::size_t slot = (entry >> 32) & (slots_.size() - 1);  // the tag is the hash's high half
       while (slots_[slot] != Empty) slot = (slot + 1) & (slots_.size() - 1);
-      slots_[slot] = folder;
+      slots_[slot] = entry;
     }
   }
 
   std::vector<Folder>& folders_;
   const NameTable& names_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
   std::size_t used_ = 0;
 };
 
