@@ -303,6 +303,10 @@
         return button;
       });
       this.body = element('div', 'vt-body');
+      // Reachable from the keyboard, whose arrows and page keys then scroll the rows.
+      this.body.tabIndex = 0;
+      this.body.setAttribute('role', 'region');
+      this.body.setAttribute('aria-label', options.label);
       this.spacer = element('div', 'vt-spacer');
       this.layer = element('div', 'vt-rows');
       this.body.append(this.spacer, this.layer);
@@ -500,6 +504,10 @@
   const map = byId('map');
   map.style.gridTemplateColumns = 'repeat(' + places.columns + ', 14px)';
   const tip = byId('map-tip');
+  const MapColumns = places.columns;
+  const mapCells = []; // the map's cells, in their order
+  let tipCell = -1; // the cell the tip describes
+  let activeCell = -1; // the cell the keyboard is on
   const mapView = { from: 0, to: lastBlock, per: 1, cells: 0 };
   let cellFacts = null;
 
@@ -589,9 +597,24 @@
 
   function drawMap() {
     computeCells();
-    const cells = map.children;
-    while (cells.length > mapView.cells) map.lastChild.remove();
-    while (cells.length < mapView.cells) map.append(element('div', 'cell'));
+    // The cells go in rows of the map's columns, each a grid row to assistive technology that lays out as
+    // if it were not there (display: contents).
+    const cells = mapCells;
+    while (cells.length > mapView.cells) cells.pop().remove();
+    while (cells.length < mapView.cells) {
+      if (cells.length % MapColumns === 0) {
+        const row = element('div', 'map-row');
+        row.setAttribute('role', 'row');
+        map.append(row);
+      }
+      const cell = element('div', 'cell');
+      cell.setAttribute('role', 'gridcell');
+      cell.id = 'map-cell-' + cells.length;
+      cell.dataset.index = String(cells.length);
+      map.lastChild.append(cell);
+      cells.push(cell);
+    }
+    for (const row of [...map.children]) if (row.childElementCount === 0) row.remove();
     for (let cell = 0; cell < mapView.cells; cell++) {
       const kind = kindOfCell(cell);
       const [first, end] = cellBlocks(cell);
@@ -609,11 +632,16 @@
       (mapView.per === 1 ? ', a block a cell' : ', ' + number(mapView.per) + ' blocks a cell');
     byId('map-from').value = String(mapView.from);
     byId('map-to').value = String(mapView.to - 1);
+    // The cells now stand for other blocks: the tip and the active cell follow what they show.
+    activeCell = Math.min(activeCell, mapView.cells - 1);
+    markActiveCell();
+    if (!tip.hidden && tipCell >= 0 && tipCell < mapView.cells) tip.textContent = describeCell(tipCell);
+    else if (tipCell >= mapView.cells) hideTip();
   }
 
   function redrawSelectedCells() {
     markSelectedCells();
-    const cells = map.children;
+    const cells = mapCells;
     for (let cell = 0; cell < mapView.cells; cell++) cells[cell].classList.toggle('selected', cellFacts.selected[cell] > 0);
   }
 
@@ -664,28 +692,79 @@
   }
 
   function cellIndexOf(target) {
-    if (!target.classList || !target.classList.contains('cell') || target.parentElement !== map) return -1;
-    return Array.prototype.indexOf.call(map.children, target);
+    if (!target.classList || !target.classList.contains('cell') || !map.contains(target)) return -1;
+    return Number(target.dataset.index);
+  }
+
+  // The tip says what lies in one cell, the one pointed at or, from the keyboard, the active one.
+  function showTip(cell) {
+    tipCell = cell;
+    tip.textContent = describeCell(cell);
+    tip.dataset.cell = String(cell);
+    tip.hidden = false;
+    const box = mapCells[cell].getBoundingClientRect();
+    tip.style.left = Math.min(box.right + 8, window.innerWidth - 440) + 'px';
+    tip.style.top = box.bottom + 6 + 'px';
+  }
+
+  function hideTip() {
+    tip.hidden = true;
+    tipCell = -1;
+  }
+
+  function markActiveCell() {
+    for (const cell of map.querySelectorAll('.cell.active')) cell.classList.remove('active');
+    if (activeCell < 0 || activeCell >= mapCells.length) {
+      map.removeAttribute('aria-activedescendant');
+      return;
+    }
+    mapCells[activeCell].classList.add('active');
+    map.setAttribute('aria-activedescendant', mapCells[activeCell].id);
+  }
+
+  function selectCell(cell) {
+    const [first, end] = cellBlocks(cell);
+    const { entryRows, extentRows } = rowsIn(first, end);
+    select(entryRows, extentRows);
+    revealSelection();
   }
 
   function setUpMap() {
     let dragFrom = -1;
-    let tipCell = -1;
+    map.tabIndex = 0;
     map.addEventListener('mouseover', (event) => {
       const cell = cellIndexOf(event.target);
       if (cell < 0 || cell === tipCell) return;
-      tipCell = cell;
-      tip.textContent = describeCell(cell);
-      tip.dataset.cell = String(cell);
-      tip.hidden = false;
-      const box = event.target.getBoundingClientRect();
-      tip.style.left = Math.min(box.right + 8, window.innerWidth - 440) + 'px';
-      tip.style.top = box.bottom + 6 + 'px';
+      showTip(cell);
     });
     map.addEventListener('mouseleave', () => {
-      tip.hidden = true;
-      tipCell = -1;
+      if (document.activeElement === map && activeCell >= 0) showTip(activeCell);
+      else hideTip();
     });
+    // From the keyboard: the arrows move the active cell (a row of the map up and down), Home and End go
+    // to the first and last, Enter or Space selects its rows as a click does.
+    map.addEventListener('keydown', (event) => {
+      const moves = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -MapColumns, ArrowDown: MapColumns };
+      let cell = activeCell < 0 ? 0 : activeCell;
+      if (event.key in moves) cell += moves[event.key];
+      else if (event.key === 'Home') cell = 0;
+      else if (event.key === 'End') cell = mapView.cells - 1;
+      else if (event.key === 'Enter' || event.key === ' ') {
+        event.preventDefault();
+        if (activeCell >= 0) selectCell(activeCell);
+        return;
+      } else return;
+      event.preventDefault();
+      activeCell = Math.max(0, Math.min(mapView.cells - 1, cell));
+      markActiveCell();
+      showTip(activeCell);
+    });
+    map.addEventListener('focus', () => {
+      if (activeCell < 0) activeCell = 0;
+      markActiveCell();
+      showTip(activeCell);
+    });
+    map.addEventListener('blur', hideTip);
     map.addEventListener('mousedown', (event) => {
       dragFrom = cellIndexOf(event.target);
       event.preventDefault();
@@ -698,10 +777,9 @@
       const to = cellIndexOf(event.target);
       if (to < 0) return;
       if (to === from) {
-        const [first, end] = cellBlocks(from);
-        const { entryRows, extentRows } = rowsIn(first, end);
-        select(entryRows, extentRows);
-        revealSelection();
+        activeCell = from;
+        markActiveCell();
+        selectCell(from);
         return;
       }
       const lo = Math.min(from, to);
@@ -714,7 +792,7 @@
       if (to < 0) return;
       const lo = Math.min(dragFrom, to);
       const hi = Math.max(dragFrom, to);
-      const cells = map.children;
+      const cells = mapCells;
       for (let cell = 0; cell < cells.length; cell++) cells[cell].classList.toggle('dragged', cell >= lo && cell <= hi && lo !== hi);
     });
     byId('map-whole').addEventListener('click', () => zoomTo(0, lastBlock));
@@ -812,6 +890,7 @@
   function setUpTables() {
     const notRead = header.knownVersion ? 'none' : 'not read: the version is unknown';
     entryTable = new VirtualTable(byId('entries'), {
+      label: 'the entries',
       count: entries.count,
       emptyText: notRead,
       columns: [
@@ -835,6 +914,7 @@
       },
     });
     extentTable = new VirtualTable(byId('extents'), {
+      label: 'the extents',
       count: extents.count,
       emptyText: notRead,
       columns: [
@@ -1071,7 +1151,9 @@
     const boxes = squarify(shown.map((item) => Math.max(value(item), 1)), 0, 0, host.clientWidth, host.clientHeight);
     shown.forEach((item, i) => {
       const [x, y, w, h] = boxes[i];
-      const cell = element('button', 'tm-cell ' + (item.rest ? 'tm-rest' : (item.folder ? 'tm-folder ' : '') + 'k-' + TreeKinds[item.kind]), item.name);
+      const cell = element('button', 'tm-cell ' + (item.rest ? 'tm-rest' : (item.folder ? 'tm-folder ' : '') + 'k-' + TreeKinds[item.kind]));
+      // The name on a plate of its own, legible on every kind's colour.
+      cell.append(element('span', 'tm-label', item.name));
       cell.type = 'button';
       cell.style.left = x + 'px';
       cell.style.top = y + 'px';
@@ -1189,6 +1271,7 @@
       const place = element('div', 'finding-table');
       details.append(tools, place);
       table = new VirtualTable(place, {
+        label: 'the ' + group.kind + ' findings',
         count: group.count,
         emptyText: 'No finding holds that text.',
         columns: [
@@ -1253,6 +1336,7 @@
   function setUpPlanRows(changes, cuts) {
     if (plan.refused) return;
     new VirtualTable(byId('plan-entries'), {
+      label: 'the entries a save removes or shortens',
       count: changes.row.length,
       emptyText: 'No entry changes.',
       columns: [
@@ -1273,6 +1357,7 @@
       ],
     });
     new VirtualTable(byId('plan-extents'), {
+      label: 'the extents a save removes or shortens',
       count: cuts.row.length,
       emptyText: 'No extent changes.',
       columns: [

@@ -36,6 +36,8 @@ try {
 } catch (error) {
   skipOrFail('puppeteer-core is not installed in ' + options.modules + ' (.ci/run installs it)');
 }
+const axeScript = path.join(path.resolve(options.modules), 'axe-core', 'axe.min.js');
+if (!fs.existsSync(axeScript)) skipOrFail('axe-core is not installed in ' + options.modules + ' (.ci/run installs it)');
 if (!fs.existsSync(Chromium)) skipOrFail(Chromium + ' is not installed (apt-get install chromium)');
 
 const work = path.resolve(options.work);
@@ -218,6 +220,24 @@ function checkTreeFolders(cells, folders) {
   assert.equal(shown.length, Math.min(folders.length, cells.some((c) => c.kind === 'rest') ? shown.length : folders.length));
 }
 
+// What axe-core finds on the page, as `rule: the elements` lines. It runs in a tab of its own that lets
+// its script in past the page's policy (which the tabs of the other checks keep).
+async function axeViolations(page, prepare) {
+  const tab = await browser.newPage();
+  await tab.setBypassCSP(true);
+  await tab.setViewport({ width: 1280, height: 900 });
+  await tab.goto(pathToFileURL(page).href, { waitUntil: 'load' });
+  await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 60000 });
+  if (prepare) await prepare(tab);
+  await tab.addScriptTag({ path: axeScript });
+  const violations = await tab.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).slice(0, 5).join(', '));
+  });
+  await tab.close();
+  return violations;
+}
+
 function noProblems(tab) {
   assert.deepEqual(tab.seen.problems, []);
 }
@@ -327,6 +347,61 @@ describe('the sample', () => {
     await tab.click('#tree .tm-cell[data-name="readme.txt"]');
     assert.deepEqual((await drawnRows(tab, 'entries')).filter((r) => r.selected).map((r) => r.row), [0]);
     await tab.click('#clear-selection');
+  });
+
+  it('is reached and used from the keyboard: Tab to the map, the arrows, Enter selects', async () => {
+    await tab.reload({ waitUntil: 'load' });
+    await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
+    let presses = 0;
+    while ((await tab.evaluate(() => document.activeElement.id)) !== 'map') {
+      await tab.keyboard.press('Tab');
+      assert.ok(++presses < 20, 'the map is not reached by Tab');
+    }
+    assert.match(await tab.$eval('#map-tip', (e) => (e.hidden ? '' : e.textContent)), /^block 0\n/);
+    // A block a cell, 64 a row: block 300 is four rows down and 44 along.
+    for (let i = 0; i < 4; i++) await tab.keyboard.press('ArrowDown');
+    for (let i = 0; i < 44; i++) await tab.keyboard.press('ArrowRight');
+    assert.equal(await tab.$eval('#map', (m) => document.getElementById(m.getAttribute('aria-activedescendant')).dataset.first), '300');
+    assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /^block 300\n[^]*entry 3 /);
+    await tab.keyboard.press('Enter');
+    assert.deepEqual((await drawnRows(tab, 'entries')).filter((r) => r.selected).map((r) => r.row), [3]);
+    await tab.click('#clear-selection');
+    // The treemap's rectangles are buttons: Tab reaches them and Enter goes into a folder.
+    await tab.focus('#tree .tm-cell[data-name="photos"]');
+    assert.match(await tab.$eval('#tree-tip', (e) => e.textContent), /^folder "photos"/);
+    await tab.keyboard.press('Enter');
+    assert.equal(await tab.$eval('#tree-path', (e) => e.textContent), '"photos"');
+    await tab.click('#tree-up');
+    await tab.click('#clear-selection');
+  });
+
+  it('tells of the cell under the pointer after a zoom, never of the one before', async () => {
+    const centre = (block) =>
+      tab.$eval('#map .cell[data-first="' + block + '"]', (cell) => {
+        const box = cell.getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      });
+    // Dragged from block 300 back to block 100, the map shows blocks 100-300 a block a cell: the cell
+    // under the pointer, where block 100 was, is now block 200.
+    await tab.$eval('#map', (map) => map.scrollIntoView({ block: 'center' }));
+    const from = await centre(300);
+    const to = await centre(100);
+    await tab.mouse.move(from.x, from.y);
+    await tab.mouse.down();
+    await tab.mouse.move(to.x, to.y);
+    await tab.mouse.up();
+    const under = await tab.evaluate(({ x, y }) => document.elementFromPoint(x, y).dataset.first, to);
+    assert.equal(under, '200');
+    assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /^block 200\n/);
+    await tab.mouse.move(to.x + 1, to.y);
+    assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /^block 200\n/);
+    await tab.click('#map-whole');
+  });
+
+  it('has nothing that axe-core finds, at the top and inside a folder of the treemap', async () => {
+    const page = path.join(work, 'sample.html');
+    assert.deepEqual(await axeViolations(page), []);
+    assert.deepEqual(await axeViolations(page, (t) => t.click('#tree .tm-cell[data-name="photos"]')), []);
   });
 
   it('links each header field and its bytes both ways', async () => {
@@ -486,6 +561,7 @@ describe('a finding of every kind about rows', () => {
     }
     await checkFindingGroups(tab, report);
     noProblems(tab);
+    assert.deepEqual(await axeViolations(path.join(work, 'every-finding.html')), []);
   });
 
   after(async () => tab.close());
