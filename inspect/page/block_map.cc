@@ -85,11 +85,19 @@ BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, co
   if (InOrderOfFirstBlock(entryRanges) && InOrderOfFirstBlock(extents)) {
     places.shared = SharedBlocksOfSorted(entryRanges, extents);
   } else {
-    std::vector<BlockRange> all;
-    all.reserve(entryRanges.size() + extents.size());
-    for (std::size_t row = 0; row < entryRanges.size(); ++row) all.push_back(entryRanges[row]);
-    for (std::size_t row = 0; row < extents.size(); ++row) all.push_back(extents[row]);
-    places.shared = SharedBlocks(std::move(all));
+    // Each range in one word, its first block (below 2^32) above its count (an entry's as much): half
+    // the memory of the ranges themselves, and sorted as plain numbers.
+    std::vector<std::uint64_t> packed;
+    packed.reserve(entryRanges.size() + extents.size());
+    const auto pack = [&packed](const BlockRange& range) {
+      if (range.count != 0) packed.push_back(range.first << 32 | range.count);
+    };
+    for (std::size_t row = 0; row < entryRanges.size(); ++row) pack(entryRanges[row]);
+    for (std::size_t row = 0; row < extents.size(); ++row) pack(extents[row]);
+    std::sort(packed.begin(), packed.end());
+    SharedBlockSweep sweep;
+    for (const std::uint64_t range : packed) sweep.Add({range >> 32, range & 0xFFFFFFFFu});
+    places.shared = sweep.Take();
   }
 
   // A removed row whole, a shortened one up to where it starts now.
