@@ -7,6 +7,9 @@
 //   node page_test.mjs --inspect EXE --unpack EXE --make-sample EXE --make-synthetic EXE --sample CACHE
 //                      --modules NODE_MODULES --work DIR [--screenshot PNG]
 //
+// --screenshot writes the top of the sample's page to PNG, and its treemap and findings beside it
+// (NAME-tree.png, NAME-findings.png), as docs/ holds them.
+//
 // Without puppeteer-core or chromium the test is skipped (status 77), unless ZENTREL_REQUIRE_BROWSER=1,
 // as .ci/run sets it, makes that a failure.
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -425,6 +428,11 @@ describe('the sample', () => {
       });
       await tab.mouse.move(x, y);
       await tab.screenshot({ path: options.screenshot });
+      // Beside it, the treemap with a rectangle's tip, and the findings by kind.
+      await tab.hover('#tree .tm-cell[data-name="photos"]');
+      await (await tab.$('#tree-section')).screenshot({ path: options.screenshot.replace(/\.png$/, '-tree.png') });
+      await tab.mouse.move(0, 0);
+      await (await tab.$('#findings-section')).screenshot({ path: options.screenshot.replace(/\.png$/, '-findings.png') });
     }
     await tab.close();
   });
