@@ -139,7 +139,7 @@ def main():
     findings_page = WORK / "findings.html"
     run([str(GENERATOR), str(with_findings), str(arguments.entries), "--trailing", str(1 << 20)],
         stdout=subprocess.DEVNULL)
-    run([str(INSPECT), "--html", str(findings_page), str(with_findings)], check=False)
+    run([str(INSPECT), "--html", str(findings_page), str(with_findings)])
     findings_loaded = load(findings_page)
     rows_bytes, finding_count = findings_bytes(findings_page)
     base_rows_bytes, base_count = findings_bytes(page)
@@ -160,6 +160,7 @@ def main():
     verdict("page time / CSV time (<= 1.5)", html_time / csv_time, TIME_RATIO_LIMIT, f"{html_time / csv_time:.2f}")
     verdict("map and first rows drawn (<= 2000 ms)", loaded["drawnMs"], DRAWN_LIMIT_MS, f"{loaded['drawnMs']:.0f} ms")
     print(f"  {'every row read, the filter ready':<38} {loaded['readyMs']:.0f} ms")
+    print(f"  {'the folders drawn':<38} {loaded['foldersMs']:.0f} ms")
     for filtered in loaded["filters"]:
         verdict(f"filter {filtered['pattern']!r} (<= 500 ms)", filtered["ms"], FILTER_LIMIT_MS,
                 f"{filtered['ms']:.0f} ms, {filtered['shown']}")

@@ -1025,43 +1025,85 @@
   const treePath = []; // the parts of the folder shown, in their shown form
   const MaxTreeCells = 300;
 
-  // The folders and entries directly inside the folder `parts`, with what each holds below it.
-  function treeLevel(parts) {
-    const folders = new Map();
-    const files = [];
+  // Where row `row` goes below the folder `parts`: the name of the folder or entry directly inside it
+  // (`folder` tells which), or null for a row outside it.
+  function childOf(row, parts) {
+    const { text, separator } = pathOf(row);
+    let at = 0;
+    for (const part of parts) {
+      if (!text.startsWith(part, at) || text[at + part.length] !== separator) return null;
+      at += part.length + 1;
+    }
+    const end = text.indexOf(separator, at);
+    return end < 0 ? { name: text.slice(at), folder: false } : { name: text.slice(at, end), folder: true };
+  }
+
+  // The rows below the folder `parts` that go into the children `wanted` (a test of a child's name and
+  // kind), found again when asked for rather than kept for every child of a level.
+  function rowsBelow(parts, wanted) {
+    const rows = [];
     for (let row = 0; row < entries.count; row++) {
-      const { text, separator } = pathOf(row);
-      let at = 0;
-      let inside = true;
-      for (const part of parts) {
-        if (!text.startsWith(part, at) || text[at + part.length] !== separator) {
-          inside = false;
-          break;
-        }
-        at += part.length + 1;
-      }
-      if (!inside) continue;
-      const end = text.indexOf(separator, at);
-      if (end < 0) {
-        files.push(row);
-        continue;
-      }
-      const name = text.slice(at, end);
-      let folder = folders.get(name);
-      if (!folder) folders.set(name, (folder = { name, rows: [], blocks: 0, bytes: 0, kind: 2 }));
-      folder.rows.push(row);
-      folder.blocks += entries.blocks[row];
-      folder.bytes += entries.length[row];
-      folder.kind = Math.min(folder.kind, treeKindOf(row));
+      const child = childOf(row, parts);
+      if (child && wanted(child, row)) rows.push(row);
     }
-    const items = [...folders.values()].map((f) => ({ ...f, folder: true, entries: f.rows.length }));
-    for (const row of files) {
-      const { text, separator } = pathOf(row);
-      const shown = text.slice(text.lastIndexOf(separator) + 1);
-      items.push({ name: shown, rows: [row], blocks: entries.blocks[row], bytes: entries.length[row], entries: 1, kind: treeKindOf(row), folder: false });
+    return rows;
+  }
+
+  // The folders and entries directly inside the folder `parts`, with what each holds below it: the
+  // MaxTreeCells largest in order, and the sums of the rest. A level can hold a million children, so
+  // their figures are kept in columns and only the largest are picked out and sorted.
+  function treeLevel(parts) {
+    const index = new Map(); // a folder's name -> its place in the columns
+    const names = [];
+    const isFolder = [];
+    const blocks = [];
+    const bytes = [];
+    const counts = [];
+    const kinds = [];
+    const firstRow = [];
+    for (let row = 0; row < entries.count; row++) {
+      const child = childOf(row, parts);
+      if (!child) continue;
+      let at = child.folder ? index.get(child.name) : undefined;
+      if (at === undefined) {
+        at = names.length;
+        if (child.folder) index.set(child.name, at);
+        names.push(child.name);
+        isFolder.push(child.folder);
+        blocks.push(0);
+        bytes.push(0);
+        counts.push(0);
+        kinds.push(2);
+        firstRow.push(row);
+      }
+      blocks[at] += entries.blocks[row];
+      bytes[at] += entries.length[row];
+      counts[at] += 1;
+      kinds[at] = Math.min(kinds[at], treeKindOf(row));
     }
-    items.sort((a, b) => b.blocks - a.blocks || b.bytes - a.bytes || b.entries - a.entries || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-    return items;
+    const byBytes = blocks.every((value) => value === 0);
+    const value = byBytes ? bytes : blocks;
+    const before = (a, b) =>
+      value[b] - value[a] || bytes[b] - bytes[a] || counts[b] - counts[a] || (names[a] < names[b] ? -1 : names[a] > names[b] ? 1 : 0);
+    // The largest, kept in order while the children go by: a child enters only when it is larger than the
+    // smallest kept.
+    const top = [];
+    for (let at = 0; at < names.length; at++) {
+      if (value[at] <= 0) continue;
+      if (top.length === MaxTreeCells && before(top[top.length - 1], at) <= 0) continue;
+      let place = top.length;
+      while (place > 0 && before(top[place - 1], at) > 0) place--;
+      top.splice(place, 0, at);
+      if (top.length > MaxTreeCells) top.pop();
+    }
+    const item = (at) => ({ name: names[at], folder: isFolder[at], row: firstRow[at], blocks: blocks[at], bytes: bytes[at], entries: counts[at], kind: kinds[at] });
+    const shown = top.map(item);
+    const rest = { rest: true, count: names.length - top.length, blocks: 0, bytes: 0, entries: 0 };
+    const sum = (column) => column.reduce((total, v) => total + v, 0);
+    rest.blocks = sum(blocks) - sum(shown.map((i) => i.blocks));
+    rest.bytes = sum(bytes) - sum(shown.map((i) => i.bytes));
+    rest.entries = sum(counts) - sum(shown.map((i) => i.entries));
+    return { shown, rest, byBytes, children: names.length };
   }
 
   // Squarified layout (Bruls, Huizing and van Wijk): rows of rectangles along the shorter side, each row
@@ -1117,7 +1159,7 @@
   function treeTip(cell, item) {
     const tip = byId('tree-tip');
     const path = item.rest ? item.name : shownPathOf([...treePath, item.name]);
-    const what = item.rest ? '' : item.folder ? 'folder ' : 'entry ' + item.rows[0] + ' ';
+    const what = item.rest ? '' : item.folder ? 'folder ' : 'entry ' + item.row + ' ';
     tip.textContent = what + path + '\n' + plural(item.blocks, 'block', 'blocks') + ', ' + plural(item.bytes, 'byte', 'bytes') + ', ' + plural(item.entries, 'entry', 'entries');
     const box = cell.getBoundingClientRect();
     tip.style.left = Math.min(box.left + 8, window.innerWidth - 430) + 'px';
@@ -1131,21 +1173,18 @@
     byId('tree-tip').hidden = true;
     byId('tree-up').disabled = treePath.length === 0;
     byId('tree-path').textContent = treePath.length === 0 ? '(all entries)' : shownPathOf(treePath);
-    const items = treeLevel(treePath);
-    const byBytes = items.every((item) => item.blocks === 0);
-    const value = (item) => (byBytes ? item.bytes : item.blocks);
-    const shown = items.filter((item) => value(item) > 0).slice(0, MaxTreeCells);
-    const rest = items.slice(shown.length);
-    if (rest.length !== 0) {
-      shown.push({
-        rest: true,
-        name: number(rest.length) + ' more',
-        rows: rest.flatMap((item) => item.rows),
-        blocks: rest.reduce((sum, item) => sum + item.blocks, 0),
-        bytes: rest.reduce((sum, item) => sum + item.bytes, 0),
-        entries: rest.reduce((sum, item) => sum + item.entries, 0),
-      });
-    }
+    const level = treeLevel(treePath);
+    const value = (item) => (level.byBytes ? item.bytes : item.blocks);
+    const shown = level.shown.slice();
+    if (level.rest.count !== 0) shown.push({ ...level.rest, name: number(level.rest.count) + ' more' });
+    const parts = treePath.slice();
+    const shownNames = new Set(level.shown.filter((i) => i.folder).map((i) => i.name));
+    const shownRows = new Set(level.shown.filter((i) => !i.folder).map((i) => i.row));
+    const rowsOf = (item) => {
+      if (item.rest) return rowsBelow(parts, (child, row) => (child.folder ? !shownNames.has(child.name) : !shownRows.has(row)));
+      if (item.folder) return rowsBelow(parts, (child) => child.folder && child.name === item.name);
+      return [item.row];
+    };
     // The rest in its place among the others by size, as the layout takes them largest first.
     shown.sort((a, b) => value(b) - value(a));
     const boxes = squarify(shown.map((item) => Math.max(value(item), 1)), 0, 0, host.clientWidth, host.clientHeight);
@@ -1171,7 +1210,7 @@
       cell.addEventListener('mouseleave', () => (byId('tree-tip').hidden = true));
       cell.addEventListener('blur', () => (byId('tree-tip').hidden = true));
       cell.addEventListener('click', () => {
-        select(item.rows, []);
+        select(rowsOf(item), []);
         if (item.folder) {
           treePath.push(item.name);
           drawTree();
@@ -1180,8 +1219,7 @@
       });
       host.append(cell);
     });
-    host.dataset.path = treePath.join('\u0001');
-    host.dataset.items = String(items.length);
+    host.dataset.children = String(level.children);
   }
 
   function setUpTree() {
@@ -1463,13 +1501,18 @@
     setUpFindings(rows.findings);
     setUpPlanRows(rows.planEntries, rows.planExtents);
     planRows = rows.planEntries.row;
-    setUpTree();
     // What the filter needs to know of every name, worked out while nobody is typing yet.
     setTimeout(() => hasSurrogate(0), 0);
     requestAnimationFrame(() =>
       setTimeout(() => {
         performance.mark('zentrel-ready');
         document.documentElement.dataset.ready = 'yes';
+        // The folders are worked out from every name once the rest of the page answers.
+        setTimeout(() => {
+          setUpTree();
+          performance.mark('zentrel-folders');
+          document.documentElement.dataset.folders = 'yes';
+        }, 0);
       }, 0),
     );
   }

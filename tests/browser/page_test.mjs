@@ -100,6 +100,7 @@ async function open(page) {
   // Drawn at once from the overview, then ready once every row is read.
   await tab.waitForFunction(() => document.documentElement.dataset.drawn === 'yes', { timeout: 20000 });
   await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 60000 });
+  await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 60000 });
   tab.seen = seen;
   return tab;
 }
@@ -230,7 +231,7 @@ async function axeViolations(page, prepare) {
   await tab.setBypassCSP(true);
   await tab.setViewport({ width: 1280, height: 900 });
   await tab.goto(pathToFileURL(page).href, { waitUntil: 'load' });
-  await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 60000 });
+  await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 60000 });
   if (prepare) await prepare(tab);
   await tab.addScriptTag({ path: axeScript });
   const violations = await tab.evaluate(async () => {
@@ -354,7 +355,7 @@ describe('the sample', () => {
 
   it('is reached and used from the keyboard: Tab to the map, the arrows, Enter selects', async () => {
     await tab.reload({ waitUntil: 'load' });
-    await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
+    await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes');
     let presses = 0;
     while ((await tab.evaluate(() => document.activeElement.id)) !== 'map') {
       await tab.keyboard.press('Tab');
@@ -419,7 +420,7 @@ describe('the sample', () => {
   after(async () => {
     if (options.screenshot) {
       await tab.reload({ waitUntil: 'load' });
-      await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
+      await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes');
       // The top of the page, with a cell's details shown.
       const { x, y } = await tab.$eval('#map .cell[data-first="101"]', (cell) => {
         window.scrollTo(0, 0);

@@ -177,7 +177,9 @@ TEST(InspectTree, BlocksAreUnknownWithoutABlockSize) {
   const fs::path file = Written(dir, "no-block-size.zcache", cache);
   const ProgramResult parsed = RunInspect({"--tree", "--json", "--depth", "1", file});
   ASSERT_EQ(parsed.exitStatus, 0) << parsed.errors;
-  for (const json& folder : json::parse(parsed.output)[0]["folders"]) EXPECT_EQ(folder["blocks"], nullptr);
+  const json documents = json::parse(parsed.output);
+  ASSERT_EQ(documents[0]["folders"].size(), 5u);
+  for (const json& folder : documents[0]["folders"]) EXPECT_EQ(folder["blocks"], nullptr);
   const ProgramResult text = RunInspect({"--tree", "--depth", "0", file});
   EXPECT_NE(text.output.find(Printed("    37400       -        8  (all entries)\n")), std::string::npos) << text.output;
 }
