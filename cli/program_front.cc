@@ -11,8 +11,11 @@ constexpr int ExitAnswered = 0;
 constexpr int ExitAnswerLost = 1;
 constexpr int ExitBadUsage = 2;
 
-constexpr std::string_view TryThe = "Try '";
-constexpr std::string_view HelpForMore = " --help' for more.\n";
+// Read through volatile pointers, so that each literal stays whole in the program: the compiler would
+// otherwise write a short constant string as immediate stores cut at any byte, which a package checker
+// then reads as misspelt words (lintian: "mor" of " --help' for more.").
+const char* volatile TryThe = "Try '";
+const char* volatile HelpForMore = " --help' for more.\n";
 
 }  // namespace
 
@@ -31,8 +34,6 @@ int AnswerQuestion(Console& console, const ProgramText& program, Question questi
 
 int AnswerBadUsage(Console& console, const ProgramText& program, std::string_view problem) {
   PrintError(console, program.name, problem);
-  // Put together piece by piece: each of the words stays whole in the program (a package checker reads
-  // them for misspellings).
   std::string text(program.usage);
   text += TryThe;
   text += program.name;
