@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Page benchmark: zentrel-inspect --html on a cache of a million entries, against --csv, and in a browser.
+"""Page benchmark: zentrel-inspect --html and --tree on a cache of a million entries, against --csv, and in a browser.
 
     python3 bench/page_benchmark.py [--entries 1000000] [--rounds 5]
 
@@ -15,8 +15,16 @@ and compares the sizes of what they wrote. Then loads the page from file:// in h
 the map and the first rows were drawn, counted from the start of the navigation, and how long the filter
 takes to answer over every name for a few patterns, from the input to the rows drawn again.
 
+Then the folders: zentrel-inspect --tree and --tree --json against --csv, in alternating rounds as well.
+Then the findings case: the same cache with a mebibyte of data after its index, so that every row is
+checked against the file's end and most are past it (about 1.3 findings an entry); its page against the
+first one's, which has few findings, in size (the findings' rows counted from the page's data) and in the
+time to load.
+
 Targets: the page at most the size of the CSV; written within 1.5 x the CSV's time; drawn within 2 s of
-loading; a filter answered within 0.5 s. Prints the figures and the verdicts; exits 1 when one is missed.
+loading; a filter answered within 0.5 s; the page with its findings within 1.2 x the size of the page
+without them plus the findings' rows, and loaded within 1.5 x its time. Prints the figures and the
+verdicts; exits 1 when one is missed.
 Needs chromium (apt-get install chromium) and node. Uses only the standard library.
 """
 
@@ -40,6 +48,8 @@ SIZE_RATIO_LIMIT = 1.0
 TIME_RATIO_LIMIT = 1.5
 DRAWN_LIMIT_MS = 2000
 FILTER_LIMIT_MS = 500
+FINDINGS_SIZE_LIMIT = 1.2
+FINDINGS_LOAD_LIMIT = 1.5
 
 
 def run(command, **kwargs):
@@ -55,6 +65,34 @@ def timed(command, output):
         with open(output, "wb") as sink:
             run(command, stdout=sink)
     return time.perf_counter() - start
+
+
+def alternating(commands, rounds):
+    """Medians of the wall times of `commands` (name: (command, output)), run in alternating order."""
+    names = list(commands)
+    times = {name: [] for name in names}
+    for round_number in range(rounds + 1):
+        order = names[round_number % len(names):] + names[:round_number % len(names)]
+        for name in order:
+            wall = timed(*commands[name])
+            if round_number > 0:
+                times[name].append(wall)
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def findings_bytes(page):
+    """The bytes of the findings' data in a page and how many findings it holds."""
+    text = page.read_text(encoding="utf-8")
+    start = text.index('id="zentrel-rows"')
+    rows = json.loads(text[text.index(">", start) + 1:text.index("</script>", start)])
+    findings = rows["findings"]
+    return len(json.dumps(findings, separators=(",", ":"), ensure_ascii=False).encode()), sum(
+        group["count"] for group in findings["groups"])
+
+
+def load(page):
+    return json.loads(run(["node", str(ROOT / "bench" / "page_load.mjs"), str(MODULES), str(page), *PATTERNS],
+                          capture_output=True, text=True).stdout)
 
 
 def main():
@@ -89,9 +127,24 @@ def main():
     csv_bytes = csv.stat().st_size
     page_bytes = page.stat().st_size
 
-    loaded = json.loads(
-        run(["node", str(ROOT / "bench" / "page_load.mjs"), str(MODULES), str(page), *PATTERNS],
-            capture_output=True, text=True).stdout)
+    loaded = load(page)
+
+    tree_times = alternating({
+        "csv": ([str(INSPECT), "--csv", str(cache)], csv),
+        "tree": ([str(INSPECT), "--tree", str(cache)], WORK / "cache.tree"),
+        "tree --json": ([str(INSPECT), "--tree", "--json", str(cache)], WORK / "cache.tree.json"),
+    }, arguments.rounds)
+
+    with_findings = WORK / "findings.zcache"
+    findings_page = WORK / "findings.html"
+    run([str(GENERATOR), str(with_findings), str(arguments.entries), "--trailing", str(1 << 20)],
+        stdout=subprocess.DEVNULL)
+    run([str(INSPECT), "--html", str(findings_page), str(with_findings)])
+    findings_loaded = load(findings_page)
+    rows_bytes, finding_count = findings_bytes(findings_page)
+    base_rows_bytes, base_count = findings_bytes(page)
+    findings_page_bytes = findings_page.stat().st_size
+    without_findings = page_bytes - base_rows_bytes
 
     verdicts = []
 
@@ -107,9 +160,24 @@ def main():
     verdict("page time / CSV time (<= 1.5)", html_time / csv_time, TIME_RATIO_LIMIT, f"{html_time / csv_time:.2f}")
     verdict("map and first rows drawn (<= 2000 ms)", loaded["drawnMs"], DRAWN_LIMIT_MS, f"{loaded['drawnMs']:.0f} ms")
     print(f"  {'every row read, the filter ready':<38} {loaded['readyMs']:.0f} ms")
+    print(f"  {'the folders drawn':<38} {loaded['foldersMs']:.0f} ms")
     for filtered in loaded["filters"]:
         verdict(f"filter {filtered['pattern']!r} (<= 500 ms)", filtered["ms"], FILTER_LIMIT_MS,
                 f"{filtered['ms']:.0f} ms, {filtered['shown']}")
+
+    print(f"zentrel-inspect --tree, {arguments.entries:,} entries, median of {arguments.rounds} rounds")
+    print(f"  {'--csv':<38} {tree_times['csv']:.2f} s")
+    for name in ("tree", "tree --json"):
+        print(f"  {'--' + name:<38} {tree_times[name]:.2f} s, {tree_times[name] / tree_times['csv']:.2f} x --csv")
+
+    print(f"the findings case: {finding_count:,} findings (the first page {base_count:,})")
+    size_ratio = findings_page_bytes / (without_findings + rows_bytes)
+    print(f"  {'page with the findings':<38} {findings_page_bytes:,} bytes, the findings' rows {rows_bytes:,}")
+    print(f"  {'page without them':<38} {without_findings:,} bytes")
+    verdict("size / (without + rows) (<= 1.2)", size_ratio, FINDINGS_SIZE_LIMIT, f"{size_ratio:.2f}")
+    load_ratio = findings_loaded["readyMs"] / loaded["readyMs"]
+    verdict("ready / ready without (<= 1.5)", load_ratio, FINDINGS_LOAD_LIMIT,
+            f"{findings_loaded['readyMs']:.0f} ms, {load_ratio:.2f} x")
     return 0 if all(verdicts) else 1
 
 

@@ -1,5 +1,6 @@
 // Loads a page of zentrel-inspect --html in headless Chromium and prints, as JSON, when its map and first
-// rows were drawn and when every row was read (from the start of the navigation), and how long each
+// rows were drawn, when every row was read and when the treemap of the folders was drawn (from the start
+// of the navigation), and how long each
 // pattern takes to filter the names, from the input event to the rows drawn again. For
 // bench/page_benchmark.py.
 //
@@ -23,7 +24,10 @@ try {
   await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 600000 });
   // The map and the first rows are drawn from the part of the page before its script; every row is read
   // (and the filter can answer) once the browser has the rest.
-  const [drawnMs, readyMs] = await tab.evaluate(() => ['zentrel-drawn', 'zentrel-ready'].map((name) => performance.getEntriesByName(name)[0].startTime));
+  await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 600000 });
+  const [drawnMs, readyMs, foldersMs] = await tab.evaluate(() =>
+    ['zentrel-drawn', 'zentrel-ready', 'zentrel-folders'].map((name) => performance.getEntriesByName(name)[0].startTime),
+  );
   const filters = [];
   for (const pattern of patterns) {
     const measured = await tab.evaluate(
@@ -47,7 +51,7 @@ try {
     );
     filters.push({ pattern, ...measured });
   }
-  console.log(JSON.stringify({ drawnMs, readyMs, filters }));
+  console.log(JSON.stringify({ drawnMs, readyMs, foldersMs, filters }));
 } finally {
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });

@@ -11,11 +11,11 @@ constexpr int ExitAnswered = 0;
 constexpr int ExitAnswerLost = 1;
 constexpr int ExitBadUsage = 2;
 
-constexpr std::string_view TryThe = "Try '";
-// Read through a pointer that the compiler must load at run time, so that the text stays whole in the
-// program: a constant appended as it is may be stored in pieces of 8 or 16 bytes that cut its words
-// (" --help' for mor"), and a package checker reads the program's strings for misspellings.
-const char* volatile const HelpForMore = " --help' for more.\n";
+// Read through volatile pointers, so that each literal stays whole in the program: the compiler would
+// otherwise write a short constant string as immediate stores cut at any byte, which a package checker
+// then reads as misspelt words (lintian: "mor" of " --help' for more.").
+const char* volatile TryThe = "Try '";
+const char* volatile HelpForMore = " --help' for more.\n";
 
 }  // namespace
 

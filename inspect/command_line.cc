@@ -13,13 +13,33 @@
 namespace zentrel::inspect {
 namespace {
 
-enum class Option { Json, Entries, Check, Header, Plan, Diff, Data, Stat, Quiet, Csv, Ndjson, Html, Help, Version };
+enum class Option {
+  Json,
+  Entries,
+  Check,
+  Header,
+  Plan,
+  Diff,
+  Data,
+  Stat,
+  Quiet,
+  Csv,
+  Ndjson,
+  Html,
+  Tree,
+  Depth,
+  Help,
+  Version
+};
 
 // What --html says when its OUT is missing: one that looks like an option is taken for a forgotten OUT
 // rather than for a file of that name ("./--x" names such a file).
 constexpr std::string_view PageFileNeeded = "the page's file next: --html OUT.html, or --html - for standard output";
 
-constexpr std::array<OptionSpec, 14> Options = {{
+// What --depth says when its N is missing or is not a number.
+constexpr std::string_view DepthNeeded = "the depth of folders to show next: --depth N, 0 for the whole alone";
+
+constexpr std::array<OptionSpec, 16> Options = {{
     {.id = int(Option::Json), .word = "json"},
     {.id = int(Option::Entries), .word = "entries"},
     {.id = int(Option::Check), .word = "check"},
@@ -32,9 +52,23 @@ constexpr std::array<OptionSpec, 14> Options = {{
     {.id = int(Option::Csv), .word = "csv", .value = OptionValue::Optional},
     {.id = int(Option::Ndjson), .word = "ndjson"},
     {.id = int(Option::Html), .word = "html", .value = OptionValue::Required, .valueName = PageFileNeeded},
+    {.id = int(Option::Tree), .word = "tree"},
+    {.id = int(Option::Depth), .word = "depth", .value = OptionValue::Required, .valueName = DepthNeeded},
     {.id = int(Option::Help), .letter = 'h', .word = "help", .windowsQuestion = true},
     {.id = int(Option::Version), .word = "version"},
 }};
+
+// The N of --depth N: decimal digits alone. A depth beyond the deepest a name can hold shows every folder.
+std::optional<std::size_t> DepthOf(const NativePath& value) {
+  const NativeString& units = value.native();
+  if (units.empty() || units.size() > 9) return std::nullopt;
+  std::size_t depth = 0;
+  for (NativeChar unit : units) {
+    if (unit < static_cast<NativeChar>('0') || unit > static_cast<NativeChar>('9')) return std::nullopt;
+    depth = depth * 10 + static_cast<std::size_t>(unit - static_cast<NativeChar>('0'));
+  }
+  return depth;
+}
 
 // The options as the command line gave them, before their combinations are checked.
 struct GivenOptions {
@@ -52,6 +86,8 @@ struct GivenOptions {
   bool ndjson = false;
   std::optional<PageTarget> page;
   NativePath pageFile;
+  bool tree = false;
+  std::optional<std::size_t> depth;
   bool help = false;
   bool version = false;
   std::vector<NativePath> files;
@@ -104,6 +140,16 @@ struct GivenOptions {
         }
         page = ArgumentIs(*given.value, "-") ? PageTarget::StandardOutput : PageTarget::NamedFile;
         pageFile = *page == PageTarget::NamedFile ? *given.value : NativePath();
+        break;
+      case Option::Tree:
+        tree = true;
+        break;
+      case Option::Depth:
+        depth = DepthOf(*given.value);
+        if (!depth) {
+          problem = given.shown + " needs " + std::string(DepthNeeded);
+          return false;
+        }
         break;
       case Option::Help:
         help = true;
@@ -164,6 +210,7 @@ std::optional<Command> DiffCommand(const GivenOptions& given, std::string& probl
 
 // The request that the options make, once they are known to go together.
 InspectRequest RequestOf(GivenOptions given) {
+  if (given.tree) return TreeRequest{.json = given.json, .maxDepth = given.depth, .files = std::move(given.files)};
   if (given.page) return PageRequest{.target = *given.page, .out = given.pageFile, .cache = given.files[0]};
   if (given.csv || given.ndjson) {
     return ListingRequest{.form = given.ndjson     ? ListingForm::Ndjson
@@ -201,6 +248,16 @@ std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments
   // A page is the picture of one cache, and already holds every report.
   if (given.page && (given.reports() || given.csv || given.ndjson || given.diff || given.data)) {
     problem = "--html writes a page that holds every report, without any other option";
+    return std::nullopt;
+  }
+  // The folders are a view of their own, as a listing is.
+  if (given.tree && (given.entries || given.check || given.header || given.plan || given.csv || given.ndjson ||
+                     given.page || given.diff || given.data)) {
+    problem = "--tree shows the folders alone, with no other option than --json and --depth";
+    return std::nullopt;
+  }
+  if (given.depth && !given.tree) {
+    problem = "--depth goes with --tree";
     return std::nullopt;
   }
   if (given.diff || given.data) return DiffCommand(given, problem);
@@ -244,6 +301,7 @@ constexpr std::string_view Usage =
     "       zentrel-inspect --check --quiet FILE...\n"
     "       zentrel-inspect --diff [--json|--stat|--quiet] [--data] OLD NEW\n"
     "       zentrel-inspect --diff --plan [--json|--stat|--quiet] FILE\n"
+    "       zentrel-inspect --tree [--depth N] [--json] FILE...\n"
     "       zentrel-inspect --html OUT.html|- FILE\n";
 
 constexpr std::string_view HelpStart =
@@ -276,6 +334,11 @@ constexpr std::string_view HelpStart =
     "  --stat      with --diff: only the summary line of counts and the two files\n"
     "  -q, --quiet with --check or --diff: nothing on standard output, the exit status alone (a file that\n"
     "              cannot be read still says why on standard error)\n"
+    "  --tree      only where the space goes by folder of the entries' names, as du shows a disk: each\n"
+    "              folder with the bytes, blocks and entries below it, each before those inside it and\n"
+    "              the folders of one parent largest first; a name is split at '/', or at '\\' when it\n"
+    "              holds no '/'; with --json as one document a file\n"
+    "  --depth N   with --tree: the folders down to N deep (1 the top ones, 0 the whole alone)\n"
     "  --html OUT  only a page to open in a browser, written to OUT (- for standard output): a map of\n"
     "              the blocks, the header's bytes, the tables to sort and filter by a name pattern, the\n"
     "              findings and the save plan; one self-contained file that loads nothing else. An\n"

@@ -10,13 +10,14 @@
 #include "inspect/listing/listing.h"
 #include "inspect/page/page_output.h"
 #include "inspect/report/report_run.h"
+#include "inspect/tree/tree_run.h"
 #include "platform/native_path.h"
 
 namespace zentrel::inspect {
 
 // What one run of zentrel-inspect is asked to do: one of its features, with the options that feature
 // takes and no others, so that a request can hold no combination that does not go together.
-using InspectRequest = std::variant<ReportRequest, ListingRequest, PageRequest, DiffRequest>;
+using InspectRequest = std::variant<ReportRequest, ListingRequest, PageRequest, DiffRequest, TreeRequest>;
 
 // What a command line asks: an answer about the program (--help, --version), or a run.
 using Command = std::variant<Question, InspectRequest>;
@@ -27,7 +28,7 @@ using Command = std::variant<Question, InspectRequest>;
 // saying why, for an unknown option, a listing (--csv, --ndjson) asked for with any other report, --html
 // without its OUT, with any other report or with other than one file, or when no file is named (unless
 // help or the version is asked for). --diff takes --json, --data or --plan besides, and two files (one
-// with --plan).
+// with --plan). --tree takes --json and --depth N besides, and any number of files.
 std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments, std::string& problem);
 
 // A cache dropped onto the program: its console is its own (a window opened for this run) and the only

@@ -25,6 +25,7 @@ int Run(const ReportRequest& request, Environment env) { return RunReport(reques
 int Run(const ListingRequest& request, Environment env) { return RunListing(request, env); }
 int Run(const PageRequest& request, Environment env) { return RunPage(request, env); }
 int Run(const DiffRequest& request, Environment env) { return RunDiff(request, env); }
+int Run(const TreeRequest& request, Environment env) { return RunTree(request, env); }
 
 // What a run writes to standard output as its product, data for a program or a browser, rather than a
 // report for people, whose status tells the outcome of the work whoever reads it.
@@ -40,11 +41,15 @@ std::optional<std::string_view> ProductOnStandardOutput(const PageRequest& reque
 std::optional<std::string_view> ProductOnStandardOutput(const DiffRequest& request) {
   return request.json ? std::optional<std::string_view>("the JSON") : std::nullopt;
 }
+std::optional<std::string_view> ProductOnStandardOutput(const TreeRequest& request) {
+  return request.json ? std::optional<std::string_view>("the JSON") : std::nullopt;
+}
 
 // The files a run reads.
 std::vector<NativePath> FilesOf(const ReportRequest& request) { return request.files; }
 std::vector<NativePath> FilesOf(const ListingRequest& request) { return request.files; }
 std::vector<NativePath> FilesOf(const PageRequest& request) { return {request.cache}; }
+std::vector<NativePath> FilesOf(const TreeRequest& request) { return request.files; }
 std::vector<NativePath> FilesOf(const DiffRequest& request) {
   if (request.of == DiffOf::IndexAndItsSave) return {request.older};
   return {request.older, request.newer};

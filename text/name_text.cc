@@ -1,5 +1,7 @@
 #include "text/name_text.h"
 
+#include <array>
+
 #include "platform/hex.h"
 #include "platform/utf16.h"
 #include "platform/utf8.h"
@@ -82,6 +84,82 @@ void AppendQuotedName(std::string& out, std::u16string_view units) {
     }
   });
   out += '"';
+}
+
+namespace {
+
+// Writes `text` at `to` and returns where it ends.
+template <std::size_t Size>
+char* Put(char* to, const char (&text)[Size]) {
+  for (std::size_t i = 0; i + 1 < Size; ++i) *to++ = text[i];
+  return to;
+}
+
+// Writes the low `digits` hex digits of `value` at `to`, in upper or lower case, and returns where they end.
+char* PutHex(char* to, char32_t value, int digits, const char* letters) {
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) *to++ = letters[(value >> shift) & 0xF];
+  return to;
+}
+
+}  // namespace
+
+void AppendQuotedNameAsScriptString(std::string& out, std::u16string_view units) {
+  // A page holds a name a row: the bytes are put together in a buffer on the stack through a pointer of its
+  // own (a count that the stores could alias would be read again after each of them), and handed on a few
+  // kilobytes at a time. Every escape that QuotedName writes begins with a backslash, which the JSON string
+  // doubles; a control or a line separator never reaches it raw.
+  static constexpr const char* Upper = "0123456789ABCDEF";
+  static constexpr const char* Lower = "0123456789abcdef";
+  char buffer[4096];
+  char* const full = buffer + sizeof buffer - 16;  // room for the longest unit's bytes, and the quote
+  static constexpr auto Plain = [] {
+    std::array<bool, 0x80> plain{};
+    for (unsigned c = 0x20; c < 0x7F; ++c) plain[c] = c != '\\' && c != '"' && c != '<' && c != '>' && c != '&';
+    return plain;
+  }();
+  char* to = buffer;
+  *to++ = '"';
+  const char16_t* unit = units.data();
+  const char16_t* const end = unit + units.size();
+  for (; unit != end; ++unit) {
+    if (to > full) {
+      out.append(buffer, static_cast<std::size_t>(to - buffer));
+      to = buffer;
+    }
+    const char32_t u = *unit;
+    if (u < 0x80 && Plain[u]) {
+      *to++ = static_cast<char>(u);
+    } else if (u >= 0x20 && u < 0x7F) {
+      if (u == '\\') {
+        to = Put(to, R"(\\\\)");
+      } else if (u == '"') {
+        to = Put(to, R"(\\\")");
+      } else if (u == '<' || u == '>' || u == '&') {
+        to = PutHex(Put(to, R"(\u00)"), u, 2, Lower);
+      }
+    } else if (u < 0x800 && u >= 0xA0) {
+      *to++ = static_cast<char>(0xC0 | (u >> 6));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u == 0) {
+      to = Put(to, R"(\\0)");
+    } else if (u < 0x20 || u == 0x7F) {
+      to = PutHex(Put(to, R"(\\x)"), u, 2, Upper);
+    } else if (IsHighSurrogate(u) && unit + 1 != end && IsLowSurrogate(unit[1])) {
+      const char32_t point = 0x10000 + ((u - 0xD800) << 10) + (*++unit - 0xDC00);
+      *to++ = static_cast<char>(0xF0 | (point >> 18));
+      *to++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+      *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (point & 0x3F));
+    } else if (IsSurrogate(u) || IsInvisibleOrSteering(u)) {
+      to = PutHex(Put(to, R"(\\u)"), u, 4, Upper);
+    } else {
+      *to++ = static_cast<char>(0xE0 | (u >> 12));
+      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  *to++ = '"';
+  out.append(buffer, static_cast<std::size_t>(to - buffer));
 }
 
 std::string QuotedNameForMessage(std::u16string_view units) {

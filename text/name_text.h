@@ -24,6 +24,11 @@ std::string QuotedName(std::u16string_view units);
 // The same appended to `out`, for writers of many names that keep one buffer.
 void AppendQuotedName(std::string& out, std::u16string_view units);
 
+// QuotedName without its outer quotes, as a JSON string that an HTML script element can hold: quotes and
+// backslashes escaped, and "<", ">" and "&" as \u003c, \u003e and \u0026, so that no markup can end the
+// element. One pass over the units, where quoting and then escaping took two (a page holds a name a row).
+void AppendQuotedNameAsScriptString(std::string& out, std::u16string_view units);
+
 // QuotedName for a message, where a name of thousands of characters would bury what the message says:
 // a name of up to 100 characters whole, a longer one as its first and last 40 in quotes with "..."
 // between them and its length after it: "d/d/d/..."..."/d/leaf" (20004 characters).

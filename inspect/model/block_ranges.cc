@@ -15,8 +15,10 @@ std::vector<std::uint32_t> OccupyingRowsByStart(const Ranges& ranges) {
   for (std::size_t row = 0; row < ranges.size(); ++row) {
     if (ranges[row].count != 0) rows.push_back(static_cast<std::uint32_t>(row));
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&ranges](std::uint32_t a, std::uint32_t b) { return ranges[a].first < ranges[b].first; });
+  // Rows mostly stand in block order already; a stable sort of a million would take its buffer and its
+  // time for nothing.
+  const auto byFirst = [&ranges](std::uint32_t a, std::uint32_t b) { return ranges[a].first < ranges[b].first; };
+  if (!std::is_sorted(rows.begin(), rows.end(), byFirst)) std::stable_sort(rows.begin(), rows.end(), byFirst);
   return rows;
 }
 

@@ -58,6 +58,12 @@ class Findings {
   Finding operator[](std::size_t i) const;
   // Whether any finding is of `kind`.
   bool Has(FindingKind kind) const;
+  // Calls `each(kind, first, count)` for each run of findings of one kind, in their order: findings
+  // [first, first + count) are of `kind`. A kind can have several runs.
+  template <typename Each>
+  void ForEachRun(Each each) const {
+    for (const Run& run : runs_) each(run.kind, run.start, run.count);
+  }
 
   class Iterator {
    public:

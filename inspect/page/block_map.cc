@@ -25,8 +25,9 @@ class CellCounts {
     counts_[kind][static_cast<std::size_t>(first / per_)] += 1;
     counts_[kind][static_cast<std::size_t>((end - 1) / per_) + 1] -= 1;
   }
-  void Add(std::size_t kind, const std::vector<BlockRange>& ranges) {
-    for (const BlockRange& range : ranges) Add(kind, range.first, range.end());
+  template <typename Ranges>
+  void Add(std::size_t kind, const Ranges& ranges) {
+    for (std::size_t i = 0; i < ranges.size(); ++i) Add(kind, ranges[i].first, ranges[i].end());
   }
 
   std::string Kinds() {
@@ -49,6 +50,20 @@ class CellCounts {
   std::array<std::vector<std::int64_t>, FreeKind> counts_;
 };
 
+// The entries' blocks, worked out as they are asked for; none when the block size is 0, since nothing then
+// says how many blocks an entry takes.
+class KnownEntryBlocks {
+ public:
+  explicit KnownEntryBlocks(const CacheIndex& index)
+      : known_(index.header.blockSize() != 0), ranges_(index.entries, known_ ? index.header.blockSize() : 1) {}
+  std::size_t size() const { return known_ ? ranges_.size() : 0; }
+  BlockRange operator[](std::size_t row) const { return ranges_[row]; }
+
+ private:
+  bool known_;
+  EntryBlockRanges ranges_;
+};
+
 }  // namespace
 
 BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan,
@@ -59,16 +74,31 @@ BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, co
   places.grownAreaBlocks = !plan.refused && plan.areaGrows && blockSize != 0 ? BlocksFor(plan.areaBytesAfter, blockSize)
                                                                              : places.indexAreaBlocks;
   if (dataChecks.applies && figures.fileBytes) places.pastEndBlock = BlocksFor(*figures.fileBytes, blockSize);
-  if (blockSize != 0) {
-    places.entries.reserve(index.entries.size());
-    for (const EntryRecord& entry : index.entries) places.entries.push_back(EntryBlocks(entry, blockSize));
+  places.index = &index;
+  // The rows' blocks are worked out where they are needed rather than kept: at a million entries a copy
+  // of them costs 16 MB. Rows in block order, as a cache's mostly are, are swept as they stand.
+  const KnownEntryBlocks entryRanges(index);
+  const ExtentBlockRanges extents(index.extents);
+  std::uint64_t rowsEnd = 0;
+  for (std::size_t row = 0; row < entryRanges.size(); ++row) rowsEnd = std::max(rowsEnd, entryRanges[row].end());
+  for (std::size_t row = 0; row < extents.size(); ++row) rowsEnd = std::max(rowsEnd, extents[row].end());
+  if (InOrderOfFirstBlock(entryRanges) && InOrderOfFirstBlock(extents)) {
+    places.shared = SharedBlocksOfSorted(entryRanges, extents);
+  } else {
+    // Each range in one word, its first block (below 2^32) above its count (an entry's as much): half
+    // the memory of the ranges themselves, and sorted as plain numbers.
+    std::vector<std::uint64_t> packed;
+    packed.reserve(entryRanges.size() + extents.size());
+    const auto pack = [&packed](const BlockRange& range) {
+      if (range.count != 0) packed.push_back(range.first << 32 | range.count);
+    };
+    for (std::size_t row = 0; row < entryRanges.size(); ++row) pack(entryRanges[row]);
+    for (std::size_t row = 0; row < extents.size(); ++row) pack(extents[row]);
+    std::sort(packed.begin(), packed.end());
+    SharedBlockSweep sweep;
+    for (const std::uint64_t range : packed) sweep.Add({range >> 32, range & 0xFFFFFFFFu});
+    places.shared = sweep.Take();
   }
-  places.extents.reserve(index.extents.size());
-  for (const BlockExtent& extent : index.extents) places.extents.push_back(ExtentBlocks(extent));
-
-  std::vector<BlockRange> all = places.entries;
-  all.insert(all.end(), places.extents.begin(), places.extents.end());
-  places.shared = SharedBlocks(all);
 
   // A removed row whole, a shortened one up to where it starts now.
   for (const EntryChange& change : plan.entries) {
@@ -85,7 +115,7 @@ BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, co
 
   std::uint64_t last =
       std::max<std::uint64_t>({1, figures.capacityBlocks.value_or(0), places.indexAreaBlocks, places.grownAreaBlocks});
-  for (const BlockRange& range : all) last = std::max(last, range.end());
+  last = std::max(last, rowsEnd);
   if (places.pastEndBlock) last = std::max(last, *places.pastEndBlock + 1);
   places.lastBlock = last;
   return places;
@@ -99,8 +129,8 @@ BlockOverview OverviewOfBlocks(const BlockPlaces& places, std::size_t maxCells) 
   CellCounts counts(overview.blocksPerCell, cells);
   counts.Add(OverlapKind, places.shared);
   counts.Add(TrimKind, places.trimmed);
-  counts.Add(EntryKind, places.entries);
-  counts.Add(ExtentKind, places.extents);
+  counts.Add(EntryKind, KnownEntryBlocks(*places.index));
+  counts.Add(ExtentKind, ExtentBlockRanges(places.index->extents));
   counts.Add(IndexKind, 0, places.indexAreaBlocks);
   counts.Add(GrowthKind, places.indexAreaBlocks, places.grownAreaBlocks);
   if (places.pastEndBlock) counts.Add(BeyondKind, *places.pastEndBlock, span);

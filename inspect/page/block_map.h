@@ -32,11 +32,10 @@ struct BlockPlaces {
   std::uint64_t indexAreaBlocks = 0;
   std::uint64_t grownAreaBlocks = 0;          // the index area after the next save
   std::optional<std::uint64_t> pastEndBlock;  // the first block wholly past the end of the file's data
-  std::vector<BlockRange> entries;            // none when the block size is 0
-  std::vector<BlockRange> extents;
-  std::vector<BlockRange> shared;   // SharedBlocks of entries and extents
-  std::vector<BlockRange> trimmed;  // what the next save cuts away
-  std::uint64_t lastBlock = 1;      // the map shows blocks [0, lastBlock): all of the above
+  const CacheIndex* index = nullptr;          // the entries (none when the block size is 0) and extents
+  std::vector<BlockRange> shared;             // SharedBlocks of entries and extents
+  std::vector<BlockRange> trimmed;            // what the next save cuts away
+  std::uint64_t lastBlock = 1;                // the map shows blocks [0, lastBlock): all of the above
 };
 BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, const SavePlan& plan,
                         const DataCheckScope& dataChecks);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "inspect/model/block_ranges.h"
 #include "inspect/model/header_layout.h"
@@ -45,11 +47,21 @@ class PageData : private PageText, public JsonWriter {
     Key(key).Open('[');
     for (std::size_t row = 0; row < count; ++row) {
       item(row);
-      if (text.size() >= FlushBytes) Flush();
+      if (Full()) Flush();
     }
     Close();
     return *this;
   }
+
+  // A name as the text report shows it, without the quotes around it, written straight from its units.
+  PageData& ShownName(std::u16string_view units) {
+    ValueNext();
+    AppendQuotedNameAsScriptString(text, units);
+    return *this;
+  }
+
+  // Whether enough text is collected to hand on.
+  bool Full() const { return text.size() >= FlushBytes; }
 
   void Flush() {
     if (text.empty()) return;
@@ -108,13 +120,7 @@ void WriteRows(PageData& data, const CacheIndex& index, std::size_t rows) {
   data.Key("entries").Open('{');
   data.Column("firstBlock", entries, [&](std::size_t row) { data.Number(index.entries[row].firstBlock); });
   data.Column("byteLength", entries, [&](std::size_t row) { data.Number(index.entries[row].byteLength); });
-  // As the text report shows them, without the quotes around them.
-  std::string shown;
-  data.Column("name", entries, [&](std::size_t row) {
-    shown.clear();
-    AppendQuotedName(shown, NameUnits(index.names[row]));
-    data.Text(std::string_view(shown).substr(1, shown.size() - 2));
-  });
+  data.Column("name", entries, [&](std::size_t row) { data.ShownName(NameUnits(index.names[row])); });
   std::vector<std::size_t> unterminated;
   for (std::size_t row = 0; row < entries; ++row) {
     if (!IsTerminated(index.names[row])) unterminated.push_back(row);
@@ -196,19 +202,59 @@ void WritePlanRows(PageData& data, const SavePlan& plan) {
                [](const BlockExtent& extent) { return extent.blockCount; });
 }
 
+// The findings by kind, in the order each kind first occurs: a group a kind with its count and the rows of
+// each finding, a column for each of entry, extent, otherEntry and otherExtent that the kind names. The
+// page puts a row's sentence together from the rows and the figures when it shows it, so that a million
+// findings cost their rows and not a million sentences; only a finding about no row (the header's, a few
+// at most) carries its sentence, in "message".
 void WriteFindings(PageData& data, const CheckedIndex& check) {
   const Findings& findings = check.findings;
-  const auto row = [&](std::uint32_t number) {
-    return number == Finding::NoRow ? std::optional<std::uint32_t>() : std::optional<std::uint32_t>(number);
-  };
+  std::vector<FindingKind> kinds;
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // first, count
+  std::vector<FindingKind> runKinds;
+  findings.ForEachRun([&](FindingKind kind, std::size_t first, std::size_t count) {
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+    runs.emplace_back(first, count);
+    runKinds.push_back(kind);
+  });
   data.Key("findings").Open('{');
-  data.Column("kind", findings.size(), [&](std::size_t i) { data.Text(FindingKindName(findings[i].kind)); });
-  data.Column("message", findings.size(), [&](std::size_t i) { data.Text(check.Message(findings[i])); });
-  data.Column("entry", findings.size(), [&](std::size_t i) { data.OptionalNumber(row(findings[i].entry)); });
-  data.Column("extent", findings.size(), [&](std::size_t i) { data.OptionalNumber(row(findings[i].extent)); });
-  data.Column("otherEntry", findings.size(), [&](std::size_t i) { data.OptionalNumber(row(findings[i].otherEntry)); });
-  data.Column("otherExtent", findings.size(),
-              [&](std::size_t i) { data.OptionalNumber(row(findings[i].otherExtent)); });
+  data.Column("groups", kinds.size(), [&](std::size_t k) {
+    const FindingKind kind = kinds[k];
+    // The findings of this kind, in their order, each handed to `each(finding)`.
+    const auto forEach = [&](auto each) {
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runKinds[r] != kind) continue;
+        for (std::size_t i = runs[r].first; i < runs[r].first + runs[r].second; ++i) each(findings[i]);
+      }
+    };
+    std::size_t count = 0;
+    Finding first{.kind = kind};
+    forEach([&](const Finding& finding) {
+      if (count++ == 0) first = finding;
+    });
+    data.Open('{');
+    data.Key("kind").Text(FindingKindName(kind));
+    data.Key("count").Number(count);
+    const auto column = [&](std::string_view key, std::uint32_t Finding::*field) {
+      if (first.*field == Finding::NoRow) return;
+      data.Key(key).Open('[');
+      forEach([&](const Finding& finding) {
+        data.Number(finding.*field);
+        if (data.Full()) data.Flush();
+      });
+      data.Close();
+    };
+    column("entry", &Finding::entry);
+    column("extent", &Finding::extent);
+    column("otherEntry", &Finding::otherEntry);
+    column("otherExtent", &Finding::otherExtent);
+    if (first.entry == Finding::NoRow && first.extent == Finding::NoRow) {
+      data.Key("message").Open('[');
+      forEach([&](const Finding& finding) { data.Text(check.Message(finding)); });
+      data.Close();
+    }
+    data.Close();
+  });
   data.Close();
 }
 

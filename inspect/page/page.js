@@ -303,6 +303,10 @@
         return button;
       });
       this.body = element('div', 'vt-body');
+      // Reachable from the keyboard, whose arrows and page keys then scroll the rows.
+      this.body.tabIndex = 0;
+      this.body.setAttribute('role', 'region');
+      this.body.setAttribute('aria-label', options.label);
       this.spacer = element('div', 'vt-spacer');
       this.layer = element('div', 'vt-rows');
       this.body.append(this.spacer, this.layer);
@@ -500,6 +504,10 @@
   const map = byId('map');
   map.style.gridTemplateColumns = 'repeat(' + places.columns + ', 14px)';
   const tip = byId('map-tip');
+  const MapColumns = places.columns;
+  const mapCells = []; // the map's cells, in their order
+  let tipCell = -1; // the cell the tip describes
+  let activeCell = -1; // the cell the keyboard is on
   const mapView = { from: 0, to: lastBlock, per: 1, cells: 0 };
   let cellFacts = null;
 
@@ -589,9 +597,24 @@
 
   function drawMap() {
     computeCells();
-    const cells = map.children;
-    while (cells.length > mapView.cells) map.lastChild.remove();
-    while (cells.length < mapView.cells) map.append(element('div', 'cell'));
+    // The cells go in rows of the map's columns, each a grid row to assistive technology that lays out as
+    // if it were not there (display: contents).
+    const cells = mapCells;
+    while (cells.length > mapView.cells) cells.pop().remove();
+    while (cells.length < mapView.cells) {
+      if (cells.length % MapColumns === 0) {
+        const row = element('div', 'map-row');
+        row.setAttribute('role', 'row');
+        map.append(row);
+      }
+      const cell = element('div', 'cell');
+      cell.setAttribute('role', 'gridcell');
+      cell.id = 'map-cell-' + cells.length;
+      cell.dataset.index = String(cells.length);
+      map.lastChild.append(cell);
+      cells.push(cell);
+    }
+    for (const row of [...map.children]) if (row.childElementCount === 0) row.remove();
     for (let cell = 0; cell < mapView.cells; cell++) {
       const kind = kindOfCell(cell);
       const [first, end] = cellBlocks(cell);
@@ -609,11 +632,16 @@
       (mapView.per === 1 ? ', a block a cell' : ', ' + number(mapView.per) + ' blocks a cell');
     byId('map-from').value = String(mapView.from);
     byId('map-to').value = String(mapView.to - 1);
+    // The cells now stand for other blocks: the tip and the active cell follow what they show.
+    activeCell = Math.min(activeCell, mapView.cells - 1);
+    markActiveCell();
+    if (!tip.hidden && tipCell >= 0 && tipCell < mapView.cells) tip.textContent = describeCell(tipCell);
+    else if (tipCell >= mapView.cells) hideTip();
   }
 
   function redrawSelectedCells() {
     markSelectedCells();
-    const cells = map.children;
+    const cells = mapCells;
     for (let cell = 0; cell < mapView.cells; cell++) cells[cell].classList.toggle('selected', cellFacts.selected[cell] > 0);
   }
 
@@ -664,28 +692,79 @@
   }
 
   function cellIndexOf(target) {
-    if (!target.classList || !target.classList.contains('cell') || target.parentElement !== map) return -1;
-    return Array.prototype.indexOf.call(map.children, target);
+    if (!target.classList || !target.classList.contains('cell') || !map.contains(target)) return -1;
+    return Number(target.dataset.index);
+  }
+
+  // The tip says what lies in one cell, the one pointed at or, from the keyboard, the active one.
+  function showTip(cell) {
+    tipCell = cell;
+    tip.textContent = describeCell(cell);
+    tip.dataset.cell = String(cell);
+    tip.hidden = false;
+    const box = mapCells[cell].getBoundingClientRect();
+    tip.style.left = Math.min(box.right + 8, window.innerWidth - 440) + 'px';
+    tip.style.top = box.bottom + 6 + 'px';
+  }
+
+  function hideTip() {
+    tip.hidden = true;
+    tipCell = -1;
+  }
+
+  function markActiveCell() {
+    for (const cell of map.querySelectorAll('.cell.active')) cell.classList.remove('active');
+    if (activeCell < 0 || activeCell >= mapCells.length) {
+      map.removeAttribute('aria-activedescendant');
+      return;
+    }
+    mapCells[activeCell].classList.add('active');
+    map.setAttribute('aria-activedescendant', mapCells[activeCell].id);
+  }
+
+  function selectCell(cell) {
+    const [first, end] = cellBlocks(cell);
+    const { entryRows, extentRows } = rowsIn(first, end);
+    select(entryRows, extentRows);
+    revealSelection();
   }
 
   function setUpMap() {
     let dragFrom = -1;
-    let tipCell = -1;
+    map.tabIndex = 0;
     map.addEventListener('mouseover', (event) => {
       const cell = cellIndexOf(event.target);
       if (cell < 0 || cell === tipCell) return;
-      tipCell = cell;
-      tip.textContent = describeCell(cell);
-      tip.dataset.cell = String(cell);
-      tip.hidden = false;
-      const box = event.target.getBoundingClientRect();
-      tip.style.left = Math.min(box.right + 8, window.innerWidth - 440) + 'px';
-      tip.style.top = box.bottom + 6 + 'px';
+      showTip(cell);
     });
     map.addEventListener('mouseleave', () => {
-      tip.hidden = true;
-      tipCell = -1;
+      if (document.activeElement === map && activeCell >= 0) showTip(activeCell);
+      else hideTip();
     });
+    // From the keyboard: the arrows move the active cell (a row of the map up and down), Home and End go
+    // to the first and last, Enter or Space selects its rows as a click does.
+    map.addEventListener('keydown', (event) => {
+      const moves = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -MapColumns, ArrowDown: MapColumns };
+      let cell = activeCell < 0 ? 0 : activeCell;
+      if (event.key in moves) cell += moves[event.key];
+      else if (event.key === 'Home') cell = 0;
+      else if (event.key === 'End') cell = mapView.cells - 1;
+      else if (event.key === 'Enter' || event.key === ' ') {
+        event.preventDefault();
+        if (activeCell >= 0) selectCell(activeCell);
+        return;
+      } else return;
+      event.preventDefault();
+      activeCell = Math.max(0, Math.min(mapView.cells - 1, cell));
+      markActiveCell();
+      showTip(activeCell);
+    });
+    map.addEventListener('focus', () => {
+      if (activeCell < 0) activeCell = 0;
+      markActiveCell();
+      showTip(activeCell);
+    });
+    map.addEventListener('blur', hideTip);
     map.addEventListener('mousedown', (event) => {
       dragFrom = cellIndexOf(event.target);
       event.preventDefault();
@@ -698,10 +777,9 @@
       const to = cellIndexOf(event.target);
       if (to < 0) return;
       if (to === from) {
-        const [first, end] = cellBlocks(from);
-        const { entryRows, extentRows } = rowsIn(first, end);
-        select(entryRows, extentRows);
-        revealSelection();
+        activeCell = from;
+        markActiveCell();
+        selectCell(from);
         return;
       }
       const lo = Math.min(from, to);
@@ -714,7 +792,7 @@
       if (to < 0) return;
       const lo = Math.min(dragFrom, to);
       const hi = Math.max(dragFrom, to);
-      const cells = map.children;
+      const cells = mapCells;
       for (let cell = 0; cell < cells.length; cell++) cells[cell].classList.toggle('dragged', cell >= lo && cell <= hi && lo !== hi);
     });
     byId('map-whole').addEventListener('click', () => zoomTo(0, lastBlock));
@@ -812,6 +890,7 @@
   function setUpTables() {
     const notRead = header.knownVersion ? 'none' : 'not read: the version is unknown';
     entryTable = new VirtualTable(byId('entries'), {
+      label: 'the entries',
       count: entries.count,
       emptyText: notRead,
       columns: [
@@ -835,6 +914,7 @@
       },
     });
     extentTable = new VirtualTable(byId('extents'), {
+      label: 'the extents',
       count: extents.count,
       emptyText: notRead,
       columns: [
@@ -907,6 +987,250 @@
     (entryRows.length !== 0 ? byId('entries') : byId('extents')).scrollIntoView({ block: 'nearest' });
   }
 
+  // ---- Folders: where the space goes ------------------------------------------------------------------
+  // The folders of the entries' names as zentrel-inspect --tree finds them: a name splits at each "/", or
+  // at each "\" when it holds no "/". One level is worked out at a time, from every name, when it is
+  // shown; a rectangle's area is its blocks (its bytes where the block size is 0), laid out squarified.
+
+  // A name's path for splitting: its shown form and the separator in it. The shown form writes a "\" of
+  // the name as "\\"; such a name is rewritten with U+0001, which the shown form never holds raw.
+  const splitForms = new Map();
+  function pathOf(row) {
+    const shown = entries.names[row];
+    if (shown.indexOf('/') >= 0 || shown.indexOf('\\\\') < 0) return { text: shown, separator: '/' };
+    let text = splitForms.get(row);
+    if (text === undefined) {
+      text = shown.replace(/\\(?:x[0-9A-F]{2}|u[0-9A-F]{4}|.)/g, (escape) => (escape === '\\\\' ? '\u0001' : escape));
+      splitForms.set(row, text);
+    }
+    return { text, separator: '\u0001' };
+  }
+
+  // What colours an entry as the map would: an overlap, a row the next save cuts, or an entry; a folder
+  // takes the first of these that one of its entries has.
+  const TreeKinds = ['overlap', 'trim', 'entry'];
+  let entryKinds = null;
+  function treeKindOf(row) {
+    if (!entryKinds) {
+      entryKinds = new Uint8Array(entries.count).fill(2);
+      for (const row of planRows) entryKinds[row] = 1;
+      for (const group of findingGroups) {
+        if (group.kind !== 'entries-overlap' && group.kind !== 'extent-overlaps-entry') continue;
+        for (const column of [group.entry, group.otherEntry]) if (column) for (const row of column) entryKinds[row] = 0;
+      }
+    }
+    return entryKinds[row];
+  }
+
+  const treePath = []; // the parts of the folder shown, in their shown form
+  const MaxTreeCells = 300;
+
+  // Where row `row` goes below the folder `parts`: the name of the folder or entry directly inside it
+  // (`folder` tells which), or null for a row outside it.
+  function childOf(row, parts) {
+    const { text, separator } = pathOf(row);
+    let at = 0;
+    for (const part of parts) {
+      if (!text.startsWith(part, at) || text[at + part.length] !== separator) return null;
+      at += part.length + 1;
+    }
+    const end = text.indexOf(separator, at);
+    return end < 0 ? { name: text.slice(at), folder: false } : { name: text.slice(at, end), folder: true };
+  }
+
+  // The rows below the folder `parts` that go into the children `wanted` (a test of a child's name and
+  // kind), found again when asked for rather than kept for every child of a level.
+  function rowsBelow(parts, wanted) {
+    const rows = [];
+    for (let row = 0; row < entries.count; row++) {
+      const child = childOf(row, parts);
+      if (child && wanted(child, row)) rows.push(row);
+    }
+    return rows;
+  }
+
+  // The folders and entries directly inside the folder `parts`, with what each holds below it: the
+  // MaxTreeCells largest in order, and the sums of the rest. A level can hold a million children, so
+  // their figures are kept in columns and only the largest are picked out and sorted.
+  function treeLevel(parts) {
+    const index = new Map(); // a folder's name -> its place in the columns
+    const names = [];
+    const isFolder = [];
+    const blocks = [];
+    const bytes = [];
+    const counts = [];
+    const kinds = [];
+    const firstRow = [];
+    for (let row = 0; row < entries.count; row++) {
+      const child = childOf(row, parts);
+      if (!child) continue;
+      let at = child.folder ? index.get(child.name) : undefined;
+      if (at === undefined) {
+        at = names.length;
+        if (child.folder) index.set(child.name, at);
+        names.push(child.name);
+        isFolder.push(child.folder);
+        blocks.push(0);
+        bytes.push(0);
+        counts.push(0);
+        kinds.push(2);
+        firstRow.push(row);
+      }
+      blocks[at] += entries.blocks[row];
+      bytes[at] += entries.length[row];
+      counts[at] += 1;
+      kinds[at] = Math.min(kinds[at], treeKindOf(row));
+    }
+    const byBytes = blocks.every((value) => value === 0);
+    const value = byBytes ? bytes : blocks;
+    const before = (a, b) =>
+      value[b] - value[a] || bytes[b] - bytes[a] || counts[b] - counts[a] || (names[a] < names[b] ? -1 : names[a] > names[b] ? 1 : 0);
+    // The largest, kept in order while the children go by: a child enters only when it is larger than the
+    // smallest kept.
+    const top = [];
+    for (let at = 0; at < names.length; at++) {
+      if (value[at] <= 0) continue;
+      if (top.length === MaxTreeCells && before(top[top.length - 1], at) <= 0) continue;
+      let place = top.length;
+      while (place > 0 && before(top[place - 1], at) > 0) place--;
+      top.splice(place, 0, at);
+      if (top.length > MaxTreeCells) top.pop();
+    }
+    const item = (at) => ({ name: names[at], folder: isFolder[at], row: firstRow[at], blocks: blocks[at], bytes: bytes[at], entries: counts[at], kind: kinds[at] });
+    const shown = top.map(item);
+    const rest = { rest: true, count: names.length - top.length, blocks: 0, bytes: 0, entries: 0 };
+    const sum = (column) => column.reduce((total, v) => total + v, 0);
+    rest.blocks = sum(blocks) - sum(shown.map((i) => i.blocks));
+    rest.bytes = sum(bytes) - sum(shown.map((i) => i.bytes));
+    rest.entries = sum(counts) - sum(shown.map((i) => i.entries));
+    return { shown, rest, byBytes, children: names.length };
+  }
+
+  // Squarified layout (Bruls, Huizing and van Wijk): rows of rectangles along the shorter side, each row
+  // taking rectangles while that makes its worst aspect ratio no worse.
+  function squarify(values, x, y, width, height) {
+    const boxes = [];
+    const total = values.reduce((sum, v) => sum + v, 0);
+    if (total <= 0) return boxes;
+    const scale = (width * height) / total;
+    let start = 0;
+    while (start < values.length) {
+      const side = Math.min(width, height);
+      let end = start;
+      let sum = 0;
+      let worst = Infinity;
+      while (end < values.length) {
+        const area = values[end] * scale;
+        const next = sum + area;
+        const long = next / side;
+        let max = 0;
+        for (let i = start; i <= end; i++) {
+          const a = values[i] * scale;
+          const short = a / long;
+          max = Math.max(max, long / short, short / long);
+        }
+        if (max > worst) break;
+        worst = max;
+        sum = next;
+        end++;
+      }
+      const thickness = sum / side;
+      let offset = 0;
+      for (let i = start; i < end; i++) {
+        const length = (values[i] * scale) / thickness;
+        if (width >= height) boxes.push([x, y + offset, thickness, length]);
+        else boxes.push([x + offset, y, length, thickness]);
+        offset += length;
+      }
+      if (width >= height) {
+        x += thickness;
+        width -= thickness;
+      } else {
+        y += thickness;
+        height -= thickness;
+      }
+      start = end;
+    }
+    return boxes;
+  }
+
+  const shownPathOf = (parts) => '"' + parts.join('/') + '"';
+
+  function treeTip(cell, item) {
+    const tip = byId('tree-tip');
+    const path = item.rest ? item.name : shownPathOf([...treePath, item.name]);
+    const what = item.rest ? '' : item.folder ? 'folder ' : 'entry ' + item.row + ' ';
+    tip.textContent = what + path + '\n' + plural(item.blocks, 'block', 'blocks') + ', ' + plural(item.bytes, 'byte', 'bytes') + ', ' + plural(item.entries, 'entry', 'entries');
+    const box = cell.getBoundingClientRect();
+    tip.style.left = Math.min(box.left + 8, window.innerWidth - 430) + 'px';
+    tip.style.top = box.bottom + 4 + 'px';
+    tip.hidden = false;
+  }
+
+  function drawTree() {
+    const host = byId('tree');
+    host.replaceChildren();
+    byId('tree-tip').hidden = true;
+    byId('tree-up').disabled = treePath.length === 0;
+    byId('tree-path').textContent = treePath.length === 0 ? '(all entries)' : shownPathOf(treePath);
+    const level = treeLevel(treePath);
+    const value = (item) => (level.byBytes ? item.bytes : item.blocks);
+    const shown = level.shown.slice();
+    if (level.rest.count !== 0) shown.push({ ...level.rest, name: number(level.rest.count) + ' more' });
+    const parts = treePath.slice();
+    const shownNames = new Set(level.shown.filter((i) => i.folder).map((i) => i.name));
+    const shownRows = new Set(level.shown.filter((i) => !i.folder).map((i) => i.row));
+    const rowsOf = (item) => {
+      if (item.rest) return rowsBelow(parts, (child, row) => (child.folder ? !shownNames.has(child.name) : !shownRows.has(row)));
+      if (item.folder) return rowsBelow(parts, (child) => child.folder && child.name === item.name);
+      return [item.row];
+    };
+    // The rest in its place among the others by size, as the layout takes them largest first.
+    shown.sort((a, b) => value(b) - value(a));
+    const boxes = squarify(shown.map((item) => Math.max(value(item), 1)), 0, 0, host.clientWidth, host.clientHeight);
+    shown.forEach((item, i) => {
+      const [x, y, w, h] = boxes[i];
+      const cell = element('button', 'tm-cell ' + (item.rest ? 'tm-rest' : (item.folder ? 'tm-folder ' : '') + 'k-' + TreeKinds[item.kind]));
+      // The name on a plate of its own, legible on every kind's colour.
+      cell.append(element('span', 'tm-label', item.name));
+      cell.type = 'button';
+      cell.style.left = x + 'px';
+      cell.style.top = y + 'px';
+      cell.style.width = w + 'px';
+      cell.style.height = h + 'px';
+      cell.dataset.name = item.name;
+      cell.dataset.blocks = String(item.blocks);
+      cell.dataset.bytes = String(item.bytes);
+      cell.dataset.entries = String(item.entries);
+      cell.dataset.kind = item.rest ? 'rest' : item.folder ? 'folder' : 'entry';
+      cell.setAttribute('aria-label', (item.folder ? 'folder ' : item.rest ? '' : 'entry ') + item.name + ': ' + plural(item.blocks, 'block', 'blocks'));
+      const tip = () => treeTip(cell, item);
+      cell.addEventListener('mouseenter', tip);
+      cell.addEventListener('focus', tip);
+      cell.addEventListener('mouseleave', () => (byId('tree-tip').hidden = true));
+      cell.addEventListener('blur', () => (byId('tree-tip').hidden = true));
+      cell.addEventListener('click', () => {
+        select(rowsOf(item), []);
+        if (item.folder) {
+          treePath.push(item.name);
+          drawTree();
+          byId('tree').querySelector('.tm-cell')?.focus();
+        }
+      });
+      host.append(cell);
+    });
+    host.dataset.children = String(level.children);
+  }
+
+  function setUpTree() {
+    byId('tree-up').addEventListener('click', () => {
+      if (treePath.length === 0) return;
+      treePath.pop();
+      drawTree();
+    });
+    drawTree();
+  }
+
   // ---- Findings and the save plan ---------------------------------------------------------------------
 
   function rowLinks(entryRows, extentRows) {
@@ -919,33 +1243,111 @@
     return links;
   }
 
-  let findings = null; // the findings' columns, once the rows are read
+  // A finding about rows in the words of the text report, put together from the rows and the figures when
+  // it is shown: the page stores each finding as its kind and rows, never its sentence. Byte positions can
+  // pass 2^53, so they are worked out as BigInts, with the text report's 64-bit arithmetic.
+  const wideBlockSize = BigInt(blockSize);
+  const u64 = (value) => BigInt.asUintN(64, value).toString();
+  const entryPart = (row) => 'entry ' + row + ' (' + describeBlocks(entries.first[row], entries.blocks[row]) + ')';
+  const extentPart = (row) => 'extent ' + row + ' (' + describeBlocks(extents.first[row], extents.blocks[row]) + ')';
+  const bytesPart = (start, end) => 'bytes ' + u64(start) + '-' + u64(end - 1n);
+  const entryBytes = (row) => {
+    const start = BigInt(entries.first[row]) * wideBlockSize;
+    return bytesPart(start, start + BigInt(entries.length[row]));
+  };
+  const areaPart = () => 'the index area (' + describeBlocks(0, figures.indexAreaBlocks) + ')';
+  const capacityPart = () => 'the capacity of ' + figures.capacityBlocks + ' whole blocks';
+  const fileEndPart = () => 'the end of the file at byte ' + data.fileBytes;
+  const sentenceOf = {
+    'entry-in-index-area': (g, i) => entryPart(g.entry[i]) + ' lies in ' + areaPart(),
+    'extent-in-index-area': (g, i) => extentPart(g.extent[i]) + ' lies in ' + areaPart(),
+    'entries-overlap': (g, i) => entryPart(g.entry[i]) + ' overlaps ' + entryPart(g.otherEntry[i]),
+    'extent-overlaps-entry': (g, i) => extentPart(g.extent[i]) + ' overlaps ' + entryPart(g.entry[i]),
+    'extents-overlap': (g, i) => extentPart(g.extent[i]) + ' overlaps ' + extentPart(g.otherExtent[i]),
+    'entry-beyond-capacity': (g, i) => entryPart(g.entry[i]) + ' reaches past ' + capacityPart(),
+    'extent-beyond-capacity': (g, i) => extentPart(g.extent[i]) + ' reaches past ' + capacityPart(),
+    'entry-overlaps-index': (g, i) =>
+      entryPart(g.entry[i]) + ' has its data at ' + entryBytes(g.entry[i]) + ', inside the index as stored (' + bytesPart(0n, BigInt(figures.indexBytes)) + ')',
+    'entry-beyond-end-of-file': (g, i) => entryPart(g.entry[i]) + ' has its data at ' + entryBytes(g.entry[i]) + ', past ' + fileEndPart(),
+    'extent-beyond-end-of-file': (g, i) => {
+      const row = g.extent[i];
+      const end = (BigInt(extents.first[row]) + BigInt(extents.blocks[row])) * wideBlockSize;
+      return extentPart(row) + ' ends at byte ' + end + ', past ' + fileEndPart();
+    },
+  };
+  const findingSentence = (group, i) => (group.message ? group.message[i] : sentenceOf[group.kind](group, i));
 
-  function findingRows(i) {
-    const entryRows = [findings.entry[i], findings.otherEntry[i]].filter((row) => row !== null);
-    const extentRows = [findings.extent[i], findings.otherExtent[i]].filter((row) => row !== null);
+  function findingRows(group, i) {
+    const entryRows = [group.entry, group.otherEntry].filter((column) => column).map((column) => column[i]);
+    const extentRows = [group.extent, group.otherExtent].filter((column) => column).map((column) => column[i]);
     return { entryRows, extentRows };
   }
 
-  function setUpFindings(columns) {
-    findings = columns;
-    byId('data-scope').textContent = (data.dataChecks.applies ? 'Data checked: ' : 'Data not checked: ') + data.dataChecks.reason + '.';
-    new VirtualTable(byId('findings'), {
-      count: findingCount,
-      emptyText: 'Nothing: the index is sound.',
-      columns: [
-        { title: 'kind', width: '15em', text: (i) => findings.kind[i], key: (i) => findings.kind[i] },
-        { title: 'finding', width: 'minmax(0, 1fr)', titleText: true, text: (i) => findings.message[i] },
-        {
-          title: 'rows',
-          width: '14em',
-          links: (i) => {
-            const { entryRows, extentRows } = findingRows(i);
-            return rowLinks(entryRows, extentRows);
+  // A group this large starts folded: its table is made when it is first opened.
+  const FoldedFindings = 100;
+
+  // One group of findings: its kind and count, folded when large, its findings filtered by a text they hold.
+  function setUpFindingGroup(host, group) {
+    const details = element('details', 'finding-group');
+    details.dataset.kind = group.kind;
+    const summary = element('summary', '', '');
+    const count = element('span', 'finding-count', plural(group.count, 'finding', 'findings'));
+    summary.append(element('span', 'finding-kind', group.kind), ' ', count);
+    details.append(summary);
+    host.append(details);
+    let table = null;
+    const open = () => {
+      if (table) return;
+      const tools = element('div', 'table-tools');
+      const label = element('label', '', 'findings that hold ');
+      const filter = element('input');
+      filter.type = 'search';
+      filter.className = 'finding-filter';
+      filter.setAttribute('aria-label', 'Show the ' + group.kind + ' findings that hold this text');
+      label.append(filter);
+      tools.append(label);
+      const place = element('div', 'finding-table');
+      details.append(tools, place);
+      table = new VirtualTable(place, {
+        label: 'the ' + group.kind + ' findings',
+        count: group.count,
+        emptyText: 'No finding holds that text.',
+        columns: [
+          { title: 'finding', width: 'minmax(0, 1fr)', titleText: true, text: (i) => findingSentence(group, i) },
+          {
+            title: 'rows',
+            width: '14em',
+            links: (i) => {
+              const { entryRows, extentRows } = findingRows(group, i);
+              return rowLinks(entryRows, extentRows);
+            },
           },
-        },
-      ],
+        ],
+      });
+      filter.addEventListener('input', () => {
+        const text = filter.value;
+        table.setKeep(text === '' ? null : (i) => findingSentence(group, i).includes(text));
+        count.textContent = text === '' ? plural(group.count, 'finding', 'findings') : number(table.length()) + ' of ' + plural(group.count, 'finding', 'findings');
+        details.dataset.shown = String(table.length());
+      });
+    };
+    details.addEventListener('toggle', () => {
+      if (!details.open) return;
+      open();
+      table.render();
     });
+    if (group.count <= FoldedFindings) details.open = true;
+  }
+
+  let findingGroups = [];
+  let planRows = [];
+
+  function setUpFindings(columns) {
+    findingGroups = columns.groups;
+    byId('data-scope').textContent = (data.dataChecks.applies ? 'Data checked: ' : 'Data not checked: ') + data.dataChecks.reason + '.';
+    const host = byId('findings');
+    if (columns.groups.length === 0) host.append(element('p', 'vt-empty', 'Nothing: the index is sound.'));
+    for (const group of columns.groups) setUpFindingGroup(host, group);
   }
 
   function setUpPlan() {
@@ -972,6 +1374,7 @@
   function setUpPlanRows(changes, cuts) {
     if (plan.refused) return;
     new VirtualTable(byId('plan-entries'), {
+      label: 'the entries a save removes or shortens',
       count: changes.row.length,
       emptyText: 'No entry changes.',
       columns: [
@@ -992,6 +1395,7 @@
       ],
     });
     new VirtualTable(byId('plan-extents'), {
+      label: 'the extents a save removes or shortens',
       count: cuts.row.length,
       emptyText: 'No extent changes.',
       columns: [
@@ -1096,12 +1500,19 @@
     drawMap();
     setUpFindings(rows.findings);
     setUpPlanRows(rows.planEntries, rows.planExtents);
+    planRows = rows.planEntries.row;
     // What the filter needs to know of every name, worked out while nobody is typing yet.
     setTimeout(() => hasSurrogate(0), 0);
     requestAnimationFrame(() =>
       setTimeout(() => {
         performance.mark('zentrel-ready');
         document.documentElement.dataset.ready = 'yes';
+        // The folders are worked out from every name once the rest of the page answers.
+        setTimeout(() => {
+          setUpTree();
+          performance.mark('zentrel-folders');
+          document.documentElement.dataset.folders = 'yes';
+        }, 0);
       }, 0),
     );
   }

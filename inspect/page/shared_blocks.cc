@@ -4,29 +4,31 @@
 
 namespace zentrel::inspect {
 
-std::vector<BlockRange> SharedBlocks(const std::vector<BlockRange>& ranges) {
-  std::vector<BlockRange> byStart;
-  byStart.reserve(ranges.size());
-  for (const BlockRange& range : ranges) {
-    if (range.count != 0) byStart.push_back(range);
+namespace {
+
+// Sorts the ranges by their first block. The entries of a cache mostly stand in block order already, and
+// so do its extents, which follow them: two sorted runs are merged in linear time, and only ranges in
+// another order are sorted whole (where the sort took a fifth of the page's time).
+void SortByFirst(std::vector<BlockRange>& ranges) {
+  const auto byFirst = [](const BlockRange& a, const BlockRange& b) { return a.first < b.first; };
+  const auto descent = std::is_sorted_until(ranges.begin(), ranges.end(), byFirst);
+  if (descent == ranges.end()) return;
+  if (std::is_sorted(descent, ranges.end(), byFirst)) {
+    std::inplace_merge(ranges.begin(), descent, ranges.end(), byFirst);
+  } else {
+    std::sort(ranges.begin(), ranges.end(), byFirst);
   }
-  std::sort(byStart.begin(), byStart.end(), [](const BlockRange& a, const BlockRange& b) { return a.first < b.first; });
-  // Sweeping by start: a block held twice is held by the range that starts later and by one that started
-  // before it, so it lies between that later start and the furthest end seen before it.
-  std::vector<BlockRange> shared;
-  std::uint64_t furthestEnd = 0;
-  for (const BlockRange& range : byStart) {
-    if (range.first < furthestEnd) {
-      const std::uint64_t end = std::min(range.end(), furthestEnd);
-      if (!shared.empty() && range.first <= shared.back().end()) {
-        shared.back().count = std::max(shared.back().end(), end) - shared.back().first;
-      } else {
-        shared.push_back({range.first, end - range.first});
-      }
-    }
-    furthestEnd = std::max(furthestEnd, range.end());
-  }
-  return shared;
+}
+
+}  // namespace
+
+std::vector<BlockRange> SharedBlocks(std::vector<BlockRange> ranges) {
+  std::vector<BlockRange> byStart = std::move(ranges);
+  std::erase_if(byStart, [](const BlockRange& range) { return range.count == 0; });
+  SortByFirst(byStart);
+  SharedBlockSweep sweep;
+  for (const BlockRange& range : byStart) sweep.Add(range);
+  return sweep.Take();
 }
 
 }  // namespace zentrel::inspect

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "inspect/model/column_table.h"
 #include "inspect/model/header_layout.h"
-#include "inspect/report/column_table.h"
 #include "platform/hex.h"
 #include "text/number_text.h"
 

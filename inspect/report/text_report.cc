@@ -5,7 +5,7 @@
 #include <string>
 
 #include "inspect/model/block_ranges.h"
-#include "inspect/report/column_table.h"
+#include "inspect/model/column_table.h"
 #include "text/name_text.h"
 #include "text/number_text.h"
 

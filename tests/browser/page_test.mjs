@@ -7,6 +7,9 @@
 //   node page_test.mjs --inspect EXE --unpack EXE --make-sample EXE --make-synthetic EXE --sample CACHE
 //                      --modules NODE_MODULES --work DIR [--screenshot PNG]
 //
+// --screenshot writes the top of the sample's page to PNG, and its treemap and findings beside it
+// (NAME-tree.png, NAME-findings.png), as docs/ holds them.
+//
 // Without puppeteer-core or chromium the test is skipped (status 77), unless ZENTREL_REQUIRE_BROWSER=1,
 // as .ci/run sets it, makes that a failure.
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -36,6 +39,8 @@ try {
 } catch (error) {
   skipOrFail('puppeteer-core is not installed in ' + options.modules + ' (.ci/run installs it)');
 }
+const axeScript = path.join(path.resolve(options.modules), 'axe-core', 'axe.min.js');
+if (!fs.existsSync(axeScript)) skipOrFail('axe-core is not installed in ' + options.modules + ' (.ci/run installs it)');
 if (!fs.existsSync(Chromium)) skipOrFail(Chromium + ' is not installed (apt-get install chromium)');
 
 const work = path.resolve(options.work);
@@ -95,6 +100,7 @@ async function open(page) {
   // Drawn at once from the overview, then ready once every row is read.
   await tab.waitForFunction(() => document.documentElement.dataset.drawn === 'yes', { timeout: 20000 });
   await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 60000 });
+  await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 60000 });
   tab.seen = seen;
   return tab;
 }
@@ -102,7 +108,11 @@ async function open(page) {
 // The rows of a table that are drawn in its view, top to bottom: their row numbers, whether they are
 // selected, and the texts of their cells.
 async function drawnRows(tab, table) {
-  return tab.$eval('#' + table + ' .vt-body', (body) => {
+  return drawnRowsIn(tab, '#' + table);
+}
+
+async function drawnRowsIn(tab, selector) {
+  return tab.$eval(selector + ' .vt-body', (body) => {
     const view = body.getBoundingClientRect();
     return [...body.querySelectorAll('.vt-row:not([hidden])')]
       .map((row) => ({ top: row.getBoundingClientRect().top, row: Number(row.dataset.row), selected: row.classList.contains('selected'), cells: [...row.children].map((cell) => cell.textContent) }))
@@ -143,6 +153,93 @@ async function clickCell(tab, block) {
   }, block);
   assert.ok(box, 'no cell holds block ' + block);
   await tab.mouse.click(box.x, box.y);
+}
+
+// The findings of a JSON report grouped as the page groups them: by kind, in the order each kind first
+// occurs, with the sentences in their order.
+function groupsOf(findings) {
+  const groups = new Map();
+  for (const finding of findings) {
+    if (!groups.has(finding.kind)) groups.set(finding.kind, []);
+    groups.get(finding.kind).push(finding.message);
+  }
+  return [...groups].map(([kind, messages]) => ({ kind, messages }));
+}
+
+// The page's groups of findings: each kind with its count as shown and whether it starts open.
+async function shownGroups(tab) {
+  return tab.$$eval('#findings .finding-group', (groups) =>
+    groups.map((g) => ({ kind: g.dataset.kind, count: g.querySelector('.finding-count').textContent, open: g.open })),
+  );
+}
+
+// The sentences drawn in the view of one group's table, opening the group first.
+async function groupSentences(tab, kind) {
+  const group = '#findings .finding-group[data-kind="' + kind + '"]';
+  if (!(await tab.$eval(group, (g) => g.open))) await tab.click(group + ' > summary');
+  await tab.waitForSelector(group + ' .vt-row:not([hidden])');
+  return (await drawnRowsIn(tab, group)).map((r) => r.cells[0]);
+}
+
+// The groups against the report: their kinds and counts, folded when large, and the first sentences of
+// each in the text report's words.
+async function checkFindingGroups(tab, report) {
+  const expected = groupsOf(report.findings);
+  const plural = (n) => n.toLocaleString('en-US') + (n === 1 ? ' finding' : ' findings');
+  assert.deepEqual(await shownGroups(tab), expected.map((g) => ({ kind: g.kind, count: plural(g.messages.length), open: g.messages.length <= 100 })));
+  for (const { kind, messages } of expected) {
+    const drawn = await groupSentences(tab, kind);
+    assert.ok(drawn.length >= Math.min(messages.length, 3), kind);
+    assert.deepEqual(drawn, messages.slice(0, drawn.length), kind);
+  }
+}
+
+// The folders of --tree --json at one level: the children of the folder `path` (a list of names).
+function treeChildren(cache, path) {
+  const tree = spawnSync(options.inspect, ['--tree', '--json', cache], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  assert.equal(tree.status, 0, tree.stderr);
+  const folders = JSON.parse(tree.stdout)[0].folders;
+  let parent = 0;
+  for (const name of path) parent = folders.findIndex((f, i) => f.parent === parent && f.name === name && i > 0);
+  return folders.filter((f, i) => i > 0 && f.parent === parent);
+}
+
+// The treemap's cells as they stand: name, kind (folder, entry, rest) and figures.
+async function treeCells(tab) {
+  return tab.$$eval('#tree .tm-cell', (cells) =>
+    cells.map((c) => ({ name: c.dataset.name, kind: c.dataset.kind, blocks: Number(c.dataset.blocks), bytes: Number(c.dataset.bytes), entries: Number(c.dataset.entries) })),
+  );
+}
+
+// The folders the treemap shows against those of --tree --json, by name: every folder shown is one of
+// them with its sums, and the largest are all shown.
+function checkTreeFolders(cells, folders) {
+  const byName = new Map(folders.map((f) => [f.name, f]));
+  const shown = cells.filter((c) => c.kind === 'folder');
+  for (const cell of shown) {
+    const folder = byName.get(cell.name);
+    assert.ok(folder, 'no folder ' + cell.name);
+    assert.deepEqual([cell.blocks, cell.bytes, cell.entries], [folder.blocks, folder.bytes, folder.entries], cell.name);
+  }
+  assert.equal(shown.length, Math.min(folders.length, cells.some((c) => c.kind === 'rest') ? shown.length : folders.length));
+}
+
+// What axe-core finds on the page, as `rule: the elements` lines. It runs in a tab of its own that lets
+// its script in past the page's policy (which the tabs of the other checks keep).
+async function axeViolations(page, prepare) {
+  const tab = await browser.newPage();
+  await tab.setBypassCSP(true);
+  await tab.setViewport({ width: 1280, height: 900 });
+  await tab.goto(pathToFileURL(page).href, { waitUntil: 'load' });
+  await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 60000 });
+  if (prepare) await prepare(tab);
+  await tab.addScriptTag({ path: axeScript });
+  const violations = await tab.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).slice(0, 5).join(', '));
+  });
+  await tab.close();
+  return violations;
 }
 
 function noProblems(tab) {
@@ -186,7 +283,10 @@ describe('the sample', () => {
     );
     const extents = await drawnRows(tab, 'extents');
     assert.deepEqual(extents.map((r) => r.cells.slice(0, 3)), report.extents.map((e) => [String(e.rowIndex), String(e.firstBlock), String(e.blockCount)]));
-    assert.equal((await drawnRows(tab, 'findings')).length, report.findings.length);
+  });
+
+  it('groups the findings by kind, each in the words of the text report', async () => {
+    await checkFindingGroups(tab, report);
   });
 
   it('draws each known block as its kind, in its colour', async () => {
@@ -235,6 +335,79 @@ describe('the sample', () => {
     assert.equal((await drawnRows(tab, 'entries')).length, 4);
   });
 
+  it('shows the folders as zentrel-inspect --tree finds them, and goes into one and back', async () => {
+    checkTreeFolders(await treeCells(tab), treeChildren(cache, []));
+    assert.deepEqual((await treeCells(tab)).map((c) => [c.name, c.kind]), [['müsic', 'folder'], ['photos', 'folder'], ['readme.txt', 'entry'], ['notes.md', 'entry']]);
+    assert.equal(await tab.$eval('#tree .tm-cell[data-name="müsic"]', (c) => c.classList.contains('k-entry')), true);
+    assert.equal(await tab.$eval('#tree .tm-cell[data-name="photos"]', (c) => c.classList.contains('k-overlap')), true);
+    await tab.hover('#tree .tm-cell[data-name="photos"]');
+    assert.equal(await tab.$eval('#tree-tip', (e) => e.textContent), 'folder "photos"\n4 blocks, 16,384 bytes, 1 entry');
+    await tab.click('#tree .tm-cell[data-name="photos"]');
+    assert.deepEqual((await drawnRows(tab, 'entries')).filter((r) => r.selected).map((r) => r.row), [1]);
+    assert.equal(await tab.$eval('#tree-path', (e) => e.textContent), '"photos"');
+    assert.deepEqual((await treeCells(tab)).map((c) => [c.name, c.kind]), [['cat.jpg', 'entry']]);
+    await tab.click('#tree-up');
+    assert.equal(await tab.$eval('#tree-path', (e) => e.textContent), '(all entries)');
+    await tab.click('#tree .tm-cell[data-name="readme.txt"]');
+    assert.deepEqual((await drawnRows(tab, 'entries')).filter((r) => r.selected).map((r) => r.row), [0]);
+    await tab.click('#clear-selection');
+  });
+
+  it('is reached and used from the keyboard: Tab to the map, the arrows, Enter selects', async () => {
+    await tab.reload({ waitUntil: 'load' });
+    await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes');
+    let presses = 0;
+    while ((await tab.evaluate(() => document.activeElement.id)) !== 'map') {
+      await tab.keyboard.press('Tab');
+      assert.ok(++presses < 20, 'the map is not reached by Tab');
+    }
+    assert.match(await tab.$eval('#map-tip', (e) => (e.hidden ? '' : e.textContent)), /^block 0\n/);
+    // A block a cell, 64 a row: block 300 is four rows down and 44 along.
+    for (let i = 0; i < 4; i++) await tab.keyboard.press('ArrowDown');
+    for (let i = 0; i < 44; i++) await tab.keyboard.press('ArrowRight');
+    assert.equal(await tab.$eval('#map', (m) => document.getElementById(m.getAttribute('aria-activedescendant')).dataset.first), '300');
+    assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /^block 300\n[^]*entry 3 /);
+    await tab.keyboard.press('Enter');
+    assert.deepEqual((await drawnRows(tab, 'entries')).filter((r) => r.selected).map((r) => r.row), [3]);
+    await tab.click('#clear-selection');
+    // The treemap's rectangles are buttons: Tab reaches them and Enter goes into a folder.
+    await tab.focus('#tree .tm-cell[data-name="photos"]');
+    assert.match(await tab.$eval('#tree-tip', (e) => e.textContent), /^folder "photos"/);
+    await tab.keyboard.press('Enter');
+    assert.equal(await tab.$eval('#tree-path', (e) => e.textContent), '"photos"');
+    await tab.click('#tree-up');
+    await tab.click('#clear-selection');
+  });
+
+  it('tells of the cell under the pointer after a zoom, never of the one before', async () => {
+    const centre = (block) =>
+      tab.$eval('#map .cell[data-first="' + block + '"]', (cell) => {
+        const box = cell.getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      });
+    // Dragged from block 300 back to block 100, the map shows blocks 100-300 a block a cell: the cell
+    // under the pointer, where block 100 was, is now block 200.
+    await tab.$eval('#map', (map) => map.scrollIntoView({ block: 'center' }));
+    const from = await centre(300);
+    const to = await centre(100);
+    await tab.mouse.move(from.x, from.y);
+    await tab.mouse.down();
+    await tab.mouse.move(to.x, to.y);
+    await tab.mouse.up();
+    const under = await tab.evaluate(({ x, y }) => document.elementFromPoint(x, y).dataset.first, to);
+    assert.equal(under, '200');
+    assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /^block 200\n/);
+    await tab.mouse.move(to.x + 1, to.y);
+    assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /^block 200\n/);
+    await tab.click('#map-whole');
+  });
+
+  it('has nothing that axe-core finds, at the top and inside a folder of the treemap', async () => {
+    const page = path.join(work, 'sample.html');
+    assert.deepEqual(await axeViolations(page), []);
+    assert.deepEqual(await axeViolations(page, (t) => t.click('#tree .tm-cell[data-name="photos"]')), []);
+  });
+
   it('links each header field and its bytes both ways', async () => {
     await tab.hover('#header-fields tbody tr[data-span="3"]');  // blockSize, bytes 16-19
     assert.deepEqual(await tab.$$eval('#header-hex .hb.lit', (cells) => cells.map((c) => c.textContent)), ['00', '10', '00', '00']);
@@ -247,7 +420,7 @@ describe('the sample', () => {
   after(async () => {
     if (options.screenshot) {
       await tab.reload({ waitUntil: 'load' });
-      await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
+      await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes');
       // The top of the page, with a cell's details shown.
       const { x, y } = await tab.$eval('#map .cell[data-first="101"]', (cell) => {
         window.scrollTo(0, 0);
@@ -256,6 +429,11 @@ describe('the sample', () => {
       });
       await tab.mouse.move(x, y);
       await tab.screenshot({ path: options.screenshot });
+      // Beside it, the treemap with a rectangle's tip, and the findings by kind.
+      await tab.hover('#tree .tm-cell[data-name="photos"]');
+      await (await tab.$('#tree-section')).screenshot({ path: options.screenshot.replace(/\.png$/, '-tree.png') });
+      await tab.mouse.move(0, 0);
+      await (await tab.$('#findings-section')).screenshot({ path: options.screenshot.replace(/\.png$/, '-findings.png') });
     }
     await tab.close();
   });
@@ -283,6 +461,37 @@ describe('a cache whose index spans several transfer buffers', () => {
     await tab.waitForFunction(() => [...document.querySelectorAll('#entries .vt-row:not([hidden])')].some((r) => r.dataset.row === '19999'));
     const rows = await drawnRows(tab, 'entries');
     assert.deepEqual(rows[rows.length - 1].cells.slice(0, 4), cells(report.entries[19999]));
+  });
+
+  it('groups thousands of findings by kind, folded, and filters a group by a text', async () => {
+    assert.ok(report.findings.length > 1000, String(report.findings.length));
+    await checkFindingGroups(tab, report);
+    // The last finding of the largest group, found by its words.
+    const largest = groupsOf(report.findings).reduce((a, b) => (b.messages.length > a.messages.length ? b : a));
+    const last = largest.messages[largest.messages.length - 1];
+    const group = '#findings .finding-group[data-kind="' + largest.kind + '"]';
+    await tab.$eval(group + ' .finding-filter', (input, value) => {
+      input.value = value;
+      input.dispatchEvent(new Event('input'));
+    }, last);
+    const count = await tab.$eval(group + ' .finding-count', (e) => e.textContent);
+    const holding = largest.messages.filter((m) => m.includes(last)).length;
+    assert.equal(count, holding.toLocaleString('en-US') + ' of ' + largest.messages.length.toLocaleString('en-US') + ' findings');
+    assert.deepEqual((await drawnRowsIn(tab, group)).map((r) => r.cells[0]), largest.messages.filter((m) => m.includes(last)));
+    noProblems(tab);
+  });
+
+  it('shows thousands of folders as zentrel-inspect --tree finds them, the largest first', async () => {
+    const top = treeChildren(cache, []);
+    const cells = await treeCells(tab);
+    checkTreeFolders(cells, top);
+    const largest = top.reduce((a, b) => (b.blocks > a.blocks ? b : a));
+    await tab.click('#tree .tm-cell[data-name="' + largest.name + '"]');
+    checkTreeFolders(await treeCells(tab), treeChildren(cache, [largest.name]));
+    assert.equal(await tab.$eval('#entry-count', (e) => e.textContent), '20,000 entries, ' + largest.entries.toLocaleString('en-US') + ' selected');
+    await tab.click('#tree-up');
+    await tab.click('#clear-selection');
+    noProblems(tab);
   });
 
   it('sorts a column of numbers', async () => {
@@ -342,6 +551,31 @@ describe('a cache whose index spans several transfer buffers', () => {
   after(async () => tab.close());
 });
 
+describe('a finding of every kind about rows', () => {
+  const cache = path.join(work, 'every-finding.zcache');
+  let tab;
+  let report;
+  before(async () => {
+    run(options['make-sample'], [cache, '--every-finding']);
+    report = inspectJson(cache);
+    tab = await open(writePage(cache, 'every-finding.html'));
+  });
+
+  it('puts each sentence together as the text report words it', async () => {
+    noProblems(tab);
+    const kinds = new Set(report.findings.map((f) => f.kind));
+    for (const kind of ['entry-in-index-area', 'extent-in-index-area', 'entries-overlap', 'extent-overlaps-entry', 'extents-overlap',
+      'entry-beyond-capacity', 'extent-beyond-capacity', 'entry-overlaps-index', 'entry-beyond-end-of-file', 'extent-beyond-end-of-file']) {
+      assert.ok(kinds.has(kind), kind);
+    }
+    await checkFindingGroups(tab, report);
+    noProblems(tab);
+    assert.deepEqual(await axeViolations(path.join(work, 'every-finding.html')), []);
+  });
+
+  after(async () => tab.close());
+});
+
 describe('names that carry markup and script', () => {
   const cache = path.join(work, '"><b>markup & name.zcache');
   let tab;
@@ -361,6 +595,14 @@ describe('names that carry markup and script', () => {
     assert.equal(await tab.$$eval('img, svg, b', (found) => found.length), 0);
     assert.equal(await tab.$$eval('script', (scripts) => scripts.length), 3);
     assert.equal(await tab.$eval('#file-name', (e) => e.textContent), cache);
+    // The folders' names are text too, in the treemap and its tip.
+    assert.equal(await tab.$$eval('#tree .tm-cell', (cells) => cells.length), 4);
+    await tab.hover('#tree .tm-cell[data-kind="folder"]');
+    assert.match(await tab.$eval('#tree-tip', (e) => e.textContent), /^folder "<"\n/);
+    await tab.click('#tree .tm-cell[data-kind="folder"]');
+    assert.deepEqual((await treeCells(tab)).map((c) => [c.name, c.kind]), [["script><script>window.zentrelInjected='script'<", 'folder']]);
+    await tab.click('#tree-up');
+    assert.equal(await tab.$$eval('img, svg, b', (found) => found.length), 0);
     // The hover tip names an entry's name as text too.
     await tab.hover('#map .cell[data-first="1"]');
     assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /entry 0 "<img src=x onerror=/);

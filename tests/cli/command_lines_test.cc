@@ -108,6 +108,8 @@ TEST(CommandLines, EveryDocumentedFormOfEachProgramKeepsWorking) {
       {&inspect, {"--check", "--json", "-q", "cache.zcache"}, 2, "", "zentrel-inspect: --quiet goes with --check"},
       {&inspect, {"--stat", "cache.zcache"}, 2, "", "zentrel-inspect: --stat goes with --diff"},
       {&inspect, {"--diff", "--stat", "-q", "cache.zcache", "other.zcache"}, 2, "", "choose one"},
+      {&inspect, {"--tree", "cache.zcache"}, 0, "  (all entries)\n", ""},
+      {&inspect, {"--tree", "--depth", "1", "--json", "cache.zcache"}, 0, "  \"maxDepth\": 1,\n", ""},
       {&inspect, {"--html", "page.html", "cache.zcache"}, 0, "", "", "page.html"},
       {&inspect, {"--html=page.html", "cache.zcache"}, 0, "", "", "page.html"},
       {&inspect, {"--html", "-", "cache.zcache"}, 0, "<!DOCTYPE html>", ""},

@@ -124,6 +124,8 @@ OUTPUTS = [
     ("zentrel-inspect.schema.json", "inspect/zentrel-inspect", "document", Files.report_runs),
     ("zentrel-inspect-ndjson.schema.json", "inspect/zentrel-inspect", "lines", lambda f: [["--ndjson", *f.every]]),
     ("zentrel-inspect-diff.schema.json", "inspect/zentrel-inspect", "document", Files.diff_runs),
+    ("zentrel-inspect-tree.schema.json", "inspect/zentrel-inspect", "document",
+     lambda f: [["--tree", "--json", *f.every], *(["--tree", "--json", "--depth", "1", path] for path in f.caches)]),
     ("zentrel-unpack.schema.json", "unpack/zentrel-unpack", "document", Files.unpack_runs),
 ]
 

@@ -654,6 +654,7 @@ TEST(InspectCli, UsageHelpAndVersion) {
       "       zentrel-inspect --check --quiet FILE...\n"
       "       zentrel-inspect --diff [--json|--stat|--quiet] [--data] OLD NEW\n"
       "       zentrel-inspect --diff --plan [--json|--stat|--quiet] FILE\n"
+      "       zentrel-inspect --tree [--depth N] [--json] FILE...\n"
       "       zentrel-inspect --html OUT.html|- FILE\n";
   const std::string usage = usageLines + "Try 'zentrel-inspect --help' for more.\n";
   const std::string alone =
@@ -662,6 +663,10 @@ TEST(InspectCli, UsageHelpAndVersion) {
       "zentrel-inspect: --html writes a page that holds every report, without any other option\n";
   const std::string pageOut =
       "zentrel-inspect: --html needs the page's file next: --html OUT.html, or --html - for standard output\n";
+  const std::string treeAlone =
+      "zentrel-inspect: --tree shows the folders alone, with no other option than --json and --depth\n";
+  const std::string depthNeeded =
+      "zentrel-inspect: --depth needs the depth of folders to show next: --depth N, 0 for the whole alone\n";
   struct Case {
     std::vector<fs::path> arguments;
     std::string errors;
@@ -694,6 +699,13 @@ TEST(InspectCli, UsageHelpAndVersion) {
         Case{{"--diff", "--csv", Sample(), Sample()},
              "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat and --quiet\n" + usage},
         Case{{"--data", Sample(), Sample()}, "zentrel-inspect: --data goes with --diff\n" + usage},
+        Case{{"--tree", "--entries", Sample()}, treeAlone + usage},
+        Case{{"--tree", "--diff", Sample(), Sample()}, treeAlone + usage},
+        Case{{"--tree", "--html", "-", Sample()}, treeAlone + usage},
+        Case{{"--depth", "2", Sample()}, "zentrel-inspect: --depth goes with --tree\n" + usage},
+        Case{{"--tree", "--depth", "x", Sample()}, depthNeeded + usage},
+        Case{{"--tree", "--depth=-1", Sample()}, depthNeeded + usage},
+        Case{{"--tree", Sample(), "--depth"}, depthNeeded + usage},
         Case{{"--diff", "--plan", "--data", Sample()},
              "zentrel-inspect: --data compares the data of two caches; --diff --plan has one cache, and a save "
              "writes no data\n" +

@@ -66,10 +66,42 @@ TEST(InspectPage, SharedBlocksAreTheBlocksOfTwoRowsOrMore) {
            {"a third over the join of two", {{0, 10}, {5, 10}, {8, 20}}, {{5, 15}}},
            {"the same blocks three times", {{7, 2}, {7, 2}, {7, 2}}, {{7, 9}}},
            {"past 2^32", {{0xFFFFFFFFull, 0xFFFFFFFFull}, {0x100000000ull, 2}}, {{0x100000000ull, 0x100000002ull}}},
+           {"two runs in order, the entries' and the extents'",
+            {{0, 4}, {10, 4}, {20, 4}, {3, 2}, {12, 1}, {30, 1}},
+            {{3, 4}, {12, 13}}},
        }) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> shared;
     for (const BlockRange& range : SharedBlocks(c.ranges)) shared.emplace_back(range.first, range.end());
     EXPECT_EQ(shared, c.shared) << c.what;
+  }
+}
+
+TEST(InspectPage, NamesAreWrittenInOnePassAsQuotingThenEscapingWrote) {
+  // Names of the units that every rule of either step meets, and random runs of them.
+  const std::u16string units = std::u16string(
+                                   u"a\\\"<>&/ "
+                                   u"\x7f\x80\x9f\u00e9\u200e\u2028\u2029\u202e\u2066\u6771\xd800\xdc00\xd83d\xde00\x1b"
+                                   u"\t\u00a0\u07ff\u0800\uffff") +
+                               u'\0';
+  std::vector<std::u16string> names = {u"", u"plain/name.txt", u"</script><b>", units};
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 2000; ++i) {
+    std::u16string name;
+    for (int n = 0; n < 1 + i % 12; ++n) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      name += units[state % units.size()];
+    }
+    names.push_back(name);
+  }
+  for (const std::u16string& name : names) {
+    const std::string quoted = QuotedName(name);
+    std::string twoPasses;
+    AppendScriptJsonString(twoPasses, std::string_view(quoted).substr(1, quoted.size() - 2));
+    std::string onePass;
+    AppendQuotedNameAsScriptString(onePass, name);
+    EXPECT_EQ(onePass, twoPasses) << quoted;
   }
 }
 
@@ -135,9 +167,14 @@ TEST(InspectPage, NamesReachTheDataAsTheTextReportShowsThem) {
   EXPECT_EQ(rows["trimmedBlocks"]["count"], json::array({3, 1, 3, 2}));
   EXPECT_EQ(rows["sharedBlocks"]["first"], json::array({100}));
   EXPECT_EQ(rows["sharedBlocks"]["count"], json::array({4}));
-  EXPECT_EQ(rows["findings"]["kind"][1], "extent-overlaps-entry");
-  EXPECT_EQ(rows["findings"]["extent"][1], 1);
-  EXPECT_EQ(rows["findings"]["entry"][1], 1);
+  // The findings by kind, each stored once as its rows; only the header's carry their sentences.
+  const json& groups = rows["findings"]["groups"];
+  ASSERT_EQ(groups.size(), 4u);
+  EXPECT_EQ(groups[0]["kind"], "save-grows-area");
+  EXPECT_EQ(groups[0]["message"].size(), 1u);
+  EXPECT_EQ(groups[1], json::parse(R"({"kind":"extent-overlaps-entry","count":1,"entry":[1],"extent":[1]})"));
+  EXPECT_EQ(groups[2], json::parse(R"({"kind":"entry-beyond-end-of-file","count":4,"entry":[0,1,2,3]})"));
+  EXPECT_EQ(groups[3], json::parse(R"({"kind":"extent-beyond-end-of-file","count":3,"extent":[0,1,2]})"));
   // The whole map, a block a cell: the index area, what the save cuts away and grows over, the overlap,
   // the rows, and past the end of the file (which holds 1924 bytes, all in block 0).
   const json& map = data["map"];
