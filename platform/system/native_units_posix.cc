@@ -33,4 +33,8 @@ std::u16string Utf16OfArgument(const NativePath& argument) {
   return units;
 }
 
+std::optional<NativePath> PathOfUtf8(std::string_view utf8) { return NativePath(std::string(utf8)); }
+
+std::optional<NativePath> PathOfUtf16(std::u16string_view units) { return NativePath(NativeComponent(units)); }
+
 }  // namespace zentrel
