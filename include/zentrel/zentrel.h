@@ -79,17 +79,17 @@ typedef enum zentrel_status {
   /* The file holds a header of a version the library does not read: the header's fields can be had
    * (zentrel_get_header), no row, whatever the header's counts claim. */
   ZENTREL_UNKNOWN_VERSION = 1,
-  ZENTREL_INVALID_ARGUMENT = 2,  /* a null pointer, a struct size too small, a path that no system takes */
-  ZENTREL_NO_MEMORY = 3,         /* the system could not give the memory asked for */
-  ZENTREL_CANNOT_OPEN = 4,       /* the file could not be opened (zentrel_last_error: why) */
-  ZENTREL_READ_FAILED = 5,       /* the system, or a read callback, reported a failed read */
-  ZENTREL_FILE_TOO_SHORT = 6,    /* the file ends before the index, or before the data asked for, does */
-  ZENTREL_NO_SUCH_ROW = 7,       /* a row beyond the table's, or a range beyond the entry's length */
-  ZENTREL_NOT_LOADED = 8,        /* the handle's open failed: it answers zentrel_last_error alone */
-  ZENTREL_SAVE_REFUSED = 9,      /* a save of the index would be refused: it writes nothing */
-  ZENTREL_OUTPUT_REFUSED = 10,   /* the output may not be written over (zentrel_extract) */
-  ZENTREL_SAVE_FAILED = 11,      /* writing the output failed; what stood there before stays */
-  ZENTREL_STATUS_COUNT = 12      /* not a status: one more than the last */
+  ZENTREL_INVALID_ARGUMENT = 2, /* a null pointer, a struct size too small, a path that no system takes */
+  ZENTREL_NO_MEMORY = 3,        /* the system could not give the memory asked for */
+  ZENTREL_CANNOT_OPEN = 4,      /* the file could not be opened (zentrel_last_error: why) */
+  ZENTREL_READ_FAILED = 5,      /* the system, or a read callback, reported a failed read */
+  ZENTREL_FILE_TOO_SHORT = 6,   /* the file ends before the index, or before the data asked for, does */
+  ZENTREL_NO_SUCH_ROW = 7,      /* a row beyond the table's, or a range beyond the entry's length */
+  ZENTREL_NOT_LOADED = 8,       /* the handle's open failed: it answers zentrel_last_error alone */
+  ZENTREL_SAVE_REFUSED = 9,     /* a save of the index would be refused: it writes nothing */
+  ZENTREL_OUTPUT_REFUSED = 10,  /* the output may not be written over (zentrel_extract) */
+  ZENTREL_SAVE_FAILED = 11,     /* writing the output failed; what stood there before stays */
+  ZENTREL_STATUS_COUNT = 12     /* not a status: one more than the last */
 } zentrel_status;
 
 /* A sentence for each status ("the file ends before the index does"); "unknown status" for any other
@@ -151,7 +151,7 @@ typedef struct zentrel_header {
   uint32_t block_size;
   uint32_t entry_count; /* as the header claims; zentrel_entry_count is what the library read */
   uint32_t extent_count;
-  uint32_t flags;       /* ZENTREL_FLAG_SAVE_IN_PROGRESS and bits carried through */
+  uint32_t flags; /* ZENTREL_FLAG_SAVE_IN_PROGRESS and bits carried through */
   uint32_t save_count;
   uint32_t usage_percent; /* as the last save recorded it */
   uint8_t bytes[132];     /* the header's bytes as the file holds them (of a short header, 64 and 68 more) */
@@ -221,8 +221,8 @@ ZENTREL_API zentrel_status zentrel_read_entry_data(zentrel_index* index, size_t 
 /* ---- The save plan and the check ------------------------------------------------------------------ */
 
 typedef struct zentrel_plan {
-  size_t struct_size;     /* set by the caller: sizeof(zentrel_plan) */
-  int refused;            /* 1 when a save would write nothing; zentrel_last_error says why */
+  size_t struct_size; /* set by the caller: sizeof(zentrel_plan) */
+  int refused;        /* 1 when a save would write nothing; zentrel_last_error says why */
   uint32_t area_bytes_before;
   uint32_t area_bytes_after; /* the same unless the area grows */
   size_t entries_removed;    /* rows the save's trim would take out or shorten */
@@ -265,8 +265,8 @@ typedef enum zentrel_finding_kind {
 #define ZENTREL_NO_ROW 0xFFFFFFFFu
 
 typedef struct zentrel_finding {
-  size_t struct_size; /* set by the caller: sizeof(zentrel_finding) */
-  int kind;           /* a zentrel_finding_kind */
+  size_t struct_size;    /* set by the caller: sizeof(zentrel_finding) */
+  int kind;              /* a zentrel_finding_kind */
   const char* kind_name; /* "entries-overlap", as --check's JSON names it; static */
   uint32_t entry;        /* the rows it is about, or ZENTREL_NO_ROW */
   uint32_t extent;
