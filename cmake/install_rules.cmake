@@ -57,8 +57,6 @@ list(TRANSFORM zentrel_linux_documents PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${zentrel_linux_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   PATTERN man EXCLUDE PATTERN windows EXCLUDE PATTERN CMakeLists.txt EXCLUDE)
-# The Python parser of zentrel_index.ksy, where the build makes it (python_parser.cmake), beside the
-# description and docs/list_entries.py, its example.
-if(NOT ZENTREL_PYTHON_PARSER STREQUAL "")
-  install(FILES ${ZENTREL_PYTHON_PARSER} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
+# The Python parser of zentrel_index.ksy, kept in the tree (python_parser.cmake), beside the description and
+# docs/list_entries.py, its example.
+install(FILES ${ZENTREL_PYTHON_PARSER} DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -165,3 +165,41 @@ def test_a_closed_index_refuses_calls():
     index.close()
     with pytest.raises(ValueError):
         index.plan()
+
+
+def test_agrees_with_the_kaitai_parser_field_for_field(made, tmp_path):
+    """The module and the Kaitai-made parser kept beside it read the same caches alike, every field."""
+    # CI has Debian's Kaitai Struct runtime and must run this; elsewhere it may be missing.
+    if os.environ.get("ZENTREL_REQUIRE_PYTEST") == "1":
+        import zentrel_index as kaitai
+    else:
+        kaitai = pytest.importorskip("zentrel_index")
+    synthetic = tmp_path / "synthetic.zcache"
+    subprocess.run(
+        [BUILD / "bench" / "make-synthetic-cache", synthetic, "3000", "--extents", "500", "--name-units", "1-90"],
+        check=True,
+        capture_output=True,
+    )
+    extracted = tmp_path / "extracted.hdr"
+    zentrel.extract(synthetic, extracted)
+    for path in (SAMPLE, made["--hostile-names"], made["--with-data"], synthetic, extracted):
+        parsed = kaitai.ZentrelIndex.from_file(str(path))
+        with zentrel.open(path) as index:
+            header = index.header
+            for field in ("capacity_bytes", "index_area_bytes", "block_size", "entry_count", "extent_count",
+                          "flags", "save_count", "usage_percent"):
+                assert getattr(header, field) == getattr(parsed.header, field), (path, field)
+            assert header.version == parsed.header.version
+            assert header.save_in_progress == parsed.header.save_in_progress
+            assert len(index.entries) == len(parsed.entries)
+            for entry, record, name, lead, trail in zip(
+                index.entries, parsed.entries, parsed.names, parsed.lead_words, parsed.trail_words
+            ):
+                assert (entry.first_block, entry.byte_length) == (record.first_block, record.byte_length)
+                assert entry.preserved == record.preserved
+                assert list(entry.trimmed_words) == record.trim_cleared
+                assert (entry.lead_word, entry.trail_word) == (lead, trail)
+                assert entry.raw_name == name.units
+            assert [(e.first_block, e.block_count) for e in index.extents] == [
+                (e.first_block, e.block_count) for e in parsed.extents
+            ]
