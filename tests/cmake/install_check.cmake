@@ -55,10 +55,11 @@ if(LIBRARY)
   list(FILTER found EXCLUDE REGEX "^${developer}(include/zentrel/zentrel\\.h|bin/zentrel\\.dll|${LIBDIR}/(libzentrel\\.(a|dll\\.a|so[.0-9]*)|cmake/zentrel/zentrel[A-Za-z-]+\\.cmake|pkgconfig/zentrel(-static)?\\.pc))$")
 endif()
 if(WINDOWS_LAYOUT)
-  # One flat folder: the programs, the README and the license, the PowerShell completions, nothing else.
-  set(expected README.txt LICENSE.txt zentrel-completion.ps1)
+  # One flat folder: the programs, the README, the license, the format and the manual pages as text, the
+  # PowerShell completions, nothing else.
+  set(expected README.txt LICENSE.txt format.txt zentrel-completion.ps1)
   foreach(program IN LISTS PROGRAMS)
-    list(APPEND expected ${program}.exe)
+    list(APPEND expected ${program}.exe ${program}.txt)
     set(installed_${program} ${PREFIX}/${program}.exe)
   endforeach()
   list(SORT expected)
