@@ -72,6 +72,7 @@ run("configuring against the installed package" ${configure} -B ${WORK_DIR}/pack
 run("building against the installed package" ${CMAKE_COMMAND} --build ${WORK_DIR}/package)
 check_reader("find_package(zentrel), shared" ${WORK_DIR}/package/read-cache${EXE_SUFFIX})
 check_reader("find_package(zentrel), static" ${WORK_DIR}/package/read-cache-static${EXE_SUFFIX})
+check_reader("find_package(zentrel), C++" ${WORK_DIR}/package/read-cache-cpp${EXE_SUFFIX})
 
 # pkg-config, then the C compiler alone, as C99.
 set(ENV{PKG_CONFIG_LIBDIR} ${developer}/lib/pkgconfig)
