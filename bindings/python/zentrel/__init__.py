@@ -17,8 +17,8 @@ import ctypes
 import os
 import sys
 from collections.abc import Sequence
-from dataclasses import dataclass
-from typing import Iterator, Optional, Union, overload
+from dataclasses import dataclass, field
+from typing import Callable, Generic, Iterator, Optional, TypeVar, Union, overload
 
 from . import _native
 from ._native import Status
@@ -94,7 +94,7 @@ class Entry:
     raw_name: bytes  # the stored units exactly, UTF-16LE, the terminating NUL among them
     name_not_utf16: bool
     name_terminated: bool
-    _index: "Index"
+    _index: "Index" = field(repr=False, compare=False)
 
     def read(self, offset: int = 0, size: Optional[int] = None) -> bytes:
         """The entry's data from the cache file: `size` bytes from `offset` on (all the rest by default)."""
@@ -140,8 +140,13 @@ class Finding:
     other_extent: Optional[int]
 
 
-class _Rows(Sequence):
-    def __init__(self, count: int, row: "callable") -> None:
+Row = TypeVar("Row")
+
+
+class _Rows(Sequence, Generic[Row]):
+    """A table's rows, each made when it is asked for."""
+
+    def __init__(self, count: int, row: Callable[[int], Row]) -> None:
         self._count = count
         self._row = row
 
@@ -149,9 +154,9 @@ class _Rows(Sequence):
         return self._count
 
     @overload
-    def __getitem__(self, i: int): ...
+    def __getitem__(self, i: int) -> Row: ...
     @overload
-    def __getitem__(self, i: slice) -> list: ...
+    def __getitem__(self, i: slice) -> list[Row]: ...
     def __getitem__(self, i):
         if isinstance(i, slice):
             return [self._row(j) for j in range(*i.indices(self._count))]
@@ -161,7 +166,7 @@ class _Rows(Sequence):
             raise IndexError("no such row")
         return self._row(i)
 
-    def __iter__(self) -> Iterator:
+    def __iter__(self) -> Iterator[Row]:
         return (self._row(i) for i in range(self._count))
 
 
