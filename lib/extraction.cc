@@ -76,6 +76,9 @@ zentrel_status CacheAnswer(const char* cache, std::string& reason, bool askPlan)
 zentrel_status StatusOf(const Run& run, const char* cache, std::string& reason) {
   const CollectingConsole& said = run.console;
   reason = said.reason;
+  // Only the refusal of a standard output that writes into the cache says nothing on standard output,
+  // where it would land in the cache.
+  if (said.firstMessage.empty() && !said.reason.empty()) return ZENTREL_OUTPUT_REFUSED;
   if (said.firstMessage.starts_with("Can load header")) {
     const zentrel_status status = CacheAnswer(cache, reason, false);
     return status == ZENTREL_OK || status == ZENTREL_UNKNOWN_VERSION ? ZENTREL_READ_FAILED : status;
@@ -84,9 +87,11 @@ zentrel_status StatusOf(const Run& run, const char* cache, std::string& reason) 
     return reason.empty() ? CacheAnswer(cache, reason, true) : ZENTREL_SAVE_FAILED;
   }
   if (said.firstMessage.starts_with("Can not open")) {
-    if (said.firstPath && *said.firstPath == run.arguments[1]) {
-      // The cache opened, but standard output writes into it: a refusal, not a failure to open.
-      return said.reason.empty() ? ZENTREL_CANNOT_OPEN : ZENTREL_OUTPUT_REFUSED;
+    // The cache that does not open says no more; an output that may not be written (the cache itself,
+    // named as the output, among them) says why.
+    if (said.firstPath && *said.firstPath == run.arguments[1] && said.reason.empty()) {
+      CacheAnswer(cache, reason, false);  // the system's words for it
+      return ZENTREL_CANNOT_OPEN;
     }
     constexpr std::string_view CannotOpen = "the output cannot be opened";
     return said.reason.empty() || said.reason.starts_with(CannotOpen) ? ZENTREL_CANNOT_OPEN : ZENTREL_OUTPUT_REFUSED;

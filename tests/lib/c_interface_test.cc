@@ -385,6 +385,7 @@ TEST(CInterface, ExtractsAsZentrelHdrDoes) {
   EXPECT_TRUE(std::string(reason).starts_with("the output is the cache itself")) << reason;
   EXPECT_EQ(zentrel_extract((dir / "missing").string().c_str(), output.c_str(), reason, sizeof reason),
             ZENTREL_CANNOT_OPEN);
+  EXPECT_TRUE(std::string(reason).starts_with("cannot open the file: ")) << reason;
   EXPECT_EQ(zentrel_extract(sample.c_str(), (dir / "no" / "folder").string().c_str(), reason, sizeof reason),
             ZENTREL_CANNOT_OPEN);
   EXPECT_TRUE(std::string(reason).starts_with("the output cannot be opened")) << reason;
