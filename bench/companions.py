@@ -18,9 +18,11 @@ MIB = 1 << 20
 # 2 x, --check within 2.5 x, --plan within 1.2 x; the memory of every mode within 1.1 x the index + 16 MiB.
 LISTING_LIMIT, CHECK_LIMIT, PLAN_LIMIT = 2.0, 2.5, 1.2
 MEMORY_FACTOR, MEMORY_ALLOWANCE = 1.1, 16 * MIB
-# zentrel-unpack of small entries no slower than tar -xf of the same tree, within the same memory; the sample
-# within 1.5 x dd conv=fdatasync.
-TAR_LIMIT, SAMPLE_LIMIT = 1.0, 1.5
+# zentrel-unpack of small entries no slower than tar -xf of the same tree, within the index + 16 MiB of memory;
+# -o over an earlier extraction, which flushes every replacement before it takes the old file's place, within
+# 1.2 x tar -xf over the same tree followed by sync -f (tar's files flushed too); the sample within 1.5 x dd
+# conv=fdatasync.
+TAR_LIMIT, TAR_SYNC_LIMIT, SAMPLE_LIMIT = 1.0, 1.2, 1.5
 
 
 def run(command, **kwargs):
@@ -189,7 +191,8 @@ def measure_small_entries(generator, unpack, work, entries, data_bytes, rounds):
     new_tar = f"tar -xf {archive} -C {fresh}"
     replace_unpack = f"{unpack} -o -d {earlier} {cache}"
     replace_tar = f"tar -xf {archive} -C {earlier}"
-    times = alternating([new_unpack, new_tar, replace_unpack, replace_tar], rounds, prepare=prepare)
+    replace_tar_sync = f"sh -c 'tar -xf {archive} -C {earlier} && sync -f {earlier}'"
+    times = alternating([new_unpack, new_tar, replace_unpack, replace_tar, replace_tar_sync], rounds, prepare=prepare)
     memory = peak(new_unpack.split(), runs=1, prepare=prepare)
     tar_memory = peak(new_tar.split(), runs=1, prepare=prepare)
     calls = system_calls(new_unpack, prepare)
@@ -203,8 +206,9 @@ def measure_small_entries(generator, unpack, work, entries, data_bytes, rounds):
             "tar_wall_s": times[new_tar][0], "tar_cpu_s": times[new_tar][1],
             "replace_wall_s": times[replace_unpack][0], "replace_cpu_s": times[replace_unpack][1],
             "tar_replace_wall_s": times[replace_tar][0], "tar_replace_cpu_s": times[replace_tar][1],
+            "tar_sync_wall_s": times[replace_tar_sync][0], "tar_sync_cpu_s": times[replace_tar_sync][1],
             "peak_bytes": memory, "tar_peak_bytes": tar_memory,
-            "memory_limit_bytes": int(MEMORY_FACTOR * index_bytes + MEMORY_ALLOWANCE),
+            "memory_limit_bytes": int(index_bytes + MEMORY_ALLOWANCE),
             "system_calls_per_entry": calls / entries if calls else None}
 
 
@@ -217,6 +221,8 @@ def print_small_entries(row):
         print(f"  {case:27}  zentrel-unpack {row[f'{ours}_wall_s']:.2f} s wall ({row[f'{ours}_cpu_s']:.2f} s CPU)"
               f"  tar -xf {row[f'{theirs}_wall_s']:.2f} s wall ({row[f'{theirs}_cpu_s']:.2f} s CPU)"
               f"  {row[f'{ours}_wall_s'] / row[f'{theirs}_wall_s']:.2f} x tar")
+    print(f"  {'':27}  tar -xf then sync -f {row['tar_sync_wall_s']:.2f} s wall ({row['tar_sync_cpu_s']:.2f} s CPU)"
+          f"  zentrel-unpack -o {row['replace_wall_s'] / row['tar_sync_wall_s']:.2f} x that")
     print(f"  peak memory: zentrel-unpack {row['peak_bytes'] / MIB:.1f} MiB (limit {row['memory_limit_bytes'] / MIB:.1f}"
           f" MiB), tar {row['tar_peak_bytes'] / MIB:.1f} MiB")
 
@@ -227,6 +233,9 @@ def small_entries_verdicts(row):
     for case, ours, theirs in (("new folder", "unpack", "tar"), ("over an earlier extraction", "replace", "tar_replace")):
         ratio = row[f"{ours}_wall_s"] / row[f"{theirs}_wall_s"]
         out.append((ratio <= TAR_LIMIT, f"{entries}, {case}: zentrel-unpack {ratio:.2f} x tar -xf (target {TAR_LIMIT})"))
+    ratio = row["replace_wall_s"] / row["tar_sync_wall_s"]
+    out.append((ratio <= TAR_SYNC_LIMIT, f"{entries}, -o over an earlier extraction: {ratio:.2f} x tar -xf then "
+                                         f"sync -f (target {TAR_SYNC_LIMIT})"))
     out.append((row["peak_bytes"] <= row["memory_limit_bytes"],
                 f"{entries}: zentrel-unpack peak {row['peak_bytes'] / MIB:.1f} MiB, "
                 f"{row['peak_bytes'] / row['memory_limit_bytes']:.2f} of the limit"))

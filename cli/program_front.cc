@@ -12,7 +12,11 @@ constexpr int ExitAnswerLost = 1;
 constexpr int ExitBadUsage = 2;
 
 constexpr std::string_view TryThe = "Try '";
-constexpr std::string_view HelpForMore = " --help' for more.\n";
+// Read through a pointer that the compiler cannot see through: a literal whose bytes it knows it copies
+// as immediate stores, eight bytes at a time, which cut "more" into a word that a package checker reads as
+// misspelt (lintian: "mor", with the libraries built position-independent); read from the program's data,
+// the words stay whole.
+const char* volatile HelpForMore = " --help' for more.\n";
 
 }  // namespace
 
@@ -36,7 +40,7 @@ int AnswerBadUsage(Console& console, const ProgramText& program, std::string_vie
   std::string text(program.usage);
   text += TryThe;
   text += program.name;
-  text += HelpForMore;
+  text += static_cast<const char*>(HelpForMore);
   console.PrintErrorText(text);
   return ExitBadUsage;
 }
