@@ -12,11 +12,10 @@ constexpr int ExitAnswerLost = 1;
 constexpr int ExitBadUsage = 2;
 
 constexpr std::string_view TryThe = "Try '";
-// Read through a pointer that the compiler cannot see through: a literal whose bytes it knows it copies
-// as immediate stores, eight bytes at a time, which cut "more" into a word that a package checker reads as
-// misspelt (lintian: "mor", with the libraries built position-independent); read from the program's data,
-// the words stay whole.
-const char* volatile HelpForMore = " --help' for more.\n";
+// Read through a pointer that the compiler must load at run time, so that the text stays whole in the
+// program: a constant appended as it is may be stored in pieces of 8 or 16 bytes that cut its words
+// (" --help' for mor"), and a package checker reads the program's strings for misspellings.
+const char* volatile const HelpForMore = " --help' for more.\n";
 
 }  // namespace
 
@@ -35,12 +34,10 @@ int AnswerQuestion(Console& console, const ProgramText& program, Question questi
 
 int AnswerBadUsage(Console& console, const ProgramText& program, std::string_view problem) {
   PrintError(console, program.name, problem);
-  // Put together piece by piece: each of the words stays whole in the program (a package checker reads
-  // them for misspellings).
   std::string text(program.usage);
   text += TryThe;
   text += program.name;
-  text += static_cast<const char*>(HelpForMore);
+  text += HelpForMore;
   console.PrintErrorText(text);
   return ExitBadUsage;
 }

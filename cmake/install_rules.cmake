@@ -80,7 +80,11 @@ if(NOT ZENTREL_INSTALL_LIBRARY)
   list(APPEND zentrel_source_only PATTERN library.md EXCLUDE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  PATTERN man EXCLUDE PATTERN windows EXCLUDE PATTERN CMakeLists.txt EXCLUDE ${zentrel_source_only})
+  PATTERN man EXCLUDE PATTERN windows EXCLUDE PATTERN CMakeLists.txt EXCLUDE PATTERN zentrel.magic EXCLUDE
+  PATTERN conformance EXCLUDE ${zentrel_source_only})
+# The file(1) magic beside the system's, where a system without documents (dpkg's path-exclude of
+# /usr/share/doc) still has it: file -m /usr/share/misc/magic:/usr/share/misc/zentrel.magic FILE.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/zentrel.magic DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/misc)
 # The Python parser of zentrel_index.ksy, kept in the tree (python_parser.cmake), beside the description and
 # docs/list_entries.py, its example.
 install(FILES ${ZENTREL_PYTHON_PARSER} DESTINATION ${CMAKE_INSTALL_DOCDIR})

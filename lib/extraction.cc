@@ -35,6 +35,7 @@ class CollectingConsole final : public Console {
   bool ErrorIsTerminal() const override { return false; }
   bool OutputIsTerminal() const override { return false; }
   bool OutputClosedAtStart() const override { return false; }
+  bool TakesUnicode() const override { return true; }
 
   std::string firstMessage;
   std::optional<NativePath> firstPath;

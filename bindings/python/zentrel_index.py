@@ -123,7 +123,7 @@ class ZentrelIndex(KaitaiStruct):
 
 
     class Name(KaitaiStruct):
-        """An entry's name as UTF-16LE code units, normally ending in one NUL unit that the count includes. Nothing makes the units well formed: a name can lack its NUL, hold one inside, or hold a surrogate that stands alone, so they are given as bytes."""
+        """An entry's name as UTF-16LE code units, normally ending in one NUL unit that the count includes. The name is its units without that last unit when it is a NUL, all of them otherwise: a NUL anywhere else is a unit of the name. Nothing makes the units well formed: a name can lack its NUL, hold one inside, or hold a surrogate that stands alone, so they are given as bytes."""
         def __init__(self, _io, _parent=None, _root=None):
             self._io = _io
             self._parent = _parent

@@ -68,7 +68,7 @@ def test_agrees_with_zentrel_inspect(name, made):
         assert len(index.entries) == len(expected["entries"])
         for entry, shown in zip(index.entries, expected["entries"]):
             assert (entry.row, entry.first_block, entry.byte_length, entry.block_count) == (
-                shown["index"],
+                shown["rowIndex"],
                 shown["firstBlock"],
                 shown["byteLength"],
                 shown["blocks"],
