@@ -18,7 +18,7 @@ endif()
 # (not in a debug build, where glibc would warn).
 add_compile_options(-fstack-protector-strong -Werror=format-security
   "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-# Position-independent programs, so that they load at a random address; relocations done at load time and
-# their tables read-only from then on.
-add_compile_options(-fPIE)
+# Position-independent programs, so that they load at a random address (CMAKE_POSITION_INDEPENDENT_CODE in
+# the top-level CMakeLists.txt compiles them with -fPIE, the libraries with -fPIC); relocations done at
+# load time and their tables read-only from then on.
 add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>" LINKER:-z,relro LINKER:-z,now)

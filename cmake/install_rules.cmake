@@ -10,12 +10,13 @@ include(GNUInstallDirs)
 set(zentrel_programs zentrel-hdr zentrel-inspect zentrel-unpack)
 
 # The documents, in one place: a new one is a word on one of these lines. On Linux these files of the
-# source tree, and whatever docs/ holds but the manual pages' sources and the Windows folder's README, go to
-# the documentation folder (the .deb has its copyright file in the place of LICENSE: debian_package.cmake).
+# source tree, and whatever docs/ holds for a user (not the manual pages' sources, the Windows folder's
+# README or the developers' documents), go to the documentation folder (the .deb has its copyright file in the place of LICENSE: debian_package.cmake).
 # In the Windows folder each SOURCE:NAME is the source file as CR LF text under that name, the version filled
-# in: a README for a person with the programs alone, and the license.
+# in: a README for a person with the programs alone, the license and the format; the manual pages are
+# rendered as text beside them.
 set(zentrel_linux_documents README.md LICENSE CHANGELOG.md)
-set(zentrel_windows_documents docs/windows/README.txt:README.txt LICENSE:LICENSE.txt)
+set(zentrel_windows_documents docs/windows/README.txt:README.txt LICENSE:LICENSE.txt docs/format.md:format.txt)
 
 # The manual pages carry the project's version, filled in here.
 set(ZENTREL_MAN_PAGES "")
@@ -39,6 +40,23 @@ if(WIN32)
       ${PROJECT_SOURCE_DIR}/${source})
     install(FILES ${PROJECT_BINARY_DIR}/windows-text/${target} DESTINATION .)
   endforeach()
+  # The manual pages as text (mandoc renders them), for a Windows reader without man(1).
+  find_program(ZENTREL_MANDOC mandoc)
+  if(NOT ZENTREL_MANDOC)
+    message(FATAL_ERROR "The Windows folder's manual pages are rendered with mandoc: apt-get install mandoc")
+  endif()
+  set(page_texts "")
+  foreach(program IN LISTS zentrel_programs)
+    set(text ${PROJECT_BINARY_DIR}/windows-text/${program}.txt)
+    add_custom_command(OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -DMANDOC=${ZENTREL_MANDOC} -DPAGE=${PROJECT_BINARY_DIR}/man/${program}.1
+        -DOUTPUT=${text} -P ${PROJECT_SOURCE_DIR}/cmake/man_page_text.cmake
+      DEPENDS ${PROJECT_BINARY_DIR}/man/${program}.1 ${PROJECT_SOURCE_DIR}/cmake/man_page_text.cmake
+      COMMENT "Rendering ${program}(1) as text" VERBATIM)
+    list(APPEND page_texts ${text})
+  endforeach()
+  add_custom_target(manual-page-texts ALL DEPENDS ${page_texts})
+  install(FILES ${page_texts} DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/completions/zentrel-completion.ps1 DESTINATION .)
   return()
 endif()
@@ -55,14 +73,18 @@ endforeach()
 
 list(TRANSFORM zentrel_linux_documents PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${zentrel_linux_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The user's documents: what a developer of the programs reads (development.md) stays in the source, as
+# does the library's page where the library is not installed.
+set(zentrel_source_only PATTERN development.md EXCLUDE)
+if(NOT ZENTREL_INSTALL_LIBRARY)
+  list(APPEND zentrel_source_only PATTERN library.md EXCLUDE)
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   PATTERN man EXCLUDE PATTERN windows EXCLUDE PATTERN CMakeLists.txt EXCLUDE PATTERN zentrel.magic EXCLUDE
-  PATTERN conformance EXCLUDE)
+  PATTERN conformance EXCLUDE ${zentrel_source_only})
 # The file(1) magic beside the system's, where a system without documents (dpkg's path-exclude of
 # /usr/share/doc) still has it: file -m /usr/share/misc/magic:/usr/share/misc/zentrel.magic FILE.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/zentrel.magic DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/misc)
-# The Python parser of zentrel_index.ksy, where the build makes it (python_parser.cmake), beside the
-# description and docs/list_entries.py, its example.
-if(NOT ZENTREL_PYTHON_PARSER STREQUAL "")
-  install(FILES ${ZENTREL_PYTHON_PARSER} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
+# The Python parser of zentrel_index.ksy, kept in the tree (python_parser.cmake), beside the description and
+# docs/list_entries.py, its example.
+install(FILES ${ZENTREL_PYTHON_PARSER} DESTINATION ${CMAKE_INSTALL_DOCDIR})

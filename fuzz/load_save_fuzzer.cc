@@ -193,7 +193,8 @@ void CheckFaultyLoad(const std::vector<std::uint8_t>& file, const std::optional<
   faulty.reportsSize = plan.loadReportsSize;
   faulty.Schedule(scheduled.call, scheduled.fault);
   CacheIndex loading;
-  const bool loaded = loading.Load(faulty, Pages());
+  LoadProblem problem;
+  const bool loaded = LoadedOrHeaderAlone(loading.Load(faulty, problem, Pages()), problem);
   Check(Pages().AllGivenBack(), "a load that met a fault kept its transfer buffer");
   CheckMemoryIsBounded(loading, file.size());
   Check(faulty.calls.size() > scheduled.call, "a load made other calls before its fault than without it");
@@ -289,7 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       memoryFile.wholeSectors = !readAhead;
       ReadAheadFile reads(memoryFile, readAhead, 0, 1024);
       CacheIndex loading;
-      const bool loaded = loading.Load(reads, pages);
+      LoadProblem problem;
+      const bool loaded = LoadedOrHeaderAlone(loading.Load(reads, problem, pages), problem);
       Check(pages.AllGivenBack(), "a load kept its transfer buffer");
       CheckMemoryIsBounded(loading, file.size());
       Check(loaded == expected.has_value(), "the loader and the reference disagree on loading");
@@ -362,7 +364,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   testing::MemoryFile savedFile(output.bytes);
   CacheIndex reloaded;
-  Check(reloaded.Load(savedFile, pages), "the saved file does not load");
+  LoadProblem problem;
+  Check(LoadedOrHeaderAlone(reloaded.Load(savedFile, problem, pages), problem), "the saved file does not load");
   Check(SameIndex(reloaded, *saved), "the saved file loads another index than the save was given");
   // What a save leaves is an earlier extraction (of a known version), which the next run replaces.
   CheckClassification(output.bytes, &reloaded, pages);

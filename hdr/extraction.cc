@@ -43,7 +43,10 @@ class Extraction {
         return RefuseOutputIntoCache(cachePath, into.error);
       }
       ReadAheadFile cacheReads(*cache, cache->IsRegular());
-      if (!index->Load(cacheReads, pages_)) {
+      // An index of a version the store does not read is extracted as its header alone, four of its
+      // fields refreshed, as the save does for any index.
+      LoadProblem problem;
+      if (!LoadedOrHeaderAlone(index->Load(cacheReads, problem, pages_), problem)) {
         console_.PrintMessage("Can load header %ws\n", cachePath);
         return ExitFailed;
       }

@@ -97,11 +97,20 @@ struct LoadProblem {
     ReadFailed,   // the system reported a failed read
     EndOfFile,    // the file ends before the index does
     OutOfMemory,  // the tables' rows could not be held
+    // The header is of a version the store does not read: it was read whole and stands in `header`, but
+    // no table was read, whatever its counts claim. Not an index, and no row of it may be looked for.
+    UnknownVersion,
   } kind = Kind::None;
   // EndOfFile: the bytes the file delivered, and how far the index reaches at least.
   std::uint64_t fileEnd = 0;
   std::uint64_t indexEnd = 0;
 };
+
+// Whether a load gave the index, or the header alone of an index of a version the store does not read:
+// what a program that reports on or rewrites such a header takes as read.
+inline bool LoadedOrHeaderAlone(bool loaded, const LoadProblem& problem) {
+  return loaded || problem.kind == LoadProblem::Kind::UnknownVersion;
+}
 
 // The index of a cache: its header and five tables. Row i of leadWords, entries, names and trailWords
 // belongs to entry i; extents are independent of the entries. On disk, from the start of the file:
@@ -120,7 +129,8 @@ class CacheIndex {
 
   // Reads the index from the file's current position. False when a read fails or the file ends before the
   // last byte of the index: every byte of the header and of the five tables must come from the file, and
-  // only the padding after them may be missing. An index of an unknown version loads its header alone.
+  // only the padding after them may be missing. False too for an index of a version the store does not
+  // read (LoadProblem::Kind::UnknownVersion), whose header alone is read and kept, its tables left empty.
   // Its transfer buffer comes from `pages`, as does the writer's.
   bool Load(File& file, PageMemory& pages);
   bool Load(File& file, LoadProblem& problem, PageMemory& pages);

@@ -154,7 +154,9 @@ bool CacheIndex::Load(File& file, LoadProblem& problem, PageMemory& pages) {
       loadedShortHeader = true;
       break;
     default:
-      return Settled(problem, ProblemOf(buffer, HeaderBytes, /*readFailed=*/false));
+      if (!Settled(problem, ProblemOf(buffer, HeaderBytes, /*readFailed=*/false))) return false;
+      problem.kind = LoadProblem::Kind::UnknownVersion;
+      return false;
   }
   // The counts that say how long the tables are must themselves have come from the file.
   if (!Settled(problem, ProblemOf(buffer, position, /*readFailed=*/false))) return false;

@@ -28,4 +28,26 @@ std::size_t Utf8SequenceLength(std::string_view text) {
   return length;
 }
 
+std::optional<std::u16string> Utf16OfUtf8(std::string_view text, bool replaceInvalid) {
+  std::u16string units;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t length = Utf8SequenceLength(rest);
+    if (length == 0) {
+      if (!replaceInvalid) return std::nullopt;
+      units += u'\uFFFD';
+      rest.remove_prefix(1);
+      continue;
+    }
+    const char32_t point = DecodeUtf8(rest, length);
+    if (point >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(point);
+    }
+    rest.remove_prefix(length);
+  }
+  return units;
+}
+
 }  // namespace zentrel

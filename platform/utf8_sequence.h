@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zentrel {
@@ -18,5 +20,9 @@ inline char32_t DecodeUtf8(std::string_view text, std::size_t length) {
   for (std::size_t i = 1; i < length; ++i) point = point << 6 | (static_cast<unsigned char>(text[i]) & 0x3Fu);
   return point;
 }
+
+// `text` as UTF-16 units. A byte that begins no well-formed sequence becomes U+FFFD where `replaceInvalid`
+// says so; otherwise there is no answer for such text.
+std::optional<std::u16string> Utf16OfUtf8(std::string_view text, bool replaceInvalid);
 
 }  // namespace zentrel

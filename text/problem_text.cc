@@ -24,6 +24,8 @@ std::string LoadProblemText(const LoadProblem& problem, const IndexHeader& heade
       return "its tables do not fit in memory";
     case LoadProblem::Kind::NoBuffer:
       return "no memory for the transfer buffer";
+    case LoadProblem::Kind::UnknownVersion:
+      return UnknownVersionText(header.version());
     case LoadProblem::Kind::None:
       break;
   }
@@ -35,8 +37,9 @@ std::optional<std::uint32_t> UnknownVersionOf(const IndexHeader& header, bool lo
   // looked at leaves the version read.
   const std::uint32_t version = header.version();
   if (version == IndexVersionCurrent || version == IndexVersionShort) return std::nullopt;
-  const bool versionHeld = loaded || (problem.kind == LoadProblem::Kind::EndOfFile &&
-                                      problem.fileEnd >= header_offset::Version + sizeof(std::uint32_t));
+  const bool versionHeld =
+      LoadedOrHeaderAlone(loaded, problem) || (problem.kind == LoadProblem::Kind::EndOfFile &&
+                                               problem.fileEnd >= header_offset::Version + sizeof(std::uint32_t));
   return versionHeld ? std::optional<std::uint32_t>(version) : std::nullopt;
 }
 

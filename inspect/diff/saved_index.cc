@@ -80,7 +80,7 @@ std::unique_ptr<CacheIndex> IndexAsSaved(const CacheIndex& index, PageMemory& pa
   auto saved = std::make_unique<CacheIndex>();
   file->Seek(0);
   LoadProblem loadProblem;
-  if (!saved->Load(*file, loadProblem, pages)) {
+  if (!LoadedOrHeaderAlone(saved->Load(*file, loadProblem, pages), loadProblem)) {
     problem = "the saved index could not be read back";
     return nullptr;
   }

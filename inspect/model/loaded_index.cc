@@ -34,7 +34,9 @@ LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& pa
     loaded.unknownHeader.assign(
         bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(held, HeaderBytes)));
     // Only of the family: a file of another kind (a text) is no index a save would write anything of.
-    if (keepUnknownVersion && read && IsOfTheFamily(*version)) loaded.unknownVersionIndex = std::move(loaded.index);
+    if (keepUnknownVersion && LoadedOrHeaderAlone(read, problem) && IsOfTheFamily(*version)) {
+      loaded.unknownVersionIndex = std::move(loaded.index);
+    }
     loaded.index.reset();
     return loaded;
   }

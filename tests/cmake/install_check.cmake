@@ -33,23 +33,33 @@ endforeach()
 
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 
-# The store as a library, where the build installs it: its headers, libraries, CMake package and
-# pkg-config file, checked and then set aside. The consumer test builds against them.
+# The library, where the build installs it: its header, the shared and static libraries, the CMake
+# package and the pkg-config files, checked and then set aside (on Windows all below developer/). The
+# consumer test builds against them.
 if(LIBRARY)
-  foreach(path include/zentrel/index.h include/zentrel/index/cache_index.h include/zentrel/platform/file.h
-               ${LIBDIR}/cmake/zentrel/zentrelConfig.cmake ${LIBDIR}/cmake/zentrel/zentrelConfigVersion.cmake
-               ${LIBDIR}/cmake/zentrel/zentrelTargets.cmake ${LIBDIR}/pkgconfig/zentrel.pc)
+  set(developer "")
+  set(shared ${LIBDIR}/libzentrel.so.1 ${LIBDIR}/libzentrel.so)
+  if(WINDOWS_LAYOUT)
+    set(developer developer/)
+    set(shared developer/bin/zentrel.dll developer/${LIBDIR}/libzentrel.dll.a)
+  endif()
+  foreach(path ${developer}include/zentrel/zentrel.h ${shared} ${developer}${LIBDIR}/libzentrel.a
+               ${developer}${LIBDIR}/cmake/zentrel/zentrelConfig.cmake
+               ${developer}${LIBDIR}/cmake/zentrel/zentrelConfigVersion.cmake
+               ${developer}${LIBDIR}/cmake/zentrel/zentrelTargets.cmake ${developer}${LIBDIR}/pkgconfig/zentrel.pc
+               ${developer}${LIBDIR}/pkgconfig/zentrel-static.pc)
     if(NOT path IN_LIST found)
       fail("not installed: ${path}")
     endif()
   endforeach()
-  list(FILTER found EXCLUDE REGEX "^(include/zentrel/.+\\.h|${LIBDIR}/(libzentrel_(index|memory)\\.a|cmake/zentrel/zentrel[A-Za-z-]+\\.cmake|pkgconfig/zentrel\\.pc))$")
+  list(FILTER found EXCLUDE REGEX "^${developer}(include/zentrel/zentrel\\.h|bin/zentrel\\.dll|${LIBDIR}/(libzentrel\\.(a|dll\\.a|so[.0-9]*)|cmake/zentrel/zentrel[A-Za-z-]+\\.cmake|pkgconfig/zentrel(-static)?\\.pc))$")
 endif()
 if(WINDOWS_LAYOUT)
-  # One flat folder: the programs, the README and the license, the PowerShell completions, nothing else.
-  set(expected README.txt LICENSE.txt zentrel-completion.ps1)
+  # One flat folder: the programs, the README, the license, the format and the manual pages as text, the
+  # PowerShell completions, nothing else.
+  set(expected README.txt LICENSE.txt format.txt zentrel-completion.ps1)
   foreach(program IN LISTS PROGRAMS)
-    list(APPEND expected ${program}.exe)
+    list(APPEND expected ${program}.exe ${program}.txt)
     set(installed_${program} ${PREFIX}/${program}.exe)
   endforeach()
   list(SORT expected)

@@ -1,43 +1,18 @@
-// Reads a zentrel cache's index through the store, as installed or as a subdirectory, and prints its
-// entries and whether a save would go through. It brings its own zentrel::File, over the C library's
-// streams, as a program that uses the store does.
-#include <zentrel/index.h>
+// The same as read_cache.c, written in C++ as a C++ project uses the C interface: the handle owned by a
+// unique_ptr, the name as a string_view. Built as C++23 where the compiler has it: the library's flags
+// choose no language standard for the consumer.
+#include <zentrel/zentrel.h>
 
-#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 namespace {
 
-class StreamFile final : public zentrel::File {
- public:
-  explicit StreamFile(std::FILE* stream) : stream_(stream) {}
-  bool Read(void* destination, std::uint32_t count, std::uint32_t& transferred) override {
-    transferred = static_cast<std::uint32_t>(std::fread(destination, 1, count, stream_));
-    return std::ferror(stream_) == 0;
-  }
-  bool Write(const void*, std::uint32_t, std::uint32_t& transferred) override {
-    transferred = 0;
-    return false;  // read only
-  }
-  bool Seek(std::uint64_t offset) override { return std::fseek(stream_, static_cast<long>(offset), SEEK_SET) == 0; }
-  bool SetLength(std::uint64_t) override { return false; }
-  bool Flush() override { return false; }
-
- private:
-  std::FILE* stream_;
+struct CloseIndex {
+  void operator()(zentrel_index* index) const { zentrel_close(index); }
 };
-
-// A name's units without the terminating NUL, as ASCII with \uXXXX for every other unit.
-void PrintName(std::u16string_view name) {
-  if (!name.empty() && name.back() == u'\0') name.remove_suffix(1);
-  for (char16_t unit : name) {
-    if (unit >= 0x20 && unit < 0x7F) {
-      std::putchar(static_cast<char>(unit));
-    } else {
-      std::printf("\\u%04x", static_cast<unsigned>(unit));
-    }
-  }
-}
+using Index = std::unique_ptr<zentrel_index, CloseIndex>;
 
 }  // namespace
 
@@ -46,29 +21,40 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: read-cache CACHE\n");
     return 2;
   }
-  std::FILE* stream = std::fopen(argv[1], "rb");
-  if (stream == nullptr) {
-    std::perror(argv[1]);
+  zentrel_index* opened = nullptr;
+  const zentrel_status status = zentrel_open(argv[1], &opened);
+  const Index index(opened);
+  zentrel_header header{};
+  header.struct_size = sizeof header;
+  if (status == ZENTREL_UNKNOWN_VERSION && zentrel_get_header(index.get(), &header) == ZENTREL_OK) {
+    std::printf("%s: version %#x, %lu rows read\n", zentrel_status_text(status), static_cast<unsigned>(header.version),
+                static_cast<unsigned long>(zentrel_entry_count(index.get())));
     return 1;
   }
-  StreamFile file(stream);
-  zentrel::CacheIndex index;
-  zentrel::LoadProblem problem;
-  const bool loaded = index.Load(file, problem, zentrel::SystemPageMemory());
-  std::fclose(stream);
-  if (!loaded) {
-    std::fprintf(stderr, "%s: the index does not load (problem %d)\n", argv[1], static_cast<int>(problem.kind));
+  if (status != ZENTREL_OK) {
+    std::printf("%s: %s\n", zentrel_status_text(status), zentrel_last_error(index.get()));
     return 1;
   }
-  std::printf("%u entries, %u extents, block size %u\n", index.header.entryCount(), index.header.extentCount(),
-              index.header.blockSize());
-  for (std::size_t row = 0; row < index.entries.size(); ++row) {
-    std::printf("%u: block %u, %u bytes, ", static_cast<unsigned>(row), index.entries[row].firstBlock,
-                index.entries[row].byteLength);
-    PrintName(index.names[row]);
-    std::printf("\n");
+  zentrel_get_header(index.get(), &header);
+  std::printf("%lu entries, %lu extents, block size %u\n", static_cast<unsigned long>(zentrel_entry_count(index.get())),
+              static_cast<unsigned long>(zentrel_extent_count(index.get())), static_cast<unsigned>(header.block_size));
+  for (std::size_t row = 0; row < zentrel_entry_count(index.get()); ++row) {
+    zentrel_entry entry{};
+    entry.struct_size = sizeof entry;
+    zentrel_get_entry(index.get(), row, &entry);
+    const std::string_view name(entry.name, entry.name_bytes);
+    std::printf("%lu: block %u, %u bytes, %.*s\n", static_cast<unsigned long>(row),
+                static_cast<unsigned>(entry.first_block), static_cast<unsigned>(entry.byte_length),
+                static_cast<int>(name.size()), name.data());
   }
-  zentrel::CacheIndex plan = index.Clone();
-  std::printf("a save %s\n", plan.PrepareSave() ? "would go through" : "would be refused");
+  zentrel_plan plan{};
+  plan.struct_size = sizeof plan;
+  if (zentrel_plan_save(index.get(), &plan) == ZENTREL_OK) {
+    if (plan.refused) {
+      std::printf("a save would be refused: %s\n", zentrel_last_error(index.get()));
+    } else {
+      std::printf("a save would go through\n");
+    }
+  }
   return 0;
 }

@@ -36,6 +36,10 @@ class Checker:
         environment = dict(os.environ, NODE_PATH=str(self.node_modules))
         run("node", self.source / "cmake/compile_ksy.js", self.source / "docs/zentrel_index.ksy", self.work,
             env=environment)
+        # The tree keeps the parser as the compiler makes it, so that the packages need no compiler.
+        kept = self.source / "bindings/python/zentrel_index.py"
+        self.expect("the kept parser bindings/python/zentrel_index.py is what the compiler makes",
+                    (self.work / "zentrel_index.py").read_bytes() == kept.read_bytes(), True)
         sys.path.insert(0, str(self.work))
         global ZentrelIndex, kaitaistruct
         import kaitaistruct

@@ -24,11 +24,11 @@ StoredIndexLength LoadersAccount(const std::vector<std::uint8_t>& bytes, bool re
   CacheIndex index;
   LoadProblem problem;
   if (!index.Load(file, problem, SystemPageMemory())) {
+    if (problem.kind == LoadProblem::Kind::UnknownVersion)
+      return {.outcome = StoredIndexLength::Outcome::UnknownVersion, .bytes = 132};
     EXPECT_EQ(problem.kind, LoadProblem::Kind::EndOfFile);
     return {.outcome = StoredIndexLength::Outcome::EndsBeyondTheFile};
   }
-  if (index.header.version() != IndexVersionCurrent)
-    return {.outcome = StoredIndexLength::Outcome::UnknownVersion, .bytes = 132};
   return {.outcome = StoredIndexLength::Outcome::Measured, .bytes = index.StoredBytes()};
 }
 

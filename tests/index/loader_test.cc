@@ -49,13 +49,18 @@ TEST(Loader, ShortHeaderIndexLoadsTheSameTablesAsCurrentVersion) {
   EXPECT_TRUE(std::equal(index.header.bytes.begin() + 64, index.header.bytes.end(), bytes.begin() + 64));
 }
 
-TEST(Loader, UnknownVersionLoadsItsHeaderAloneWhateverItsCounts) {
+// A header of another version is no index: the load says so in its own words, so that no caller takes the
+// header's counts for rows it holds, and keeps the header for those that show it.
+TEST(Loader, UnknownVersionIsNoIndexAndKeepsItsHeaderAloneWhateverItsCounts) {
   CacheBuilder cache = SampleCache();
   cache.version = 0x10018;
   cache.entryCountOverride = 0xFFFFFFFF;
   MemoryFile file(cache.Bytes());
   CacheIndex index;
-  ASSERT_TRUE(index.Load(file, SystemPageMemory()));
+  LoadProblem problem;
+  EXPECT_FALSE(index.Load(file, problem, SystemPageMemory()));
+  EXPECT_EQ(problem.kind, LoadProblem::Kind::UnknownVersion);
+  EXPECT_TRUE(LoadedOrHeaderAlone(false, problem));
   EXPECT_EQ(index.header.version(), 0x10018u);
   EXPECT_EQ(index.header.entryCount(), 0xFFFFFFFFu);
   EXPECT_TRUE(index.entries.empty() && index.names.empty() && index.extents.empty());
@@ -104,7 +109,7 @@ TEST(Loader, FileShorterThanItsHeaderDoesNotLoad) {
       CacheIndex index;
       LoadProblem problem;
       const bool whole = size == c.headerBytes;
-      EXPECT_EQ(index.Load(file, problem, SystemPageMemory()), whole);
+      EXPECT_EQ(LoadedOrHeaderAlone(index.Load(file, problem, SystemPageMemory()), problem), whole);
       if (!whole) {
         EXPECT_EQ(problem.kind, LoadProblem::Kind::EndOfFile);
         EXPECT_EQ(problem.fileEnd, size);
