@@ -80,7 +80,8 @@ struct RowKey {
   std::u16string_view storedName;
 
   bool operator==(const RowKey& key) const {
-    return block == key.block && other == key.other && words == key.words && Units(storedName) == Units(key.storedName);
+    return block == key.block && other == key.other && words == key.words &&
+           SameUnits(Units(storedName), Units(key.storedName));
   }
 };
 
@@ -185,7 +186,7 @@ struct SharedNames {
 SharedNames MatchUniqueNames(const NameTable& older, const NameTable& newer, RowMatch& match, std::uint64_t seed) {
   RowSlots byName(older.size());
   const auto find = [&](std::u16string_view name, std::uint64_t hash) {
-    return byName.Find(hash, [&](std::uint32_t other) { return Units(older[other]) == name; });
+    return byName.Find(hash, [&](std::uint32_t other) { return SameUnits(Units(older[other]), name); });
   };
   const auto oldHash = [&](std::uint32_t row) { return HashUnits(Units(older[row]), seed); };
   std::vector<bool> repeatedInOld(older.size());
