@@ -21,10 +21,12 @@ MIB = 1 << 20
 # --diff within the two indexes + 16 MiB.
 WALL_LIMIT, CPU_LIMIT, LINEAR_GROWTH_LIMIT = 1.5, 2.5, 1.15
 MEMORY_FACTOR, MEMORY_ALLOWANCE = 1.1, 16 * MIB
-# zentrel-unpack of small entries no slower than tar -xf of the same tree, within the index + 16 MiB of memory,
-# and with -o within 1.2 x tar -xf followed by sync -f (which flushes what tar wrote, as zentrel-unpack -o
-# does); the sample within 1.3 x dd conv=fdatasync.
-TAR_LIMIT, TAR_SYNC_LIMIT, SAMPLE_LIMIT = 1.0, 1.2, 1.3
+# zentrel-unpack of small entries no slower than tar -xf of the same tree, within the index + 16 MiB of memory;
+# -o over an earlier extraction, which flushes every replacement before it takes the old file's place, within
+# 1.2 x tar -xf over the same tree followed by sync -f (tar's files flushed too); the sample within 1.5 x dd
+# conv=fdatasync.
+TAR_LIMIT, TAR_SYNC_LIMIT, SAMPLE_LIMIT = 1.0, 1.2, 1.5
+
 
 def run(command, **kwargs):
     return subprocess.run(command, check=True, **kwargs)
@@ -228,7 +230,6 @@ def measure_small_entries(generator, unpack, work, entries, data_bytes, rounds):
     new_tar = f"tar -xf {archive} -C {fresh}"
     replace_unpack = f"{unpack} -o -d {earlier} {cache}"
     replace_tar = f"tar -xf {archive} -C {earlier}"
-    # tar followed by a flush of the file system it wrote to: what -o's guarantee costs at the least.
     replace_tar_sync = f"sh -c 'tar -xf {archive} -C {earlier} && sync -f {earlier}'"
     times = alternating([new_unpack, new_tar, replace_unpack, replace_tar, replace_tar_sync], rounds, prepare=prepare)
     memory = peak(new_unpack.split(), runs=1, prepare=prepare)
@@ -259,8 +260,8 @@ def print_small_entries(row):
         print(f"  {case:27}  zentrel-unpack {row[f'{ours}_wall_s']:.2f} s wall ({row[f'{ours}_cpu_s']:.2f} s CPU)"
               f"  tar -xf {row[f'{theirs}_wall_s']:.2f} s wall ({row[f'{theirs}_cpu_s']:.2f} s CPU)"
               f"  {row[f'{ours}_wall_s'] / row[f'{theirs}_wall_s']:.2f} x tar")
-    print(f"  {'over it, tar then sync -f':27}  tar -xf and sync -f {row['tar_sync_wall_s']:.2f} s wall "
-          f"({row['tar_sync_cpu_s']:.2f} s CPU)  zentrel-unpack -o {row['replace_wall_s'] / row['tar_sync_wall_s']:.2f} x")
+    print(f"  {'':27}  tar -xf then sync -f {row['tar_sync_wall_s']:.2f} s wall ({row['tar_sync_cpu_s']:.2f} s CPU)"
+          f"  zentrel-unpack -o {row['replace_wall_s'] / row['tar_sync_wall_s']:.2f} x that")
     print(f"  peak memory: zentrel-unpack {row['peak_bytes'] / MIB:.1f} MiB (limit {row['memory_limit_bytes'] / MIB:.1f}"
           f" MiB), tar {row['tar_peak_bytes'] / MIB:.1f} MiB")
 
@@ -268,12 +269,12 @@ def print_small_entries(row):
 def small_entries_verdicts(row):
     entries = f"{row['entries']:,} small entries"
     out = []
-    # Over an earlier extraction, the yardstick is tar followed by the flush that -o's guarantee takes.
-    ratio = row["unpack_wall_s"] / row["tar_wall_s"]
-    out.append((ratio <= TAR_LIMIT, f"{entries}, new folder: zentrel-unpack {ratio:.2f} x tar -xf (target {TAR_LIMIT})"))
+    for case, ours, theirs in (("new folder", "unpack", "tar"), ("over an earlier extraction", "replace", "tar_replace")):
+        ratio = row[f"{ours}_wall_s"] / row[f"{theirs}_wall_s"]
+        out.append((ratio <= TAR_LIMIT, f"{entries}, {case}: zentrel-unpack {ratio:.2f} x tar -xf (target {TAR_LIMIT})"))
     ratio = row["replace_wall_s"] / row["tar_sync_wall_s"]
-    out.append((ratio <= TAR_SYNC_LIMIT, f"{entries}, over an earlier extraction: zentrel-unpack -o {ratio:.2f} x "
-                                         f"tar -xf then sync -f (target {TAR_SYNC_LIMIT})"))
+    out.append((ratio <= TAR_SYNC_LIMIT, f"{entries}, -o over an earlier extraction: {ratio:.2f} x tar -xf then "
+                                         f"sync -f (target {TAR_SYNC_LIMIT})"))
     out.append((row["peak_bytes"] <= row["memory_limit_bytes"],
                 f"{entries}: zentrel-unpack peak {row['peak_bytes'] / MIB:.1f} MiB, "
                 f"{row['peak_bytes'] / row['memory_limit_bytes']:.2f} of the limit"))

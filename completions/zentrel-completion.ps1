@@ -4,7 +4,7 @@
 # - completes to an option; any other word to a file, as PowerShell does by itself.
 $ZentrelOptions = @{
   'zentrel-inspect' = @('--json', '--entries', '--header', '--plan', '--check', '--csv', '--csv=spreadsheet', '--csv=exact', '--ndjson', '--diff', '--data', '--html', '--help', '--version')
-  'zentrel-unpack' = @('-l', '--list', '-t', '--test', '-p', '--to-stdout', '-d', '--directory', '-o', '--overwrite', '-n', '--never-overwrite', '-x', '--exclude', '-q', '--quiet', '--json', '-h', '--help', '--version')
+  'zentrel-unpack' = @('-l', '--list', '-t', '--test', '-p', '--to-stdout', '-d', '--directory', '-o', '--overwrite', '-n', '--never-overwrite', '-x', '--exclude', '-q', '--quiet', '--partial', '--json', '-h', '--help', '--version')
 }
 Register-ArgumentCompleter -Native -CommandName zentrel-inspect, zentrel-inspect.exe, zentrel-unpack, zentrel-unpack.exe -ScriptBlock {
   param($wordToComplete, $commandAst, $cursorPosition)

@@ -18,12 +18,13 @@ enum class Option {
   NeverOverwrite,
   Quiet,
   Exclude,
+  Partial,
   Json,
   Help,
   Version
 };
 
-constexpr std::array<OptionSpec, 11> Options = {{
+constexpr std::array<OptionSpec, 12> Options = {{
     {.id = int(Option::List), .letter = 'l', .word = "list"},
     {.id = int(Option::Test), .letter = 't', .word = "test"},
     {.id = int(Option::ToStandardOutput), .letter = 'p', .word = "to-stdout"},
@@ -40,6 +41,7 @@ constexpr std::array<OptionSpec, 11> Options = {{
      .word = "exclude",
      .value = OptionValue::Required,
      .valueName = "a pattern"},
+    {.id = int(Option::Partial), .word = "partial"},
     {.id = int(Option::Json), .word = "json"},
     {.id = int(Option::Help), .letter = 'h', .word = "help", .windowsQuestion = true},
     {.id = int(Option::Version), .word = "version"},
@@ -78,6 +80,9 @@ class OptionsRead {
         break;
       case Option::Exclude:
         request_.exclusions.push_back(*given.value);
+        break;
+      case Option::Partial:
+        request_.partial = true;
         break;
       case Option::Json:
         request_.json = true;
@@ -176,7 +181,8 @@ std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments
 namespace {
 
 constexpr std::string_view Usage =
-    "Usage: zentrel-unpack [-l | -t | -p] [-d DIR] [-o | -n] [-q] [-x PATTERN]... [--json] CACHE [PATTERN...]\n";
+    "Usage: zentrel-unpack [-l | -t | -p] [-d DIR] [-o | -n] [-q] [-x PATTERN]... [--partial] [--json] CACHE "
+    "[PATTERN...]\n";
 
 constexpr std::string_view HelpBody =
     "Recovers the entries of a zentrel cache: each entry's data, written to a file of its own.\n"
@@ -198,6 +204,9 @@ constexpr std::string_view HelpBody =
     "  -x, --exclude PATTERN  leave out the entries that PATTERN selects; may be given more than once\n"
     "  -q, --quiet            print nothing but errors: no summary, no renamings, no progress line\n"
     "                         (the listing of -l and the manifest of --json are still printed)\n"
+    "  --partial              keep the bytes that an entry cut short by the end of the file has, where it\n"
+    "                         would be skipped: its file holds them, and the entry is reported as\n"
+    "                         partial (N of M bytes), which still sets status 1\n"
     "  --json                 print a manifest of every selected entry as JSON instead of the text report;\n"
     "                         a run that fails prints it too, with the message as its \"error\"\n"
     "  -h, --help             show this help and exit\n"
@@ -224,8 +233,8 @@ constexpr std::string_view HelpEnd =
     "start, and the entries' data cannot be read again once its index is. Save it to a file first.\n"
     "\n"
     "Exit status: 0 when everything selected was written, tested or listed; 1 when an entry was\n"
-    "skipped or failed, a file was left alone, a pattern matched nothing, or the cache cannot be\n"
-    "read; 2 for bad usage, and for -p when standard output is a terminal.\n";
+    "skipped, partial or failed, a file was left alone, a pattern matched nothing, or the cache\n"
+    "cannot be read; 2 for bad usage, and for -p when standard output is a terminal.\n";
 
 }  // namespace
 

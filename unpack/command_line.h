@@ -28,7 +28,9 @@ struct Request {
   ExistingFiles existing = ExistingFiles::Report;
   std::optional<NativePath> directory;  // -d DIR
   bool json = false;
-  bool quiet = false;  // -q: nothing on standard output or standard error but the errors and what was asked for
+  bool quiet = false;
+  // --partial: an entry whose data the end of the file cuts short keeps the bytes before it.
+  bool partial = false;  // -q: nothing on standard output or standard error but the errors and what was asked for
   NativePath cache;
   std::vector<NativePath> patterns;
   std::vector<NativePath> exclusions;  // -x PATTERN: entries not to take

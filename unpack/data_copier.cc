@@ -33,7 +33,29 @@ EntryOutcome DataCopier::OutcomeOf(Result result, EntryStatus whole, const Creat
 
 DataCopier::Result DataCopier::Copy(std::uint64_t offset, std::uint32_t length, File* destination) {
   std::uint64_t at = offset;
-  for (std::uint32_t left = length; left > 0;) {
+  std::uint32_t left = length;
+  const bool inReadStretch = !destination && offset >= readFrom_ && offset <= readTo_ && readTo_ > readFrom_;
+  if (inReadStretch) {
+    // Bytes that an earlier entry read whole are known to be there and readable.
+    const auto known = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, readTo_ - offset));
+    at += known;
+    left -= known;
+    progress_.AddBytes(known);
+  }
+  const Result result = CopyFrom(at, left, destination);
+  if (!destination && result == Result::Copied) {
+    if (inReadStretch) {
+      readTo_ = std::max(readTo_, offset + length);
+    } else {
+      readFrom_ = offset;
+      readTo_ = offset + length;
+    }
+  }
+  return result;
+}
+
+DataCopier::Result DataCopier::CopyFrom(std::uint64_t at, std::uint32_t left, File* destination) {
+  while (left > 0) {
     bool ended = false;
     if (!Holds(at) && !Fill(at, left, ended)) return Result::ReadFailed;
     const auto count =

@@ -24,7 +24,8 @@ class DataCopier {
   enum class Result { Copied, ReadFailed, EndedEarly, WriteFailed };
 
   // The `length` bytes at `offset` of the cache, written to `destination` at its current position, or only
-  // read when it is null.
+  // read when it is null. Read only, entries that come in the order of their data have each byte read at
+  // most once, however many of them share it: what an earlier entry read whole needs no reading again.
   Result Copy(std::uint64_t offset, std::uint32_t length, File* destination);
 
   // What a copy came to for its entry: `whole` (Written or Tested) when every byte arrived, Failed with the
@@ -32,6 +33,8 @@ class DataCopier {
   EntryOutcome OutcomeOf(Result result, EntryStatus whole, const CreatedFile* destination) const;
 
  private:
+  // Copy's work for the `left` bytes from `at` on, every one of them read.
+  Result CopyFrom(std::uint64_t at, std::uint32_t left, File* destination);
   // Whether the buffer holds the byte at `offset` of the cache.
   bool Holds(std::uint64_t offset) const { return offset >= windowStart_ && offset - windowStart_ < windowBytes_; }
   // Fills the buffer with the cache's bytes from `at` on (or from a little before it), for an entry that
@@ -47,6 +50,10 @@ class DataCopier {
   std::uint64_t windowStart_ = 0;  // the buffer holds the cache's bytes [windowStart_, + windowBytes_)
   std::uint32_t windowBytes_ = 0;
   std::optional<std::uint64_t> position_;  // where the cache's file position is, when known
+  // The stretch [readFrom_, readTo_) of the cache that the entries only read so far have read without a
+  // fault, the last one that began after the one before it ended.
+  std::uint64_t readFrom_ = 0;
+  std::uint64_t readTo_ = 0;
 };
 
 // Why an entry's file could not be written, for its outcome.

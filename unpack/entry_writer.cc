@@ -127,7 +127,8 @@ std::unique_ptr<CreatedFile> EntryWriter::Replace(OutputFolder& folder, std::uni
   return file;
 }
 
-EntryOutcome EntryWriter::Write(PlannedEntry& plan, std::u16string_view path) {
+EntryOutcome EntryWriter::Write(const PlannedEntry& plan, std::u16string_view path, std::u16string& otherPath) {
+  otherPath.clear();
   const std::vector<std::u16string_view> components = PathComponents(path);
   std::vector<NativeString> folders;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) folders.push_back(NativeComponent(components[i]));
@@ -138,12 +139,8 @@ EntryOutcome EntryWriter::Write(PlannedEntry& plan, std::u16string_view path) {
   std::u16string otherName;
   std::unique_ptr<CreatedFile> file = CreateFile(*folder, components, otherName, outcome);
   if (!file) return outcome;
-  if (!otherName.empty()) {
-    // `path` may be the plan's own: the new one is made whole before it takes its place.
-    plan.path = std::make_unique<std::u16string>(
-        std::u16string(path.substr(0, path.size() - components.back().size())) + otherName);
-    plan.renamed = true;
-  }
+  if (!otherName.empty())
+    otherPath = std::u16string(path.substr(0, path.size() - components.back().size())) + otherName;
   if (const auto identity = file->Identity()) written_.Insert(Key(*identity));
 
   const DataCopier::Result copied = copier_.Copy(plan.offset, plan.byteLength, file.get());

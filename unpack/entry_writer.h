@@ -36,9 +36,9 @@ class EntryWriter {
   // Room for the identities of `entries` written files, so that the set never holds two arrays at once.
   void Reserve(std::size_t entries) { written_.Reserve(entries); }
 
-  // Writes the entry of `plan` to `path` inside the output folder; a path that has to change to another
-  // name is recorded in `plan`.
-  EntryOutcome Write(PlannedEntry& plan, std::u16string_view path);
+  // Writes the entry of `plan` to `path` inside the output folder; `otherPath` receives the path it took
+  // instead when it had to take another name, and is left empty otherwise.
+  EntryOutcome Write(const PlannedEntry& plan, std::u16string_view path, std::u16string& otherPath);
 
  private:
   // The folder that holds the entry's file, opened through the folders kept from the last entry as far as

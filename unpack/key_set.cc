@@ -37,7 +37,9 @@ void KeySet::Rebuild(std::size_t slots) {
 }
 
 bool KeySet::Insert(std::uint64_t key) {
-  if (SlotsFor(size_ + 1) > slots_.size()) Rebuild(SlotsFor((size_ + 1) * 2));
+  // By half as much again, not twice: a set that was not sized ahead holds at most half as much room
+  // again as its keys need once grown, and two and a half times while it grows.
+  if (SlotsFor(size_ + 1) > slots_.size()) Rebuild(SlotsFor(size_ + 1 + size_ / 2));
   key = Stored(key);
   std::size_t at = SlotOf(key);
   for (; slots_[at] != 0; at = at + 1 == slots_.size() ? 0 : at + 1) {

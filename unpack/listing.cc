@@ -40,13 +40,14 @@ void ListingWriter::WriteCells(const Cells& cells) {
   for (std::size_t c = 0; c < 3; ++c) out_ << std::string(widths_[c] - cells[c].size() + (c ? 2 : 0), ' ') << cells[c];
 }
 
-void ListingWriter::Write(const PlannedEntry& plan) {
+void ListingWriter::Write(const PlannedEntry& plan, const EntryPlans& plans) {
   WriteCells(CellsOf(plan.row));
   out_ << "  " << QuotedName(NameUnits(index_.names[plan.row]));
   if (!plan.skipped().empty()) {
     out_ << "  skipped: " << plan.skipped();
-  } else if (plan.renamed) {
-    out_ << "  as " << QuotedName(PlannedPath(plan, index_));
+  } else {
+    if (plans.Renamed(plan)) out_ << "  as " << QuotedName(plans.PathOf(plan, index_));
+    if (plan.partial(index_)) out_ << "  partial: " << PartialOutcome(plan, index_).Explained();
   }
   out_ << '\n';
   ++entries_;
@@ -59,19 +60,26 @@ void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& 
   if (record.mode != Mode::Extract) return;
   for (std::size_t i = 0; i < record.plans.size(); ++i) {
     const PlannedEntry& plan = record.plans[i];
-    if (!plan.renamed || record.outcomes[i].status != EntryStatus::Written) continue;
+    const EntryStatus status = record.outcomes[i].status;
+    if (status != EntryStatus::Written && status != EntryStatus::Partial) continue;
+    if (!record.plans.Renamed(plan)) continue;
     out << "entry " << std::to_string(plan.row) << ' ' << QuotedName(NameUnits(index.names[plan.row])) << " written as "
-        << QuotedName(PlannedPath(plan, index)) << '\n';
+        << QuotedName(record.plans.PathOf(plan, index)) << '\n';
   }
 }
 
-void WriteSummary(TextOutput& out, const RunRecord& record) {
-  std::array<std::size_t, 7> counts{};
+void WriteSummary(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
+  std::array<std::size_t, EntryStatusCount> counts{};
   std::uint64_t bytes = 0;
+  std::uint64_t partialBytes = 0, partialOf = 0;  // what the partial entries have, of what they should
   for (std::size_t i = 0; i < record.plans.size(); ++i) {
     const EntryStatus status = record.outcomes[i].status;
     ++counts[static_cast<std::size_t>(status)];
     if (status == EntryStatus::Written || status == EntryStatus::Tested) bytes += record.plans[i].byteLength;
+    if (status == EntryStatus::Partial) {
+      partialBytes += record.plans[i].byteLength;
+      partialOf += index.entries[record.plans[i].row].byteLength;
+    }
   }
   const auto count = [&counts](EntryStatus status) { return counts[static_cast<std::size_t>(status)]; };
   const bool extracting = record.mode == Mode::Extract;
@@ -79,6 +87,10 @@ void WriteSummary(TextOutput& out, const RunRecord& record) {
   line += std::to_string(count(extracting ? EntryStatus::Written : EntryStatus::Tested)) + " of " +
           Entries(record.plans.size()) + " (" + Bytes(bytes) + ")";
   if (extracting) line += " into " + record.directory;
+  if (count(EntryStatus::Partial) != 0) {
+    line += "; " + std::to_string(count(EntryStatus::Partial)) + " partial: " + std::to_string(partialBytes) + " of " +
+            Bytes(partialOf);
+  }
   const std::array<std::pair<EntryStatus, std::string_view>, 4> others = {{{EntryStatus::Kept, "kept"},
                                                                            {EntryStatus::LeftAlone, "left alone"},
                                                                            {EntryStatus::Skipped, "skipped"},

@@ -20,7 +20,7 @@ class ListingWriter {
   void Fit(std::uint32_t row);
   // The heading.
   void Begin();
-  void Write(const PlannedEntry& plan);
+  void Write(const PlannedEntry& plan, const EntryPlans& plans);
   void Finish();
 
  private:
@@ -39,6 +39,6 @@ class ListingWriter {
 void WriteRenamings(TextOutput& out, const RunRecord& record, const CacheIndex& index);
 
 // One line: what an extraction or a test came to.
-void WriteSummary(TextOutput& out, const RunRecord& record);
+void WriteSummary(TextOutput& out, const RunRecord& record, const CacheIndex& index);
 
 }  // namespace zentrel::unpack

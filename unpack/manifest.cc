@@ -43,6 +43,8 @@ std::string_view StatusName(EntryStatus status) {
       return "skipped";
     case EntryStatus::Failed:
       return "failed";
+    case EntryStatus::Partial:
+      return "partial";
   }
   return "failed";
 }
@@ -68,7 +70,7 @@ void WriteMember(TextOutput& out, std::string_view key, const Json& value) {
   WriteIndented(out, value, "  ");
 }
 
-Json EntryObject(const RunRecord& record, const CacheIndex& index, const PlannedEntry& plan,
+Json EntryObject(const RunRecord& record, const CacheIndex& index, const PlannedEntry& plan, const EntryPlans& plans,
                  const EntryOutcome& outcome) {
   const std::u16string_view stored = NameUnits(index.names[plan.row]);
   const Utf8Name name = NameAsUtf8(stored);
@@ -77,14 +79,16 @@ Json EntryObject(const RunRecord& record, const CacheIndex& index, const Planned
   entry["name"] = name.text;
   if (!name.exact) entry["nameUnits"] = std::vector<std::uint16_t>(stored.begin(), stored.end());
   entry["firstBlock"] = index.entries[plan.row].firstBlock;
-  entry["byteLength"] = plan.byteLength;
-  const std::u16string_view path = plan.skipped().empty() ? PlannedPath(plan, index) : std::u16string_view();
+  entry["byteLength"] = index.entries[plan.row].byteLength;
+  const std::u16string_view path = plan.skipped().empty() ? plans.PathOf(plan, index) : std::u16string_view();
   entry["path"] = plan.skipped().empty() ? Json(NameAsUtf8(path).text) : Json(nullptr);
-  entry["written"] =
-      outcome.status == EntryStatus::Written ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
-  entry["renamed"] = plan.renamed;
+  // A partial entry of an extraction has its file too, with the bytes there were.
+  const bool hasFile = outcome.status == EntryStatus::Written ||
+                       (outcome.status == EntryStatus::Partial && record.mode == Mode::Extract);
+  entry["written"] = hasFile ? Json(PathText(PathInside(record.directoryPath, path))) : Json(nullptr);
+  entry["renamed"] = plans.Renamed(plan);
   entry["status"] = StatusName(outcome.status);
-  if (!outcome.reason.empty()) entry["reason"] = outcome.Explained();
+  if (!outcome.reason.empty() || !outcome.systemReason.empty()) entry["reason"] = outcome.Explained();
   return entry;
 }
 
@@ -117,18 +121,20 @@ ManifestWriter::ManifestWriter(TextOutput& out, const RunRecord& record) : out_(
   out_ << ",\n  \"entries\": [";
 }
 
-void ManifestWriter::Write(const PlannedEntry& plan, const EntryOutcome& outcome, const CacheIndex& index) {
+void ManifestWriter::Write(const PlannedEntry& plan, const EntryPlans& plans, const EntryOutcome& outcome,
+                           const CacheIndex& index) {
   if (out_.lost()) return;
   out_ << (written_++ == 0 ? "\n    " : ",\n    ");
-  WriteIndented(out_, EntryObject(record_, index, plan, outcome), "    ");
+  WriteIndented(out_, EntryObject(record_, index, plan, plans, outcome), "    ");
   ++counts_[static_cast<std::size_t>(outcome.status)];
 }
 
 void ManifestWriter::Finish() {
   out_ << (written_ == 0 ? "]" : "\n  ]");
   Json counts = Json::object();
-  for (const EntryStatus status : {EntryStatus::Listed, EntryStatus::Written, EntryStatus::Tested, EntryStatus::Kept,
-                                   EntryStatus::LeftAlone, EntryStatus::Skipped, EntryStatus::Failed}) {
+  for (const EntryStatus status :
+       {EntryStatus::Listed, EntryStatus::Written, EntryStatus::Tested, EntryStatus::Kept, EntryStatus::LeftAlone,
+        EntryStatus::Skipped, EntryStatus::Failed, EntryStatus::Partial}) {
     counts[std::string(StatusName(status))] = counts_[static_cast<std::size_t>(status)];
   }
   WriteMember(out_, "counts", counts);
@@ -140,7 +146,7 @@ void ManifestWriter::Finish() {
 void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheIndex& index) {
   ManifestWriter manifest(out, record);
   for (std::size_t i = 0; i < record.plans.size() && !out.lost(); ++i) {
-    manifest.Write(record.plans[i], record.outcomes[i], index);
+    manifest.Write(record.plans[i], record.plans, record.outcomes[i], index);
   }
   manifest.Finish();
 }

@@ -38,7 +38,7 @@ struct RunRecord {
   std::string cache;      // the cache's path, shown
   std::string directory;  // the output folder, shown; empty for -t
   NativePath directoryPath;
-  std::vector<PlannedEntry> plans;
+  EntryPlans plans;
   Outcomes outcomes;  // one per plan
   // -l: the selected rows, planned only as they are listed; every row of the index, with no vector of
   // them, when no pattern narrows the listing.
@@ -63,14 +63,15 @@ void WriteManifestJson(TextOutput& out, const RunRecord& record, const CacheInde
 class ManifestWriter {
  public:
   ManifestWriter(TextOutput& out, const RunRecord& record);
-  void Write(const PlannedEntry& plan, const EntryOutcome& outcome, const CacheIndex& index);
+  // `plan` is one of `plans`.
+  void Write(const PlannedEntry& plan, const EntryPlans& plans, const EntryOutcome& outcome, const CacheIndex& index);
   void Finish();
 
  private:
   TextOutput& out_;
   const RunRecord& record_;
   std::size_t written_ = 0;
-  std::array<std::size_t, 7> counts_{};  // by EntryStatus
+  std::array<std::size_t, EntryStatusCount> counts_{};  // by EntryStatus
 };
 
 }  // namespace zentrel::unpack

@@ -25,8 +25,12 @@ class NameClaims {
  public:
   explicit NameClaims(CaseFold fold) : fold_(fold) {}
 
-  // Room for the paths of `entries` entries without growing.
-  void Reserve(std::size_t entries) { files_.Reserve(entries); }
+  // Room for the paths of `entries` entries without growing, `inFolders` of them below a folder: a set
+  // sized ahead never holds its old and its new array at once, nor twice the room it needs.
+  void Reserve(std::size_t entries, std::size_t inFolders = 0) {
+    files_.Reserve(entries);
+    folders_.Reserve(inFolders);
+  }
 
   // The path that `components` (folders, then the file) is written to; `renamed` tells whether it differs.
   std::vector<std::u16string> Claim(const std::vector<std::u16string>& components, bool& renamed);

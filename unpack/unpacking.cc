@@ -116,6 +116,11 @@ class Unpacking {
                      LoadProblemText(problem, cache.index.header, cache.fileBytes, cache.file->LastError());
       return std::nullopt;
     }
+    // Of the index, a run reads the entries and their names alone: the rest goes before the plans and the
+    // sets of the run take its room.
+    cache.index.leadWords = {};
+    cache.index.trailWords = {};
+    cache.index.extents = {};
     return cache;
   }
 
@@ -140,7 +145,8 @@ class Unpacking {
       return;
     }
     const bool toFiles = request_.mode != Mode::ToStandardOutput;
-    record.plans = PlanEntries(cache.index, selection.rows, cache.fileBytes, toFiles ? &claims_ : nullptr);
+    record.plans =
+        PlanEntries(cache.index, selection.rows, cache.fileBytes, toFiles ? &claims_ : nullptr, request_.partial);
     record.outcomes.resize(record.plans.size());
     for (std::size_t i = 0; i < record.plans.size(); ++i) {
       if (!record.plans[i].skipped().empty()) record.outcomes.Set(i, {EntryStatus::Skipped, record.plans[i].skipped()});
@@ -231,17 +237,22 @@ class Unpacking {
       console_.KeepLineFeedsAsGiven();  // the data as it is, on Windows too
       standardOutput.emplace(console_);
     }
-    for (const std::uint32_t i : InFileOrder(record.plans)) {
-      PlannedEntry& plan = record.plans[i];
+    std::u16string otherPath;
+    for (const std::uint32_t i : InFileOrder(record.plans, cache.index)) {
+      const PlannedEntry& plan = record.plans[i];
       if (plan.skipped().empty()) {
+        EntryOutcome outcome;
         if (writer) {
-          record.outcomes.Set(i, writer->Write(plan, PlannedPath(plan, cache.index)));
+          outcome = writer->Write(plan, record.plans.PathOf(plan, cache.index), otherPath);
+          if (!otherPath.empty()) record.plans.SetPath(plan.row, otherPath);
         } else {
           File* destination = standardOutput ? &*standardOutput : nullptr;
           const EntryStatus whole = destination ? EntryStatus::Written : EntryStatus::Tested;
-          record.outcomes.Set(i,
-                              copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, destination), whole, nullptr));
+          outcome = copier.OutcomeOf(copier.Copy(plan.offset, plan.byteLength, destination), whole, nullptr);
         }
+        // A cut entry copied as far as the file goes is partial, never written or tested whole.
+        const bool copied = outcome.status == EntryStatus::Written || outcome.status == EntryStatus::Tested;
+        record.outcomes.Set(i, copied && plan.partial(cache.index) ? PartialOutcome(plan, cache.index) : outcome);
       }
       ReportProblem(cache.index, record, i, &progress);
       progress.AddEntry();
@@ -261,7 +272,7 @@ class Unpacking {
       WriteManifestJson(out, record, index);
     } else if (request_.mode != Mode::ToStandardOutput && !request_.quiet) {
       WriteRenamings(out, record, index);
-      WriteSummary(out, record);
+      WriteSummary(out, record, index);
     }
     return Finish(out, incomplete ? ExitIncomplete : ExitFine);
   }
@@ -290,14 +301,17 @@ class Unpacking {
     for (std::size_t start = 0; start < rows && !out.lost(); start += BlockRows) {
       block.clear();
       for (std::size_t i = start; i < std::min(start + BlockRows, rows); ++i) block.push_back(rowAt(i));
-      for (const PlannedEntry& plan : PlanEntries(cache.index, block, cache.fileBytes, &claims_)) {
-        const EntryOutcome outcome{
-            plan.skipped().empty() ? EntryStatus::Listed : EntryStatus::Skipped, plan.skipped(), {}};
+      const EntryPlans plans = PlanEntries(cache.index, block, cache.fileBytes, &claims_, request_.partial);
+      for (const PlannedEntry& plan : plans) {
+        const EntryOutcome outcome =
+            plan.partial(cache.index)
+                ? PartialOutcome(plan, cache.index)
+                : EntryOutcome{plan.skipped().empty() ? EntryStatus::Listed : EntryStatus::Skipped, plan.skipped(), {}};
         incomplete = incomplete || !Succeeded(outcome.status);
         if (manifest) {
-          manifest->Write(plan, outcome, cache.index);
+          manifest->Write(plan, plans, outcome, cache.index);
         } else {
-          listing->Write(plan);
+          listing->Write(plan, plans);
         }
       }
     }

@@ -230,13 +230,14 @@ PlaceProblem ProblemAt(HANDLE folder, const NativeString& name) {
   return *attributes & FILE_ATTRIBUTE_REPARSE_POINT ? PlaceProblem::Link : PlaceProblem::NotAFolder;
 }
 
-// Gives the file of `handle` (opened with DELETE access) the name `target` in the folder of `folder`;
-// never replaces a file there. Through ntdll, which takes the name relative to the folder's handle as it
-// is (Wine's SetFileInformationByHandle makes a path of it first). The thread's last error tells why not.
-bool MoveWithinFolder(HANDLE handle, HANDLE folder, const NativeString& target) {
+// Gives the file of `handle` (opened with DELETE access) the name `target` in the folder of `folder`,
+// replacing a file there (never a folder, nor a file that is open) only when `replace` says so. Through
+// ntdll, which takes the name relative to the folder's handle as it is (Wine's SetFileInformationByHandle
+// makes a path of it first). The thread's last error tells why not.
+bool MoveWithinFolder(HANDLE handle, HANDLE folder, const NativeString& target, bool replace) {
   std::vector<std::uint64_t> buffer((sizeof(FILE_RENAME_INFORMATION) + target.size() * sizeof(wchar_t)) / 8 + 1);
   auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-  rename->ReplaceIfExists = FALSE;
+  rename->ReplaceIfExists = replace ? TRUE : FALSE;
   rename->RootDirectory = folder;
   rename->FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
   target.copy(rename->FileName, target.size());
@@ -324,7 +325,6 @@ bool SystemCreatedFile::Close() {
   unfinished_.Finished();
   open_ = false;
   settled_ = true;
-  // Closing the old file's handle removes it, as PutInPlace marked it to be.
   replaced_.reset();
   if (!::CloseHandle(handle_)) {
     Fail(StoreProblem::Failed);  // the handle is gone: nothing is left to remove the file through
@@ -333,28 +333,17 @@ bool SystemCreatedFile::Close() {
   return true;
 }
 
-// The old file is moved aside under a temporary name, marked to be removed, and the new one takes its name;
-// each step through the handles, so that no step can reach a file that a path leads to meanwhile. A step
-// that fails undoes the ones before it: the old file keeps its name and its data.
+// The new file takes the old one's name in one rename that replaces it, so that the name only ever holds
+// the old file or the new one whole, whenever the process is stopped. The rename is through the new
+// file's handle, to a name relative to the folder's handle: no step reaches a file that a path leads to
+// meanwhile. The hold on the old file would keep the rename from replacing it, so it is let go at the last
+// moment, which leaves an instant in which another program could put its own file there (the rename then
+// replaces that one). A rename that is refused (a read-only file, one that another program holds open)
+// leaves the old file as it was.
 bool SystemCreatedFile::PutInPlace() {
-  HANDLE old = replaced_->handle_;
-  HANDLE folder = folder_.handle_;
-  const NativeString& oldName = replaced_->name_;
-  bool movedAside = false;
-  for (unsigned attempt = 0; attempt < 100 && !movedAside; ++attempt) {
-    movedAside = MoveWithinFolder(old, folder, TemporaryFileName(attempt));
-    if (!movedAside && ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  if (!movedAside) return false;
-  if (!SetRemovedOnClose(old, true)) {  // a read-only file, for one
-    MoveWithinFolder(old, folder, oldName);
-    return false;
-  }
-  if (!MoveWithinFolder(handle_, folder, oldName)) {
-    SetRemovedOnClose(old, false);
-    MoveWithinFolder(old, folder, oldName);
-    return false;
-  }
+  const NativeString oldName = replaced_->name_;
+  replaced_.reset();
+  if (!MoveWithinFolder(handle_, folder_.handle_, oldName, /*replace=*/true)) return false;
   name_ = oldName;
   return true;
 }

@@ -97,13 +97,15 @@ class Files:
                 [["--json", "--check", Piped(path)] for path in self.with_data])
 
     def unpack_runs(self):
-        """zentrel-unpack --json: each file listed, tested and extracted into a folder of its own; patterns that
-        select some entries and nothing; and the caches with data extracted again over an earlier extraction,
-        left alone, kept and replaced."""
+        """zentrel-unpack --json: each file listed, tested and extracted into a folder of its own, and again with
+        --partial (which keeps what a cut entry has); patterns that select some entries and nothing; and the
+        caches with data extracted again over an earlier extraction, left alone, kept and replaced."""
         runs = []
         for number, path in enumerate(self.every):
             runs += [["--json", "-l", path], ["--json", "-t", path, "#1", "no match*"],
-                     ["--json", "-d", self.work / f"unpacked-{number}", path]]
+                     ["--json", "-d", self.work / f"unpacked-{number}", path],
+                     ["--json", "--partial", "-l", path], ["--json", "--partial", "-t", path],
+                     ["--json", "--partial", "-d", self.work / f"partial-{number}", path]]
         unpack = str(self.build / "unpack/zentrel-unpack")
         for cache in self.with_data:
             for way in ("left-alone", "kept", "replaced"):

@@ -256,6 +256,67 @@ TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
   EXPECT_FALSE(fs::exists(dir / "none"));
 }
 
+// --partial keeps what a cut entry has before the end of the file, in every mode, and says so in each
+// report; an entry that begins past the end has nothing to keep and is still skipped, and the status
+// still says that the run was not whole.
+TEST(UnpackCli, PartialKeepsTheBytesACutEntryHas) {
+  TempDir dir;
+  CacheBuilder cache = DataCache({Entry(u"first", 8, 600), Entry(u"past-end", 60, 2000),
+                                  Entry(u"far-beyond", 0xFFFFFFFF, 0xFFFFFFFF), Entry(u"last", 20, 100)});
+  cache.truncateTo = 60 * 512 + 1000;  // "past-end" keeps its first 1000 bytes
+  const fs::path input = Written(dir, "cut.zcache", cache);
+  const std::vector<std::uint8_t> file = ReadBytes(input);
+  const std::vector<std::uint8_t> kept(file.begin() + 60 * 512, file.end());
+  const std::string messages = Printed(
+      "zentrel-unpack: entry 1 \"past-end\": partial: 1000 of 2000 bytes; the rest lies past the end of the "
+      "file\n"
+      "zentrel-unpack: entry 2 \"far-beyond\": skipped: its data runs past the end of the file\n");
+
+  const ProgramResult result = RunUnpack({"--partial", "-d", dir / "out", input});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors, messages);
+  EXPECT_EQ(result.output, Printed("written: 2 of 4 entries (700 bytes) into " + Shown(dir / "out") +
+                                   "; 1 partial: 1000 of 2000 bytes; 1 skipped\n"));
+  EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"first", "past-end", "last"}));
+  EXPECT_EQ(ReadBytes(dir / "out" / "past-end"), kept);
+
+  // -o replaces an earlier file with what there is, as with a whole entry.
+  WriteBytes(dir / "out" / "past-end", std::vector<std::uint8_t>(5000, 'x'));
+  EXPECT_EQ(RunUnpack({"--partial", "-o", "-q", "-d", dir / "out", input}).errors, messages);
+  EXPECT_EQ(ReadBytes(dir / "out" / "past-end"), kept);
+
+  const ProgramResult test = RunUnpack({"--partial", "-t", input});
+  EXPECT_EQ(test.exitStatus, 1);
+  EXPECT_EQ(test.errors, messages);
+  EXPECT_EQ(test.output, Printed("tested: 2 of 4 entries (700 bytes); 1 partial: 1000 of 2000 bytes; 1 skipped\n"));
+
+  const ProgramResult data = RunUnpack({"--partial", "-p", input, "past-end"});
+  EXPECT_EQ(data.exitStatus, 1);
+  EXPECT_EQ(data.output, std::string(kept.begin(), kept.end()));
+
+  const ProgramResult list = RunUnpack({"--partial", "-l", input, "past-end"});
+  EXPECT_EQ(list.exitStatus, 1);
+  EXPECT_TRUE(Contains(list.output,
+                       Printed("\"past-end\"  partial: 1000 of 2000 bytes; the rest lies past the end of the file\n")))
+      << list.output;
+
+  const ProgramResult manifest = RunUnpack({"--partial", "--json", "-d", dir / "json", input});
+  EXPECT_EQ(manifest.exitStatus, 1);
+  const json document = json::parse(manifest.output);
+  const json& entry = document["entries"][1];
+  EXPECT_EQ(entry["status"], "partial");
+  EXPECT_EQ(entry["byteLength"], 2000);
+  EXPECT_EQ(entry["reason"], "1000 of 2000 bytes; the rest lies past the end of the file");
+  EXPECT_EQ(ReadBytes(fs::u8path(entry["written"].get<std::string>())), kept);
+  EXPECT_EQ(document["counts"]["partial"], 1);
+  EXPECT_EQ(document["counts"]["skipped"], 1);
+  EXPECT_EQ(document["entries"][2]["status"], "skipped");
+
+  // Without it, a cut entry is skipped as before (EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten).
+  EXPECT_EQ(RunUnpack({"-d", dir / "plain", input}).output,
+            Printed("written: 2 of 4 entries (700 bytes) into " + Shown(dir / "plain") + "; 2 skipped\n"));
+}
+
 TEST(UnpackCli, ListsAndTestsWithoutWriting) {
   TempDir dir;
   const fs::path input = Written(dir, "fixture.zcache",
@@ -456,8 +517,8 @@ TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
   EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"empty.zcache"}));
   const ProgramResult help = RunUnpack({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_TRUE(help.output.starts_with(
-      Printed("Usage: zentrel-unpack [-l | -t | -p] [-d DIR] [-o | -n] [-q] [-x PATTERN]... [--json] CACHE")));
+  EXPECT_TRUE(help.output.starts_with(Printed(
+      "Usage: zentrel-unpack [-l | -t | -p] [-d DIR] [-o | -n] [-q] [-x PATTERN]... [--partial] [--json] CACHE")));
   EXPECT_EQ(RunUnpack({"--version"}).output, Printed("zentrel-unpack " ZENTREL_VERSION "\n"));
 }
 

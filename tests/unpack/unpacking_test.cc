@@ -635,7 +635,8 @@ TEST(Unpacking, RunsThatMakeNoFolderSayWhatTheyDid) {
        {"--json", "-t", Cache},
        "{\n  \"cache\": \"cache.zcache\",\n  \"mode\": \"test\",\n  \"directory\": null,\n  \"entries\": [],\n  "
        "\"counts\": {\n    \"listed\": 0,\n    \"written\": 0,\n    \"tested\": 0,\n    \"kept\": 0,\n    "
-       "\"left-alone\": 0,\n    \"skipped\": 0,\n    \"failed\": 0\n  },\n  \"unmatchedPatterns\": [],\n  "
+       "\"left-alone\": 0,\n    \"skipped\": 0,\n    \"failed\": 0,\n    \"partial\": 0\n  },\n  "
+       "\"unmatchedPatterns\": [],\n  "
        "\"error\": \"cache.zcache: cannot open the file: Injected failure\"\n}\n",
        false,
        Lines({"cache.zcache: cannot open the file: Injected failure"}),

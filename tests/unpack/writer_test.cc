@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -79,6 +80,8 @@ struct Extraction {
   std::unique_ptr<EntryWriter> writer;
 };
 
+std::u16string otherPath;  // where an entry went instead, when it took another name
+
 // An entry whose data cannot be read whole leaves no file that looks complete, in any of its pieces.
 TEST(EntryWriter, DataThatCannotBeReadWholeLeavesNoFile) {
   const std::vector<std::uint8_t> cache = Pattern(Length + 4096);
@@ -87,14 +90,14 @@ TEST(EntryWriter, DataThatCannotBeReadWholeLeavesNoFile) {
     ASSERT_TRUE(extraction.root);
     extraction.cache.Schedule(c.call, c.fault);
     PlannedEntry plan = Plan(4096, Length);
-    const EntryOutcome outcome = extraction.writer->Write(plan, u"folder/entry.bin");
+    const EntryOutcome outcome = extraction.writer->Write(plan, u"folder/entry.bin", otherPath);
     EXPECT_EQ(outcome.status, EntryStatus::Failed) << c.call;
     EXPECT_EQ(outcome.reason, c.reason) << c.call;
     EXPECT_EQ(NamesIn(extraction.dir / "out" / "folder"), std::set<std::string>{}) << c.call;
 
     // The same writer goes on with the next entry as if nothing had happened.
     PlannedEntry next = Plan(4096 + 10, 5000);
-    EXPECT_EQ(extraction.writer->Write(next, u"folder/next.bin").status, EntryStatus::Written);
+    EXPECT_EQ(extraction.writer->Write(next, u"folder/next.bin", otherPath).status, EntryStatus::Written);
     EXPECT_EQ(ReadBytes(extraction.dir / "out" / "folder" / "next.bin"),
               std::vector<std::uint8_t>(cache.begin() + 4106, cache.begin() + 9106));
   }
@@ -110,14 +113,71 @@ TEST(EntryWriter, ReadAheadThatFailsFailsOnlyTheEntryWhoseDataIsUnreadable) {
   ASSERT_TRUE(extraction.root);
   for (const std::size_t call : {1, 4, 6}) extraction.cache.Schedule(call, {Fault::Fail});
   PlannedEntry first = Plan(0, 100);
-  EXPECT_EQ(extraction.writer->Write(first, u"first.bin").status, EntryStatus::Written);
+  EXPECT_EQ(extraction.writer->Write(first, u"first.bin", otherPath).status, EntryStatus::Written);
   EXPECT_EQ(ReadBytes(extraction.dir / "out" / "first.bin"),
             std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
   PlannedEntry second = Plan(4096, 100);
-  const EntryOutcome outcome = extraction.writer->Write(second, u"second.bin");
+  const EntryOutcome outcome = extraction.writer->Write(second, u"second.bin", otherPath);
   EXPECT_EQ(outcome.status, EntryStatus::Failed);
   EXPECT_EQ(outcome.reason, "its data cannot be read from the cache");
   EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"first.bin"});
+}
+
+// Entries that share their bytes (-t of a cache whose entries overlap, in the order of their data): each
+// byte of the file is read once, however many entries cover it, and an entry that reaches past what the
+// earlier ones read has only the rest read. Data copied to a destination is still read for each entry.
+TEST(DataCopier, EntriesOnlyReadShareTheirBytesRead) {
+  constexpr std::uint32_t Mib = DataCopier::PieceBytes;
+  const std::vector<std::uint8_t> bytes = Pattern(8 * Mib + 100);
+  struct Span {
+    std::uint64_t offset;
+    std::uint32_t length;
+  };
+  std::vector<Span> spans;
+  for (int i = 0; i < 200; ++i) spans.push_back({0, 8 * Mib});                         // the same 8 MiB, as many times
+  for (std::uint32_t k = 0; k < 10; ++k) spans.push_back({k * Mib / 2, 3 * Mib + 7});  // staggered, overlapping
+  spans.push_back({8 * Mib, 100});
+  const auto readBytes = [](const FaultyFile& file) {
+    std::uint64_t moved = 0;
+    for (const testing::FileCall& call : file.calls) moved += call.kind == testing::FileCall::Read ? call.moved : 0;
+    return moved;
+  };
+  testing::TestConsole console;
+  for (const bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile ? "copied to a file" : "only read");
+    FaultyFile cache(bytes);
+    cache.wholeSectors = false;
+    ProgressLine progress{console, spans.size(), 0, true};
+    DataCopier copier(cache, progress);
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+    for (const Span& span : spans) {
+      testing::MemoryFile destination;
+      destination.wholeSectors = false;
+      ASSERT_EQ(copier.Copy(span.offset, span.length, toFile ? &destination : nullptr), DataCopier::Result::Copied);
+      if (toFile) {
+        EXPECT_EQ(destination.bytes,
+                  std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(span.offset),
+                                            bytes.begin() + static_cast<std::ptrdiff_t>(span.offset + span.length)));
+      }
+    }
+    if (toFile) {
+      EXPECT_GT(readBytes(cache), 200u * 8 * Mib);
+    } else {
+      EXPECT_LE(readBytes(cache), bytes.size());
+    }
+  }
+
+  // A stretch that could not be read is not taken as read: an entry over it reads it again, and fails.
+  FaultyFile cache(bytes);
+  cache.wholeSectors = false;
+  ProgressLine progress{console, 2, 0, true};
+  DataCopier copier(cache, progress);
+  ASSERT_EQ(copier.Copy(0, Mib, nullptr), DataCopier::Result::Copied);
+  cache.Schedule(cache.calls.size(), {Fault::Fail});  // the read of the second megabyte
+  EXPECT_EQ(copier.Copy(0, 2 * Mib, nullptr), DataCopier::Result::ReadFailed);
+  const std::uint64_t before = readBytes(cache);
+  EXPECT_EQ(copier.Copy(Mib / 2, 2 * Mib, nullptr), DataCopier::Result::Copied);
+  EXPECT_GE(readBytes(cache) - before, 3 * Mib / 2);  // all from the first megabyte's end on
 }
 
 // -o writes the new file beside the old one and swaps it in only once it is whole: a copy that fails
@@ -132,7 +192,7 @@ TEST(EntryWriter, ReplacementThatFailsKeepsTheOldFile) {
     WriteBytes(file, old);
     extraction.cache.Schedule(c.call, c.fault);
     PlannedEntry plan = Plan(4096, Length);
-    const EntryOutcome outcome = extraction.writer->Write(plan, u"entry.bin");
+    const EntryOutcome outcome = extraction.writer->Write(plan, u"entry.bin", otherPath);
     EXPECT_EQ(outcome.status, EntryStatus::Failed) << c.call;
     EXPECT_EQ(outcome.reason, c.reason) << c.call;
     EXPECT_EQ(ReadBytes(file), old) << c.call;
@@ -142,7 +202,7 @@ TEST(EntryWriter, ReplacementThatFailsKeepsTheOldFile) {
   Extraction extraction(ExistingFiles::Overwrite, cache);
   WriteBytes(extraction.dir / "out" / "entry.bin", old);
   PlannedEntry plan = Plan(10, 5000);
-  EXPECT_EQ(extraction.writer->Write(plan, u"entry.bin").status, EntryStatus::Written);
+  EXPECT_EQ(extraction.writer->Write(plan, u"entry.bin", otherPath).status, EntryStatus::Written);
   EXPECT_EQ(ReadBytes(extraction.dir / "out" / "entry.bin"),
             std::vector<std::uint8_t>(cache.begin() + 10, cache.begin() + 5010));
   EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"entry.bin"});
@@ -160,12 +220,11 @@ TEST(EntryWriter, NameThatMeetsAFileOfThisRunTakesTheNextSuffix) {
     claims.Claim({u"folder", u"notes (2).md"}, renamed);  // taken by another entry of the run
     Extraction extraction(existing, cache, &claims);
     PlannedEntry first = Plan(0, 100);
-    ASSERT_EQ(extraction.writer->Write(first, u"folder/notes.md").status, EntryStatus::Written);
+    ASSERT_EQ(extraction.writer->Write(first, u"folder/notes.md", otherPath).status, EntryStatus::Written);
+    EXPECT_TRUE(otherPath.empty());
     PlannedEntry second = Plan(100, 200);
-    EXPECT_EQ(extraction.writer->Write(second, u"folder/notes.md").status, EntryStatus::Written);
-    ASSERT_TRUE(second.path);
-    EXPECT_EQ(std::string(second.path->begin(), second.path->end()), "folder/notes (3).md");
-    EXPECT_TRUE(second.renamed);
+    EXPECT_EQ(extraction.writer->Write(second, u"folder/notes.md", otherPath).status, EntryStatus::Written);
+    EXPECT_EQ(std::string(otherPath.begin(), otherPath.end()), "folder/notes (3).md");
     const fs::path folder = extraction.dir / "out" / "folder";
     EXPECT_EQ(ReadBytes(folder / "notes.md"), std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
     EXPECT_EQ(ReadBytes(folder / "notes (3).md"), std::vector<std::uint8_t>(cache.begin() + 100, cache.begin() + 300));
