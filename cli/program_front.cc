@@ -12,7 +12,10 @@ constexpr int ExitAnswerLost = 1;
 constexpr int ExitBadUsage = 2;
 
 constexpr std::string_view TryThe = "Try '";
-constexpr std::string_view HelpForMore = " --help' for more.\n";
+// Read through a pointer that the compiler must load at run time, so that the text stays whole in the
+// program: a constant appended as it is may be stored in pieces of 8 or 16 bytes that cut its words
+// (" --help' for mor"), and a package checker reads the program's strings for misspellings.
+const char* volatile const HelpForMore = " --help' for more.\n";
 
 }  // namespace
 
@@ -31,8 +34,6 @@ int AnswerQuestion(Console& console, const ProgramText& program, Question questi
 
 int AnswerBadUsage(Console& console, const ProgramText& program, std::string_view problem) {
   PrintError(console, program.name, problem);
-  // Put together piece by piece: each of the words stays whole in the program (a package checker reads
-  // them for misspellings).
   std::string text(program.usage);
   text += TryThe;
   text += program.name;

@@ -56,7 +56,11 @@ endforeach()
 list(TRANSFORM zentrel_linux_documents PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${zentrel_linux_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  PATTERN man EXCLUDE PATTERN windows EXCLUDE PATTERN CMakeLists.txt EXCLUDE)
+  PATTERN man EXCLUDE PATTERN windows EXCLUDE PATTERN CMakeLists.txt EXCLUDE PATTERN zentrel.magic EXCLUDE
+  PATTERN conformance EXCLUDE)
+# The file(1) magic beside the system's, where a system without documents (dpkg's path-exclude of
+# /usr/share/doc) still has it: file -m /usr/share/misc/magic:/usr/share/misc/zentrel.magic FILE.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/zentrel.magic DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/misc)
 # The Python parser of zentrel_index.ksy, where the build makes it (python_parser.cmake), beside the
 # description and docs/list_entries.py, its example.
 if(NOT ZENTREL_PYTHON_PARSER STREQUAL "")

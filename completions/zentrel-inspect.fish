@@ -11,6 +11,8 @@ complete -c zentrel-inspect -l csv=exact -d 'Only the entries and the extents, a
 complete -c zentrel-inspect -l ndjson -d 'Only the entries and the extents, one JSON object a line'
 complete -c zentrel-inspect -l diff -d 'Compare two indexes, or one with what a save would write'
 complete -c zentrel-inspect -l data -d 'With --diff: compare the matched entries\' data too'
+complete -c zentrel-inspect -l stat -d 'With --diff: only the summary line of counts'
+complete -c zentrel-inspect -s q -l quiet -d 'With --check or --diff: the exit status alone'
 complete -c zentrel-inspect -l html -r -F -d 'Only a page of the cache for a browser, written to the file given'
 complete -c zentrel-inspect -l help -d 'Show the help'
 complete -c zentrel-inspect -l version -d 'Show the version'

@@ -10,7 +10,7 @@
 _zentrel_options() {
   case $1 in
     zentrel-hdr) echo "--help -h --version" ;;
-    zentrel-inspect) echo "--json --entries --header --plan --check --csv --csv=spreadsheet --csv=exact --ndjson --diff --data --html --help --version --" ;;
+    zentrel-inspect) echo "--json --entries --header --plan --check --csv --csv=spreadsheet --csv=exact --ndjson --diff --data --stat -q --quiet --html --help --version --" ;;
     zentrel-unpack) echo "-l --list -t --test -p --to-stdout -d --directory -o --overwrite -n --never-overwrite -x --exclude -q --quiet --partial --json -h --help --version --" ;;
   esac
 }

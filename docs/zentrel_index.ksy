@@ -125,8 +125,9 @@ types:
   name:
     doc: >-
       An entry's name as UTF-16LE code units, normally ending in one NUL unit that the count includes.
-      Nothing makes the units well formed: a name can lack its NUL, hold one inside, or hold a surrogate
-      that stands alone, so they are given as bytes.
+      The name is its units without that last unit when it is a NUL, all of them otherwise: a NUL
+      anywhere else is a unit of the name. Nothing makes the units well formed: a name can lack its NUL,
+      hold one inside, or hold a surrogate that stands alone, so they are given as bytes.
     seq:
       - id: unit_count
         type: u2

@@ -1,23 +1,25 @@
 #include "inspect/command_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "cli/option_arguments.h"
 #include "cli/option_table.h"
 #include "inspect/model/program_name.h"
+#include "platform/input_file.h"
 #include "platform/path_text.h"
 #include "platform/system_kind.h"
 
 namespace zentrel::inspect {
 namespace {
 
-enum class Option { Json, Entries, Check, Header, Plan, Diff, Data, Csv, Ndjson, Html, Help, Version };
+enum class Option { Json, Entries, Check, Header, Plan, Diff, Data, Stat, Quiet, Csv, Ndjson, Html, Help, Version };
 
 // What --html says when its OUT is missing: one that looks like an option is taken for a forgotten OUT
 // rather than for a file of that name ("./--x" names such a file).
 constexpr std::string_view PageFileNeeded = "the page's file next: --html OUT.html, or --html - for standard output";
 
-constexpr std::array<OptionSpec, 12> Options = {{
+constexpr std::array<OptionSpec, 14> Options = {{
     {.id = int(Option::Json), .word = "json"},
     {.id = int(Option::Entries), .word = "entries"},
     {.id = int(Option::Check), .word = "check"},
@@ -25,6 +27,8 @@ constexpr std::array<OptionSpec, 12> Options = {{
     {.id = int(Option::Plan), .word = "plan"},
     {.id = int(Option::Diff), .word = "diff"},
     {.id = int(Option::Data), .word = "data"},
+    {.id = int(Option::Stat), .word = "stat"},
+    {.id = int(Option::Quiet), .letter = 'q', .word = "quiet"},
     {.id = int(Option::Csv), .word = "csv", .value = OptionValue::Optional},
     {.id = int(Option::Ndjson), .word = "ndjson"},
     {.id = int(Option::Html), .word = "html", .value = OptionValue::Required, .valueName = PageFileNeeded},
@@ -41,6 +45,8 @@ struct GivenOptions {
   bool plan = false;
   bool diff = false;
   bool data = false;
+  bool stat = false;
+  bool quiet = false;
   bool csv = false;
   bool csvExact = false;
   bool ndjson = false;
@@ -73,6 +79,12 @@ struct GivenOptions {
         break;
       case Option::Data:
         data = true;
+        break;
+      case Option::Stat:
+        stat = true;
+        break;
+      case Option::Quiet:
+        quiet = true;
         break;
       case Option::Csv:
         csv = true;
@@ -121,7 +133,11 @@ std::optional<Command> DiffCommand(const GivenOptions& given, std::string& probl
     return std::nullopt;
   }
   if (given.entries || given.check || given.header || given.csv || given.ndjson) {
-    problem = "--diff takes no other option than --json, --data and --plan";
+    problem = "--diff takes no other option than --json, --data, --plan, --stat and --quiet";
+    return std::nullopt;
+  }
+  if (int(given.json) + int(given.stat) + int(given.quiet) > 1) {
+    problem = "--diff writes the whole report, --json the document, --stat the summary or --quiet nothing: choose one";
     return std::nullopt;
   }
   if (given.plan && given.data) {
@@ -138,6 +154,9 @@ std::optional<Command> DiffCommand(const GivenOptions& given, std::string& probl
                             : given.data ? DiffOf::IndexesAndData
                                          : DiffOf::Indexes,
                       .json = given.json,
+                      .shown = given.quiet  ? DiffShown::Nothing
+                               : given.stat ? DiffShown::Summary
+                                            : DiffShown::Whole,
                       .older = given.files[0]};
   if (!given.plan) request.newer = given.files[1];
   return InspectRequest(std::move(request));
@@ -153,6 +172,7 @@ InspectRequest RequestOf(GivenOptions given) {
                           .files = std::move(given.files)};
   }
   return ReportRequest{.json = given.json,
+                       .quiet = given.quiet,
                        .entries = given.entries,
                        .header = given.header,
                        .plan = given.plan,
@@ -167,6 +187,11 @@ std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments
   const auto take = [&given](const GivenOption& option, std::string& problem) { return given.Take(option, problem); };
   const auto file = [&given](const NativePath& argument) { given.files.push_back(argument); };
   if (!ReadArguments(arguments, Options, take, file, problem)) return std::nullopt;
+  // Standard input is read once: a second "-" would find it empty and report an empty file.
+  if (std::count_if(given.files.begin(), given.files.end(), NamesStandardInput) > 1) {
+    problem = "- (standard input) can be read only once: name it once";
+    return std::nullopt;
+  }
   // A listing is a table for another program to read: a summary or a second listing in the same stream
   // would break it.
   if ((given.csv || given.ndjson) && (given.reports() || (given.csv && given.ndjson))) {
@@ -179,9 +204,21 @@ std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments
     return std::nullopt;
   }
   if (given.diff || given.data) return DiffCommand(given, problem);
+  if (given.stat) {
+    problem = "--stat goes with --diff: the summary line of a comparison";
+    return std::nullopt;
+  }
+  // The status alone: of a check, whose report it then replaces.
+  if (given.quiet && (!given.check || given.json || given.entries || given.header || given.plan || given.csv ||
+                      given.ndjson || given.page)) {
+    problem = "--quiet goes with --check alone, or with --diff: the status alone, nothing on standard output";
+    return std::nullopt;
+  }
   const std::optional<Question> question = given.question();
   if (given.files.empty() && !question) {
-    problem = "no file named";
+    // --html takes the next argument as its OUT: a lone file after it was taken for the page's file.
+    problem = given.page ? "no file named to draw: --html OUT.html FILE, the page's file first"
+                         : "no file named: name a cache or an extracted index file";
     return std::nullopt;
   }
   if (given.page && given.files.size() > 1 && !question) {
@@ -204,8 +241,9 @@ namespace {
 constexpr std::string_view Usage =
     "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
     "       zentrel-inspect --csv[=exact]|--ndjson FILE...\n"
-    "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
-    "       zentrel-inspect --diff --plan [--json] FILE\n"
+    "       zentrel-inspect --check --quiet FILE...\n"
+    "       zentrel-inspect --diff [--json|--stat|--quiet] [--data] OLD NEW\n"
+    "       zentrel-inspect --diff --plan [--json|--stat|--quiet] FILE\n"
     "       zentrel-inspect --html OUT.html|- FILE\n";
 
 constexpr std::string_view HelpStart =
@@ -235,6 +273,9 @@ constexpr std::string_view HelpStart =
     "              new values and row numbers, after a summary line; with --json as one document; with\n"
     "              --plan, FILE against what a save (an extraction) of it would write\n"
     "  --data      with --diff, when both are caches: also compare each matched entry's data\n"
+    "  --stat      with --diff: only the summary line of counts and the two files\n"
+    "  -q, --quiet with --check or --diff: nothing on standard output, the exit status alone (a file that\n"
+    "              cannot be read still says why on standard error)\n"
     "  --html OUT  only a page to open in a browser, written to OUT (- for standard output): a map of\n"
     "              the blocks, the header's bytes, the tables to sort and filter by a name pattern, the\n"
     "              findings and the save plan; one self-contained file that loads nothing else. An\n"

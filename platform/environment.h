@@ -48,6 +48,11 @@ class FileSystem {
 
   // An existing file, for reading, shared with others who read or write it. Directories do not open.
   virtual std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) = 0;
+  // Standard input as a file to read (a pipe, or a file redirected into it), by the same rules; a terminal
+  // or console does not open, since a person would have to type the bytes.
+  virtual std::unique_ptr<OpenFile> OpenStandardInput() = 0;
+  // Which file standard input reads from, where the system can tell (IdentityAt's rules).
+  virtual std::optional<FileIdentity> StandardInputIdentity() const = 0;
 
   // The output the user named at `path`, to be checked and then written whole or not at all (StagedOutput).
   // What stands there is opened for reading and writing without a byte of it changing, so that the caller
@@ -114,6 +119,10 @@ class Console {
   // device since: whatever is written to it reaches nobody. Messages for people go there as ever; a run
   // whose product is standard output (data, a page) fails instead of ending as if it had succeeded.
   virtual bool OutputClosedAtStart() const = 0;
+  // Whether the characters that the programs choose for themselves (an arrow) may go beyond ASCII: on
+  // POSIX when the locale's character set is UTF-8, on Windows always (a console takes UTF-16, a file or
+  // a pipe UTF-8). Names and paths are written as they are either way.
+  virtual bool TakesUnicode() const = 0;
 };
 
 // What a program started from the desktop has around it besides its standard streams: the console window

@@ -5,6 +5,7 @@
 
 #include "platform/environment.h"
 #include "platform/file_identity.h"
+#include "platform/input_file.h"
 #include "platform/native_path.h"
 
 namespace zentrel {
@@ -33,7 +34,7 @@ struct FileOutputGoesInto {
 inline FileOutputGoesInto FirstFileOutputGoesInto(const FileSystem& files, const std::vector<NativePath>& paths) {
   if (!files.StandardStreams().output) return {};  // nothing the system tells (Windows: a console, a pipe)
   for (const NativePath& path : paths) {
-    if (const StreamsIntoFile into = StandardStreamsInto(files, files.IdentityAt(path)); into.output) {
+    if (const StreamsIntoFile into = StandardStreamsInto(files, InputIdentity(files, path)); into.output) {
       return {&path, into.error};
     }
   }

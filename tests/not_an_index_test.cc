@@ -3,6 +3,7 @@
 // documents that stand for a failed file and the raw bytes of --header, and no file written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -78,6 +79,9 @@ TEST(NotAnIndex, EveryModeOfBothProgramsGivesTheSameAnswer) {
   };
   for (const File& file : files) {
     for (const Mode& mode : Modes()) {
+      // Of a later revision of the family, --plan tells what a save would write (Plan.OfALaterVersion...).
+      const bool planned = std::find(mode.options.begin(), mode.options.end(), "--plan") != mode.options.end();
+      if (planned && file.bytes == later.Bytes()) continue;
       TempDir dir;
       WriteBytes(dir / file.name, file.bytes);
       std::vector<fs::path> arguments = mode.options;

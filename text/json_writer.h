@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/name_text.h"
 #include "text/number_text.h"
@@ -16,8 +17,35 @@ namespace zentrel {
 
 using Json = nlohmann::ordered_json;
 
+// U+2028 and U+2029 may stand raw in a JSON string, but a reader that splits lines as JavaScript does, or
+// Python's str.splitlines(), ends a line at either and breaks a row of NDJSON in two. Every string the
+// programs write has them as \u2028 and \u2029; in JSON text their bytes can only stand inside a string, so
+// the escape is made over the whole text from `from` on.
+inline void EscapeLineSeparators(std::string& json, std::size_t from = 0) {
+  const auto separatorAt = [&json](std::size_t at) {
+    return at + 2 < json.size() && json[at + 1] == '\x80' && (json[at + 2] == '\xA8' || json[at + 2] == '\xA9');
+  };
+  std::size_t at = json.find('\xE2', from);
+  while (at != std::string::npos && !separatorAt(at)) at = json.find('\xE2', at + 1);
+  if (at == std::string::npos) return;
+  std::string escaped = json.substr(0, at);
+  for (; at < json.size(); ++at) {
+    if (json[at] == '\xE2' && separatorAt(at)) {
+      escaped += json[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      at += 2;
+    } else {
+      escaped += json[at];
+    }
+  }
+  json = std::move(escaped);
+}
+
 // Compact, and never throwing: text that is not UTF-8 (it cannot come from here) would become U+FFFD.
-inline std::string Dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+inline std::string Dump(const Json& value) {
+  std::string json = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  EscapeLineSeparators(json);
+  return json;
+}
 
 // How text is written as a JSON string: `utf8` appended to `out`, quotes and escapes and all.
 using AppendJsonString = void (*)(std::string& out, std::string_view utf8);

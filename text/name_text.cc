@@ -181,6 +181,12 @@ bool AppendNameAsJson(std::string& out, std::u16string_view units) {
       case '\t':
         out += "\\t";
         return;
+      case 0x2028:
+        out += "\\u2028";
+        return;
+      case 0x2029:
+        out += "\\u2029";
+        return;
       default:
         break;
     }

@@ -39,9 +39,9 @@ Utf8Name NameAsUtf8(std::u16string_view units);
 // The same appended to `out`; false when a surrogate stood alone.
 bool AppendNameAsUtf8(std::string& out, std::u16string_view units);
 
-// NameAsUtf8 as a JSON string, quotes and all, appended to `out`: byte for byte what the JSON library
-// writes of that text (controls escaped as it escapes them, everything else as UTF-8), without the text
-// made first. False when a surrogate stood alone.
+// NameAsUtf8 as a JSON string, quotes and all, appended to `out`: byte for byte what Dump writes of that
+// text (controls escaped as the JSON library escapes them, U+2028 and U+2029 as \u2028 and \u2029,
+// everything else as UTF-8), without the text made first. False when a surrogate stood alone.
 bool AppendNameAsJson(std::string& out, std::u16string_view units);
 
 // A stored name for a listing: QuotedName of the name proper, and " (no terminating NUL)" after it when the

@@ -11,7 +11,7 @@ namespace zentrel {
 // listing of a million entries costs a hundred writes rather than millions of small ones.
 class TextOutput {
  public:
-  explicit TextOutput(Console& console) : console_(console) {}
+  explicit TextOutput(Console& console) : console_(console), arrow_(console.TakesUnicode() ? " \u2192 " : " -> ") {}
   ~TextOutput() { Flush(); }
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
@@ -36,9 +36,14 @@ class TextOutput {
   // Whether output has been lost (a closed pipe, a full disk), so that a long listing can stop at once.
   bool lost() const { return lost_; }
 
+  // The arrow between a value before and after, spaced: " → ", or " -> " where the console takes ASCII
+  // alone (Console::TakesUnicode).
+  std::string_view arrow() const { return arrow_; }
+
  private:
   static constexpr std::size_t FlushBytes = 1024 * 1024;
   Console& console_;
+  std::string_view arrow_;
   std::string pending_;
   bool lost_ = false;
 };

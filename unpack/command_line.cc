@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/option_table.h"
+#include "platform/input_file.h"
 #include "platform/system_kind.h"
 
 namespace zentrel::unpack {
@@ -172,7 +173,7 @@ std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments
   if (const std::optional<Question> question = options.question()) return *question;
   if (!options.Settle(problem)) return std::nullopt;
   if (!haveCache) {
-    problem = "no cache file named";
+    problem = "no cache file named: CACHE comes first, then the patterns of the entries to take";
     return std::nullopt;
   }
   return request;
@@ -232,9 +233,10 @@ constexpr std::string_view HelpEnd =
     "A cache in a pipe can be listed (-l) but not extracted or tested: a pipe is read once, from its\n"
     "start, and the entries' data cannot be read again once its index is. Save it to a file first.\n"
     "\n"
-    "Exit status: 0 when everything selected was written, tested or listed; 1 when an entry was\n"
-    "skipped, partial or failed, a file was left alone, a pattern matched nothing, or the cache\n"
-    "cannot be read; 2 for bad usage, and for -p when standard output is a terminal.\n";
+    "Exit status: 0 when everything selected was written, tested or listed (-l lists an entry whose\n"
+    "data cannot be read, with the reason); 1 when an entry was skipped, partial or failed, a file was\n"
+    "left alone, a pattern matched nothing, or the cache cannot be read; 2 for bad usage, and for -p\n"
+    "when standard output is a terminal.\n";
 
 }  // namespace
 
@@ -246,7 +248,8 @@ const ProgramText& Program() {
 }
 
 NativePath DefaultDirectory(const NativePath& cache, const NativePath& base, unsigned attempt) {
-  const NativePath name = cache.filename();
+  // Standard input has no name to lend the folder: cache.unpacked, as for a cache without one.
+  const NativePath name = NamesStandardInput(cache) ? NativePath() : cache.filename();
   NativePath folder = name.stem();
   if (name.empty() || !name.has_extension() || name.stem().empty()) {
     folder = name.empty() ? NativePath("cache") : name;

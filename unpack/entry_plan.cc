@@ -29,10 +29,16 @@ EntryPlans PlanEntries(const CacheIndex& index, const std::vector<std::uint32_t>
     plan.row = row;
     plan.byteLength = record.byteLength;
     plan.offset = record.firstBlock * blockSize;
-    const SafeName safe = claims ? MakeSafeName(NameUnits(index.names[row])) : SafeName{};
+    SafeName safe = claims ? MakeSafeName(NameUnits(index.names[row])) : SafeName{};
     if (claims && safe.components.empty()) {
-      plan.Skip(SkipReason::EmptyName);
-    } else if (blockSize == 0 && record.byteLength != 0) {
+      // A name with nothing in it gets its row as "#N", the pattern that selects it: its data is had all the
+      // same, under a name that tells where it came from.
+      const std::string number = std::to_string(row);
+      std::u16string component(1, u'#');
+      component.append(number.begin(), number.end());
+      safe.components.push_back(std::move(component));
+    }
+    if (blockSize == 0 && record.byteLength != 0) {
       plan.Skip(SkipReason::NoBlockSize);
     } else if (fileBytes && record.byteLength != 0 &&
                (plan.offset > *fileBytes || record.byteLength > *fileBytes - plan.offset)) {
@@ -83,8 +89,6 @@ std::string_view PlannedEntry::skipped() const {
   switch (skip()) {
     case SkipReason::None:
       return {};
-    case SkipReason::EmptyName:
-      return "its name is empty";
     case SkipReason::NoBlockSize:
       return "the block size is 0, so its data has no place in the file";
     case SkipReason::PastEndOfFile:

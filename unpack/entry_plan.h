@@ -14,7 +14,7 @@
 namespace zentrel::unpack {
 
 // Why a selected entry is not recovered, if it is not.
-enum class SkipReason : std::uint8_t { None, EmptyName, NoBlockSize, PastEndOfFile };
+enum class SkipReason : std::uint8_t { None, NoBlockSize, PastEndOfFile };
 
 // One selected entry: where its data lies and why it cannot be recovered when it cannot, in 16 bytes,
 // since a cache can select millions. Its name, first block and length are the index's; the path it goes to

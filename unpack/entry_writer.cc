@@ -100,11 +100,11 @@ std::unique_ptr<CreatedFile> EntryWriter::CreateFile(OutputFolder& folder, const
 std::unique_ptr<CreatedFile> EntryWriter::Replace(OutputFolder& folder, std::unique_ptr<ExistingFile> existing,
                                                   PlaceProblem problem, EntryOutcome& outcome) {
   if (existing_ == ExistingFiles::Keep) {
-    outcome = {EntryStatus::Kept, "a file of that name exists; kept"};
+    outcome = {EntryStatus::Kept, "a file of that name exists"};
     return nullptr;
   }
   if (existing_ == ExistingFiles::Report) {
-    outcome = {EntryStatus::LeftAlone, "a file of that name exists; left alone (-o overwrites, -n keeps quietly)"};
+    outcome = {EntryStatus::LeftAlone, "a file of that name exists (-o overwrites, -n keeps quietly)"};
     return nullptr;
   }
   std::string_view refusal;

@@ -4,13 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/path_text.h"
+#include "text/json_writer.h"
 #include "text/name_text.h"
 #include "unpack/native_name.h"
 
 namespace zentrel::unpack {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string_view ModeName(Mode mode) {
   switch (mode) {
@@ -49,9 +48,17 @@ std::string_view StatusName(EntryStatus status) {
   return "failed";
 }
 
+std::string_view StatusWords(EntryStatus status) {
+  return status == EntryStatus::LeftAlone ? "left alone" : StatusName(status);
+}
+
 namespace {
 
-std::string Dumped(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
+std::string Dumped(const Json& value) {
+  std::string json = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  EscapeLineSeparators(json);
+  return json;
+}
 
 // `value` as it stands inside the document, `indent` deeper than the document's own lines.
 void WriteIndented(TextOutput& out, const Json& value, std::string_view indent) {
@@ -75,7 +82,7 @@ Json EntryObject(const RunRecord& record, const CacheIndex& index, const Planned
   const std::u16string_view stored = NameUnits(index.names[plan.row]);
   const Utf8Name name = NameAsUtf8(stored);
   Json entry;
-  entry["index"] = plan.row;
+  entry["rowIndex"] = plan.row;
   entry["name"] = name.text;
   if (!name.exact) entry["nameUnits"] = std::vector<std::uint16_t>(stored.begin(), stored.end());
   entry["firstBlock"] = index.entries[plan.row].firstBlock;

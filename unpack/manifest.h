@@ -48,10 +48,13 @@ struct RunRecord {
   std::string error;                   // why the run ended before handling its entries; empty when it did not
 };
 
+// The status as the manifest names it: "listed", "left-alone"...
 std::string_view StatusName(EntryStatus status);
+// The same in words for a message: "left alone" for left-alone, the others as named.
+std::string_view StatusWords(EntryStatus status);
 
 // The manifest as one JSON document (UTF-8, indented by two spaces, a line end at its end):
-// {"cache", "mode", "directory", "entries": [{"index", "name", ["nameUnits"], "firstBlock", "byteLength",
+// {"cache", "mode", "directory", "entries": [{"rowIndex", "name", ["nameUnits"], "firstBlock", "byteLength",
 //  "path", "written", "renamed", "status", ["reason"]}], "counts": {status: n}, "unmatchedPatterns",
 //  ["error"]}; "error" only for a run that failed as a whole, whose entries are then empty.
 // Written entry by entry, so that a cache of a million entries, or of long names, needs no document of

@@ -85,7 +85,7 @@ class Unpacking {
   // says here too. A pipe is refused for all but a listing before anything is written.
   std::optional<LoadedCache> Load(RunRecord& record) {
     LoadedCache cache;
-    cache.file = files_.OpenForReading(request_.cache);
+    cache.file = OpenInput(files_, request_.cache);
     if (!cache.file) {
       std::string problem = "cannot open the file";
       if (const std::string reason = files_.LastOpenError(); !reason.empty()) problem += ": " + reason;
@@ -137,7 +137,11 @@ class Unpacking {
     Selection selection = SelectEntries(cache.index.names, parsed(request_.patterns), parsed(request_.exclusions));
     for (const std::size_t i : selection.unmatched) {
       record.unmatched.push_back(PathText(request_.patterns[i]));
-      PrintError(console_, "no entry matches " + record.unmatched.back());
+      // A second cache among the patterns: one run reads one cache, and what follows it selects entries.
+      const bool aFile = files_.Exists(request_.patterns[i]);
+      PrintError(console_,
+                 "no entry matches " + record.unmatched.back() +
+                     (aFile ? " (a file: one run reads one CACHE, and the arguments after it are patterns)" : ""));
       incomplete_ = true;
     }
     if (request_.mode == Mode::List) {
@@ -296,18 +300,18 @@ class Unpacking {
       listing->Begin();
     }
     claims_.Reserve(rows);
-    bool incomplete = incomplete_;
     std::vector<std::uint32_t> block;
     for (std::size_t start = 0; start < rows && !out.lost(); start += BlockRows) {
       block.clear();
       for (std::size_t i = start; i < std::min(start + BlockRows, rows); ++i) block.push_back(rowAt(i));
       const EntryPlans plans = PlanEntries(cache.index, block, cache.fileBytes, &claims_, request_.partial);
       for (const PlannedEntry& plan : plans) {
+        // A row whose data could not be had is listed all the same, with the reason beside it: the listing
+        // is whole, and only what it could not do (a pattern that matched nothing) makes it incomplete.
         const EntryOutcome outcome =
             plan.partial(cache.index)
                 ? PartialOutcome(plan, cache.index)
                 : EntryOutcome{plan.skipped().empty() ? EntryStatus::Listed : EntryStatus::Skipped, plan.skipped(), {}};
-        incomplete = incomplete || !Succeeded(outcome.status);
         if (manifest) {
           manifest->Write(plan, plans, outcome, cache.index);
         } else {
@@ -320,7 +324,7 @@ class Unpacking {
     } else {
       listing->Finish();
     }
-    return Finish(out, incomplete ? ExitIncomplete : ExitFine);
+    return Finish(out, incomplete_ ? ExitIncomplete : ExitFine);
   }
 
   // A run that ended before its entries could be handled: its message, and with --json the manifest
@@ -355,7 +359,7 @@ class Unpacking {
     const PlannedEntry& plan = record.plans[i];
     PrintError(console_, "entry " + std::to_string(plan.row) + " " +
                              QuotedNameForMessage(NameUnits(index.names[plan.row])) + ": " +
-                             std::string(StatusName(outcome.status)) + ": " + outcome.Explained());
+                             std::string(StatusWords(outcome.status)) + ": " + outcome.Explained());
   }
 
   const Request& request_;
@@ -374,7 +378,8 @@ class Unpacking {
 // The run for one cache, once the command line is sound. Standard output that goes into the cache is
 // refused in every mode, before anything is written to it.
 int UnpackCache(const Request& request, Environment env) {
-  if (const StreamsIntoFile into = StandardStreamsInto(env.files, env.files.IdentityAt(request.cache)); into.output) {
+  if (const StreamsIntoFile into = StandardStreamsInto(env.files, InputIdentity(env.files, request.cache));
+      into.output) {
     if (!into.error) PrintError(env.console, OutputIntoFileText(PathText(request.cache)));
     return ExitIncomplete;
   }

@@ -150,7 +150,7 @@ void WriteDiffJson(TextOutput& out, const DiffReport& report) {
   DocumentWriter document(out);
   WriteIdentity(document, report.oldPath, report.newPath, report.plan);
   document.Member("same", diff.Same());
-  document.Member("summary", DiffSummary(report));
+  document.Member("summary", DiffSummary(report, " \u2192 "));  // JSON is UTF-8 whatever the locale
 
   const std::array<std::uint8_t, HeaderBytes> oldBytes = StoredHeaderBytes(older, report.older.figures);
   const std::array<std::uint8_t, HeaderBytes> newBytes = StoredHeaderBytes(newer, report.newer.figures);

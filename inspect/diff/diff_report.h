@@ -21,11 +21,12 @@ struct DiffReport {
 };
 
 // The line that opens the report: "3 entries added, 1 removed, 2 moved; header: save count 41 → 42,
-// usage 3% → 6%", or "no differences".
-std::string DiffSummary(const DiffReport& report);
+// usage 3% → 6%", or "no differences"; `arrow` is the spaced arrow between the values (TextOutput::arrow).
+std::string DiffSummary(const DiffReport& report, std::string_view arrow);
 
-// For people: the summary, the two files, then each header field and each row that differs, one a line.
-void WriteDiffText(TextOutput& out, const DiffReport& report);
+// For people: the summary, the two files, then (unless `summaryOnly`) each header field and each row that
+// differs, one a line.
+void WriteDiffText(TextOutput& out, const DiffReport& report, bool summaryOnly = false);
 
 // The same as one JSON document (docs/schemas/zentrel-inspect-diff.schema.json), one row a line.
 void WriteDiffJson(TextOutput& out, const DiffReport& report);

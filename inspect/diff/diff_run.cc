@@ -47,7 +47,9 @@ class Comparison {
 
  private:
   int Compare() {
-    LoadedIndex older = LoadIndex(files_, pages_, request_.older, data_);
+    LoadedIndex older = LoadIndex(files_, pages_, request_.older, data_, plan_);
+    // Of a later version, a save still writes the header alone: the plan compares that with what stands.
+    if (!older.index && older.unknownVersionIndex) older.index = std::move(older.unknownVersionIndex);
     if (!older.index) return Trouble(oldPath_ + ": " + older.problem);
     LoadedIndex newer;
     if (plan_) {
@@ -82,8 +84,8 @@ class Comparison {
     if (request_.json) {
       WriteDiffJson(out_, report);
       out_ << "\n";
-    } else {
-      WriteDiffText(out_, report);
+    } else if (request_.shown != DiffShown::Nothing) {
+      WriteDiffText(out_, report, request_.shown == DiffShown::Summary);
     }
     if (diff.Same()) return ExitSame;
     // Two headers alike, of a version whose tables were not read: nothing tells whether the files differ.

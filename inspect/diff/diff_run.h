@@ -12,9 +12,17 @@ enum class DiffOf {
   IndexAndItsSave,  // --plan: OLD and what a save of it would write
 };
 
+// How much of a comparison goes to standard output as text.
+enum class DiffShown {
+  Whole,    // the summary line, the two files, every field and row that differs
+  Summary,  // --stat: the summary line and the two files
+  Nothing,  // --quiet: the status alone
+};
+
 struct DiffRequest {
   DiffOf of = DiffOf::Indexes;
   bool json = false;  // one document
+  DiffShown shown = DiffShown::Whole;
   NativePath older;
   NativePath newer;  // none for IndexAndItsSave
 };

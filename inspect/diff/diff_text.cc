@@ -14,8 +14,6 @@
 namespace zentrel::inspect {
 namespace {
 
-constexpr std::string_view Arrow = " \u2192 ";
-
 // How a header field is named and its values shown for people.
 struct FieldText {
   std::string_view field;
@@ -69,25 +67,25 @@ std::string FlagsText(std::uint64_t flags) {
 
 // "41 → 42", "3% → 6%", "2048 → 413696 bytes"; `brief` for the summary, where the flags go by their names
 // and the version without its note.
-std::string ValuesText(const HeaderDifference& difference, bool brief) {
+std::string ValuesText(const HeaderDifference& difference, bool brief, std::string_view arrow) {
   const std::string_view field = difference.field;
   if (field == "version") {
     if (brief)
-      return Hex(static_cast<std::uint32_t>(difference.oldValue)) + std::string(Arrow) +
+      return Hex(static_cast<std::uint32_t>(difference.oldValue)) + std::string(arrow) +
              Hex(static_cast<std::uint32_t>(difference.newValue));
-    return VersionText(difference.oldValue) + std::string(Arrow) + VersionText(difference.newValue);
+    return VersionText(difference.oldValue) + std::string(arrow) + VersionText(difference.newValue);
   }
   if (field == "flags") {
     if (brief) {
-      return FlagNames(static_cast<std::uint32_t>(difference.oldValue)) + std::string(Arrow) +
+      return FlagNames(static_cast<std::uint32_t>(difference.oldValue)) + std::string(arrow) +
              FlagNames(static_cast<std::uint32_t>(difference.newValue));
     }
-    return FlagsText(difference.oldValue) + std::string(Arrow) + FlagsText(difference.newValue);
+    return FlagsText(difference.oldValue) + std::string(arrow) + FlagsText(difference.newValue);
   }
   if (field == "usagePercent") {
-    return std::to_string(difference.oldValue) + "%" + std::string(Arrow) + std::to_string(difference.newValue) + "%";
+    return std::to_string(difference.oldValue) + "%" + std::string(arrow) + std::to_string(difference.newValue) + "%";
   }
-  return std::to_string(difference.oldValue) + std::string(Arrow) + std::to_string(difference.newValue) +
+  return std::to_string(difference.oldValue) + std::string(arrow) + std::to_string(difference.newValue) +
          std::string(TextOf(field).unit);
 }
 
@@ -133,12 +131,13 @@ std::string RecordBytes(const std::array<std::uint8_t, 8>& bytes) {
 class DiffText {
  public:
   DiffText(TextOutput& out, const DiffReport& report)
-      : out_(out), report_(report), older_(report.older.index), newer_(report.newer.index) {}
+      : out_(out), arrow_(out.arrow()), report_(report), older_(report.older.index), newer_(report.newer.index) {}
 
-  void Write() {
-    out_ << DiffSummary(report_) << '\n';
+  void Write(bool summaryOnly) {
+    out_ << DiffSummary(report_, arrow_) << '\n';
     Line("old", report_.oldPath);
     Line("new", report_.newPath);
+    if (summaryOnly) return;
     WriteHeader();
     const IndexDiff& diff = report_.diff;
     if (!diff.tablesCompared) {
@@ -163,10 +162,10 @@ class DiffText {
     const std::array<std::uint8_t, HeaderBytes> newBytes = StoredHeaderBytes(newer_, report_.newer.figures);
     for (const HeaderDifference& difference : report_.diff.header) {
       if (difference.field.empty()) {
-        Line(BytesLabel(difference),
-             SpacedHex(oldBytes, difference) + std::string(Arrow) + SpacedHex(newBytes, difference), "    ");
+        Line(BytesLabel(difference), SpacedHex(oldBytes, difference) + arrow_ + SpacedHex(newBytes, difference),
+             "    ");
       } else {
-        Line(TextOf(difference.field).label, ValuesText(difference, false), "    ");
+        Line(TextOf(difference.field).label, ValuesText(difference, false, arrow_), "    ");
       }
     }
   }
@@ -245,7 +244,7 @@ class DiffText {
     const EntryRecord& after = newer_.entries[row.newRow];
     line += "entry ";
     AppendDecimal(line, row.oldRow);
-    line += Arrow;
+    line += arrow_;
     AppendDecimal(line, row.newRow);
     line += ' ';
     AppendShownName(line, older_.names[row.oldRow]);
@@ -259,7 +258,7 @@ class DiffText {
     if (row.changes & RowChange::Moved) {
       change("moved: first block ");
       AppendDecimal(line, before.firstBlock);
-      line += Arrow;
+      line += arrow_;
       AppendDecimal(line, after.firstBlock);
     }
     if (row.changes & RowChange::Resized) {
@@ -269,12 +268,12 @@ class DiffText {
     if (row.changes & RowChange::Renamed) {
       change("renamed: ");
       AppendShownName(line, older_.names[row.oldRow]);
-      line += Arrow;
+      line += arrow_;
       AppendShownName(line, newer_.names[row.newRow]);
     }
     if (row.changes & RowChange::TrimmedWords) {
       change("trimmed words: ");
-      line += Words(before.trimmedWords) + std::string(Arrow) + Words(after.trimmedWords);
+      line += Words(before.trimmedWords) + arrow_ + Words(after.trimmedWords);
     }
     if (row.changes & RowChange::CarriedWords) {
       change("carried words: ");
@@ -290,7 +289,7 @@ class DiffText {
   std::string EntrySizes(const EntryRecord& before, const EntryRecord& after) const {
     std::string text;
     if (before.byteLength != after.byteLength) {
-      text = std::to_string(before.byteLength) + std::string(Arrow) + std::to_string(after.byteLength) + " bytes";
+      text = std::to_string(before.byteLength) + arrow_ + std::to_string(after.byteLength) + " bytes";
     }
     const std::uint32_t oldBlockSize = older_.header.blockSize();
     const std::uint32_t newBlockSize = newer_.header.blockSize();
@@ -298,7 +297,7 @@ class DiffText {
       const std::uint64_t oldBlocks = BlocksFor(before.byteLength, oldBlockSize);
       const std::uint64_t newBlocks = BlocksFor(after.byteLength, newBlockSize);
       if (oldBlocks != newBlocks) {
-        text += (text.empty() ? "" : ", ") + std::to_string(oldBlocks) + std::string(Arrow) + BlockCount(newBlocks);
+        text += (text.empty() ? "" : ", ") + std::to_string(oldBlocks) + arrow_ + BlockCount(newBlocks);
       }
     }
     return text;
@@ -307,16 +306,14 @@ class DiffText {
   std::string CarriedWordsText(const RowDifference& row) const {
     std::vector<std::string> parts;
     const auto word = [&](std::string_view what, std::uint32_t before, std::uint32_t after) {
-      if (before != after)
-        parts.push_back(std::string(what) + " " + Hex(before, 8) + std::string(Arrow) + Hex(after, 8));
+      if (before != after) parts.push_back(std::string(what) + " " + Hex(before, 8) + arrow_ + Hex(after, 8));
     };
     word("lead word", older_.leadWords[row.oldRow], newer_.leadWords[row.newRow]);
     word("trail word", older_.trailWords[row.oldRow], newer_.trailWords[row.newRow]);
     const EntryRecord& before = older_.entries[row.oldRow];
     const EntryRecord& after = newer_.entries[row.newRow];
     if (before.preserved != after.preserved) {
-      parts.push_back("record bytes 0-7 " + RecordBytes(before.preserved) + std::string(Arrow) +
-                      RecordBytes(after.preserved));
+      parts.push_back("record bytes 0-7 " + RecordBytes(before.preserved) + arrow_ + RecordBytes(after.preserved));
     }
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : ", ") + parts[i];
@@ -350,25 +347,25 @@ class DiffText {
     }
     const BlockExtent& before = older_.extents[row.oldRow];
     const BlockExtent& after = newer_.extents[row.newRow];
-    std::string text = "extent " + std::to_string(row.oldRow) + std::string(Arrow) + std::to_string(row.newRow) + ": ";
+    std::string text = "extent " + std::to_string(row.oldRow) + arrow_ + std::to_string(row.newRow) + ": ";
     if (row.changes & RowChange::Moved) {
-      text += "moved: first block " + std::to_string(before.firstBlock) + std::string(Arrow) +
-              std::to_string(after.firstBlock);
+      text += "moved: first block " + std::to_string(before.firstBlock) + arrow_ + std::to_string(after.firstBlock);
     }
     if (row.changes & RowChange::Resized) {
       text += std::string((row.changes & RowChange::Moved) ? "; " : "") +
-              "resized: " + std::to_string(before.blockCount) + std::string(Arrow) + BlockCount(after.blockCount);
+              "resized: " + std::to_string(before.blockCount) + arrow_ + BlockCount(after.blockCount);
     }
     return text;
   }
 
-  static std::string InversionText(std::string_view what, const RowInversion& inversion) {
-    return std::string(what) + " " + std::to_string(inversion.oldRow) + std::string(Arrow) +
-           std::to_string(inversion.newRow) + " now stands before " + std::string(what) + " " +
-           std::to_string(inversion.earlierOldRow) + std::string(Arrow) + std::to_string(inversion.earlierNewRow);
+  std::string InversionText(std::string_view what, const RowInversion& inversion) const {
+    return std::string(what) + " " + std::to_string(inversion.oldRow) + arrow_ + std::to_string(inversion.newRow) +
+           " now stands before " + std::string(what) + " " + std::to_string(inversion.earlierOldRow) + arrow_ +
+           std::to_string(inversion.earlierNewRow);
   }
 
   TextOutput& out_;
+  const std::string arrow_;
   const DiffReport& report_;
   const CacheIndex& older_;
   const CacheIndex& newer_;
@@ -386,7 +383,7 @@ std::string FlagNames(std::uint32_t flags) {
   return text;
 }
 
-std::string DiffSummary(const DiffReport& report) {
+std::string DiffSummary(const DiffReport& report, std::string_view arrow) {
   const IndexDiff& diff = report.diff;
   std::vector<std::string> parts;
   if (diff.tablesCompared) {
@@ -406,7 +403,7 @@ std::string DiffSummary(const DiffReport& report) {
       if (i != 0) header += ", ";
       header += difference.field.empty()
                     ? BytesLabel(difference)
-                    : std::string(TextOf(difference.field).label) + " " + ValuesText(difference, true);
+                    : std::string(TextOf(difference.field).label) + " " + ValuesText(difference, true, arrow);
     }
     parts.push_back(std::move(header));
   }
@@ -417,6 +414,8 @@ std::string DiffSummary(const DiffReport& report) {
   return text;
 }
 
-void WriteDiffText(TextOutput& out, const DiffReport& report) { DiffText(out, report).Write(); }
+void WriteDiffText(TextOutput& out, const DiffReport& report, bool summaryOnly) {
+  DiffText(out, report).Write(summaryOnly);
+}
 
 }  // namespace zentrel::inspect

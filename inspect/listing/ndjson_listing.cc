@@ -15,7 +15,7 @@ class NdjsonListing : public Listing {
       line.clear();
       {
         RowObject object(line);
-        object.Raw("file", file).Raw("table", "\"entry\"");
+        object.Raw("file", file).Raw("kind", "\"entry\"");
         AddEntryMembers(object, index, row);
       }
       out << line << '\n';
@@ -24,7 +24,7 @@ class NdjsonListing : public Listing {
       line.clear();
       {
         RowObject object(line);
-        object.Raw("file", file).Raw("table", "\"extent\"");
+        object.Raw("file", file).Raw("kind", "\"extent\"");
         AddExtentMembers(object, index, row);
       }
       out << line << '\n';

@@ -13,7 +13,7 @@ void AddEntryMembers(RowObject& object, const CacheIndex& index, std::size_t row
   const std::u16string_view units = NameUnits(stored);
   const std::uint32_t blockSize = index.header.blockSize();
   bool exact = true;
-  object.Number("index", row)
+  object.Number("rowIndex", row)
       .Name("name", units, exact)
       .Bool("nameTerminated", IsTerminated(stored))
       .Number("firstBlock", entry.firstBlock)
@@ -25,7 +25,7 @@ void AddEntryMembers(RowObject& object, const CacheIndex& index, std::size_t row
 }
 
 void AddExtentMembers(RowObject& object, const CacheIndex& index, std::size_t row) {
-  object.Number("index", row)
+  object.Number("rowIndex", row)
       .Number("firstBlock", index.extents[row].firstBlock)
       .Number("blockCount", index.extents[row].blockCount);
 }

@@ -7,11 +7,11 @@
 
 namespace zentrel::inspect {
 
-// An entry's members: index, name, nameTerminated, firstBlock, byteLength, blocks, and nameUnits when
+// An entry's members: rowIndex, name, nameTerminated, firstBlock, byteLength, blocks, and nameUnits when
 // the name's string could not carry every unit.
 void AddEntryMembers(RowObject& object, const CacheIndex& index, std::size_t row);
 
-// An extent's members: index, firstBlock, blockCount.
+// An extent's members: rowIndex, firstBlock, blockCount.
 void AddExtentMembers(RowObject& object, const CacheIndex& index, std::size_t row);
 
 }  // namespace zentrel::inspect

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/input_file.h"
 #include "platform/read_ahead_file.h"
 #include "text/problem_text.h"
 
 namespace zentrel::inspect {
 
-LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path, bool keepOpen) {
+LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path, bool keepOpen,
+                      bool keepUnknownVersion) {
   LoadedIndex loaded;
-  std::unique_ptr<OpenFile> file = files.OpenForReading(path);
+  std::unique_ptr<OpenFile> file = OpenInput(files, path);
   if (!file) {
     loaded.problem = "cannot open the file";
     if (const std::string reason = files.LastOpenError(); !reason.empty()) loaded.problem += ": " + reason;
@@ -31,6 +33,8 @@ LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& pa
     const auto& bytes = loaded.index->header.bytes;
     loaded.unknownHeader.assign(
         bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(held, HeaderBytes)));
+    // Only of the family: a file of another kind (a text) is no index a save would write anything of.
+    if (keepUnknownVersion && read && IsOfTheFamily(*version)) loaded.unknownVersionIndex = std::move(loaded.index);
     loaded.index.reset();
     return loaded;
   }

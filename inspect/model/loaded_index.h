@@ -23,6 +23,10 @@ struct LoadedIndex {
   // For a file that holds no index this program reads (UnknownVersionOf): the bytes it holds of the first
   // 132, which --header still shows, since nothing else of it is read.
   std::vector<std::uint8_t> unknownHeader;
+  // The same file's header as the store loaded it, when the caller asked for it, the header is whole and
+  // its version is of the family (0x10000 to 0x1FFFF), a later revision:
+  // what a save (zentrel-hdr) would write of it can still be told, though none of its fields is known.
+  std::unique_ptr<CacheIndex> unknownVersionIndex;
   // The file itself, still open, when the caller asked to read on in it (the entries' data).
   std::unique_ptr<OpenFile> file;
 };
@@ -30,6 +34,7 @@ struct LoadedIndex {
 // Opens `path` and loads its index through the store's loader, its transfer buffer from `pages`. The file
 // is closed again unless `keepOpen` asks for it. A file of a version this program does not read gives no
 // index, only its problem and its first bytes: its header's fields mean nothing that is known.
-LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path, bool keepOpen = false);
+LoadedIndex LoadIndex(FileSystem& files, PageMemory& pages, const NativePath& path, bool keepOpen = false,
+                      bool keepUnknownVersion = false);
 
 }  // namespace zentrel::inspect

@@ -124,16 +124,25 @@ std::vector<SummaryLine> Lines(const IndexHeader& header, const IndexFigures& fi
   return lines;
 }
 
+std::string_view FileKind(const IndexFigures& figures) {
+  if (!figures.fileBytes) return "cache or extracted index (its length is unknown)";
+  // A cache holds more than its index padded to a sector: its data.
+  constexpr std::uint64_t Sector = 512;
+  const std::uint64_t padded = (figures.indexBytes + Sector - 1) / Sector * Sector;
+  return *figures.fileBytes > padded ? "cache" : "extracted index";
+}
+
 }  // namespace
 
 Summary SummarizeIndex(const CacheIndex& index, const IndexFigures& figures) {
-  return {.header = HeaderValues(index.header, figures),
+  return {.fileKind = FileKind(figures),
+          .header = HeaderValues(index.header, figures),
           .figures = FigureValues(figures),
           .lines = Lines(index.header, figures)};
 }
 
 void WriteSummaryText(TextOutput& out, std::string_view shownPath, const Summary& summary) {
-  out << shownPath << '\n';
+  out << shownPath << ": " << summary.fileKind << '\n';
   for (const SummaryLine& line : summary.lines) WriteSummaryLine(out, line.label, line.value);
 }
 

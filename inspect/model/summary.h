@@ -34,6 +34,9 @@ struct SummaryLine {
 // the lines that people read. The text report prints the lines, the JSON report and the page each write
 // the values they show, under the same names.
 struct Summary {
+  // What the file is, told by its length against its index's (docs/format.md, "Telling a cache from an
+  // extracted index"): "cache", "extracted index", or both named where its length is unknown.
+  std::string_view fileKind;
   std::vector<SummaryValue> header;   // the fields the store interprets, as "header"
   std::vector<SummaryValue> figures;  // what they and the tables come to, as "figures"
   std::vector<SummaryLine> lines;
@@ -41,8 +44,8 @@ struct Summary {
 
 Summary SummarizeIndex(const CacheIndex& index, const IndexFigures& figures);
 
-// The summary for people: the file's path on a line, then each line of the summary, its value in a
-// column of its own.
+// The summary for people: the file's path and what it is on a line ("cache.zcache: cache"), then each line
+// of the summary, its value in a column of its own.
 void WriteSummaryText(TextOutput& out, std::string_view shownPath, const Summary& summary);
 
 // One line in the summary's columns, for what a run adds to it (the page beside a dropped cache).

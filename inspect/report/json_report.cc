@@ -80,11 +80,12 @@ void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheInd
 }
 
 void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_view problem,
-                      const nlohmann::ordered_json* layout) {
+                      const nlohmann::ordered_json* layout, const std::function<void(TextOutput&)>& plan) {
   DocumentWriter document(out);
   document.Member("file", shownPath);
   document.Member("error", problem);
   if (layout) document.Member("layout", *layout);
+  if (plan) document.Streamed("plan", plan);
 }
 
 }  // namespace zentrel::inspect

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,10 @@ void WriteJsonReport(TextOutput& out, std::string_view shownPath, const CacheInd
                      const JsonSections& sections);
 
 // The document of a file that could not be opened or loaded, or holds no index this program reads:
-// {"file": ..., "error": ...}, and "layout" after them when it is given (--header of such a file).
+// {"file": ..., "error": ...}, and "layout" after them when it is given (--header of such a file), and
+// "plan", written by `plan`, when given (--plan of a file of a later version: what a save would write).
 void WriteJsonFailure(TextOutput& out, std::string_view shownPath, std::string_view problem,
-                      const nlohmann::ordered_json* layout = nullptr);
+                      const nlohmann::ordered_json* layout = nullptr,
+                      const std::function<void(TextOutput&)>& plan = {});
 
 }  // namespace zentrel::inspect

@@ -25,9 +25,10 @@ std::string EntryText(const EntryRecord& entry, std::uint32_t blockSize) {
   return DescribeBlocks(EntryBlocks(entry, blockSize)) + ", " + std::to_string(entry.byteLength) + " bytes";
 }
 
-std::string Rows(std::uint64_t before, std::uint64_t after, std::uint64_t removed, std::uint64_t shortened) {
-  return std::to_string(before) + " -> " + std::to_string(after) + ": " + std::to_string(removed) + " removed, " +
-         std::to_string(shortened) + " shortened";
+std::string Rows(std::uint64_t before, std::uint64_t after, std::uint64_t removed, std::uint64_t shortened,
+                 std::string_view arrow) {
+  return std::to_string(before) + std::string(arrow) + std::to_string(after) + ": " + std::to_string(removed) +
+         " removed, " + std::to_string(shortened) + " shortened";
 }
 
 Json EntryJson(const EntryRecord& entry) {
@@ -55,15 +56,20 @@ void WriteSavePlanText(TextOutput& out, const SavePlan& plan, const CacheIndex& 
   } else {
     Line(out, "index area", "stays " + AreaText(plan.areaBytesBefore, blockSize) + ": the estimate fits");
   }
-  if (!figures.knownVersion) Line(out, "tables", "not read (unknown version): the save writes the header alone");
+  if (!figures.knownVersion) {
+    Line(out, "tables", "not read (unknown version): the save writes the header alone, its counts 0");
+  }
   Line(out, "entries",
-       Rows(index.entries.size(), plan.entryCountAfter, plan.counts.entriesRemoved, plan.counts.entriesShortened));
+       Rows(index.header.entryCount(), plan.entryCountAfter, plan.counts.entriesRemoved, plan.counts.entriesShortened,
+            out.arrow()));
   Line(out, "extents",
-       Rows(index.extents.size(), plan.extentCountAfter, plan.counts.extentsRemoved, plan.counts.extentsShortened));
+       Rows(index.header.extentCount(), plan.extentCountAfter, plan.counts.extentsRemoved, plan.counts.extentsShortened,
+            out.arrow()));
   std::string usage = std::to_string(plan.usagePercentBefore) + "% recorded";
   if (plan.usagePercentNow) usage += " (the entries take " + std::to_string(*plan.usagePercentNow) + "% now)";
-  Line(out, "usage", usage + " -> " + std::to_string(plan.usagePercentAfter) + "%");
-  Line(out, "save count", std::to_string(index.header.saveCount()) + " -> " + std::to_string(plan.saveCountAfter));
+  Line(out, "usage", usage + std::string(out.arrow()) + std::to_string(plan.usagePercentAfter) + "%");
+  Line(out, "save count",
+       std::to_string(index.header.saveCount()) + std::string(out.arrow()) + std::to_string(plan.saveCountAfter));
 
   for (const EntryChange& change : plan.entries) {
     std::string text = "entry " + std::to_string(change.row) + " (" + EntryText(change.before, blockSize) + ") ";
@@ -101,9 +107,9 @@ void WriteSavePlanJson(TextOutput& out, const SavePlan& plan, const CacheIndex& 
   json.Key("usagePercentNow").OptionalNumber(plan.usagePercentNow);
   if (!plan.refused) {
     json.Key("usagePercentAfter").Number(plan.usagePercentAfter);
-    json.Key("entryCountBefore").Number(index.entries.size());
+    json.Key("entryCountBefore").Number(index.header.entryCount());
     json.Key("entryCountAfter").Number(plan.entryCountAfter);
-    json.Key("extentCountBefore").Number(index.extents.size());
+    json.Key("extentCountBefore").Number(index.header.extentCount());
     json.Key("extentCountAfter").Number(plan.extentCountAfter);
     json.Key("saveCountAfter").Number(plan.saveCountAfter);
     json.Key("entriesRemoved").Number(plan.counts.entriesRemoved);
@@ -118,7 +124,7 @@ void WriteSavePlanJson(TextOutput& out, const SavePlan& plan, const CacheIndex& 
       json.ValueNext();
       {
         RowObject object(text);
-        object.Number("index", change.row).Raw("change", change.after ? "\"shortened\"" : "\"removed\"");
+        object.Number("rowIndex", change.row).Raw("change", change.after ? "\"shortened\"" : "\"removed\"");
         object.Value("before", rowMembers(change.before));
         if (change.after) object.Value("after", rowMembers(*change.after));
       }

@@ -33,7 +33,7 @@ class Report {
     // every run alike.
     if (request_.json) out_ << "[\n";
     for (std::size_t i = 0; i < request_.files.size() && !out_.lost(); ++i) {
-      if (i != 0) out_ << (request_.json ? ",\n" : "\n");
+      if (i != 0 && !request_.quiet) out_ << (request_.json ? ",\n" : "\n");
       Of(request_.files[i]);
     }
     if (request_.json) out_ << "\n]\n";
@@ -46,7 +46,7 @@ class Report {
   // The report of one file.
   void Of(const NativePath& path) {
     const std::string shownPath = PathText(path);
-    const LoadedIndex loaded = LoadIndex(files_, pages_, path);
+    const LoadedIndex loaded = LoadIndex(files_, pages_, path, false, request_.plan);
     if (!loaded.index) return Failure(shownPath, loaded);
     const CacheIndex& index = *loaded.index;
     const IndexFigures figures = MeasureIndex(index, loaded.fileBytes);
@@ -59,6 +59,7 @@ class Report {
       check.emplace(CheckIndex(index, figures, *plan));
       if (!check->findings.empty()) found_ = true;
     }
+    if (request_.quiet) return;
     if (request_.json) {
       WriteJsonReport(out_, shownPath, index, figures,
                       {.tables = request_.entries,
@@ -82,13 +83,21 @@ class Report {
     failed_ = true;
     PrintError(console_, ProgramName, shownPath + ": " + loaded.problem);
     const bool headerBytes = request_.header && !loaded.unknownHeader.empty();
+    // Of a later version, what zentrel-hdr would write can be told all the same: the header alone, its
+    // area grown by the same rule, its counts 0, its save count and usage refreshed.
+    const CacheIndex* unknown = loaded.unknownVersionIndex.get();
+    std::optional<SavePlan> plan;
+    if (request_.plan && unknown) plan = PlanSave(*unknown);
     if (request_.json) {
       const nlohmann::ordered_json layout = headerBytes ? UnknownHeaderJson(loaded.unknownHeader) : nullptr;
-      WriteJsonFailure(out_, shownPath, loaded.problem, headerBytes ? &layout : nullptr);
-    } else if (headerBytes) {
-      out_ << shownPath << '\n';
-      WriteUnknownHeaderText(out_, loaded.unknownHeader);
+      WriteJsonFailure(out_, shownPath, loaded.problem, headerBytes ? &layout : nullptr,
+                       plan ? [&](TextOutput& text) { WriteSavePlanJson(text, *plan, *unknown); }
+                            : std::function<void(TextOutput&)>());
+      return;
     }
+    if (headerBytes || plan) out_ << shownPath << '\n';
+    if (headerBytes) WriteUnknownHeaderText(out_, loaded.unknownHeader);
+    if (plan) WriteSavePlanText(out_, *plan, *unknown, MeasureIndex(*unknown, loaded.fileBytes));
   }
 
   const ReportRequest& request_;

@@ -10,6 +10,7 @@ namespace zentrel::inspect {
 // The report of each file: its summary, and what the options add to it, as text or as JSON.
 struct ReportRequest {
   bool json = false;     // one JSON document a file, in one array
+  bool quiet = false;    // with check: the status alone, nothing on standard output
   bool entries = false;  // every entry and extent
   bool header = false;   // every header byte, and where each table lies
   bool plan = false;     // what a save would do

@@ -21,6 +21,13 @@ class SystemFileSystem final : public FileSystem {
   std::unique_ptr<OpenFile> OpenForReading(const NativePath& path) override {
     return Remembering<OpenFile>(SystemFile::OpenForReading(path));
   }
+  std::unique_ptr<OpenFile> OpenStandardInput() override {
+    if (StandardInputIsTerminal()) {
+      lastOpenError_ = "standard input is a terminal; pipe a cache into it (< cache.zcache) or name the file";
+      return nullptr;
+    }
+    return Remembering<OpenFile>(SystemFile::OpenStandardInput());
+  }
   std::unique_ptr<StagedOutput> StageOutput(const NativePath& path) override {
     return Remembering<StagedOutput>(SystemStagedOutput::Open(path));
   }
@@ -34,6 +41,10 @@ class SystemFileSystem final : public FileSystem {
     return std::filesystem::exists(path, lookupFailed);
   }
   std::vector<FileIdentity> StandardStreamIdentities() const override { return zentrel::StandardStreamIdentities(); }
+  std::optional<FileIdentity> StandardInputIdentity() const override {
+    const std::unique_ptr<SystemFile> input = SystemFile::OpenStandardInput();
+    return input && !input->IsPipe() ? input->Identity() : std::nullopt;
+  }
   StandardStreamFiles StandardStreams() const override { return zentrel::StandardStreams(); }
   std::optional<FileIdentity> IdentityAt(const NativePath& path) const override { return zentrel::IdentityAt(path); }
   std::optional<NativePath> RunningExecutablePath() const override { return zentrel::RunningExecutablePath(); }
@@ -59,6 +70,10 @@ class SystemConsole final : public Console {
   bool ErrorIsTerminal() const override { return StandardErrorIsTerminal(); }
   bool OutputIsTerminal() const override { return StandardOutputIsTerminal(); }
   bool OutputClosedAtStart() const override { return StandardOutputWasClosedAtStart(); }
+  bool TakesUnicode() const override { return takesUnicode_; }
+
+ private:
+  const bool takesUnicode_ = TextTakesUnicode();
 };
 
 class SystemDesktop final : public Desktop {

@@ -24,6 +24,9 @@ class SystemFile final : public OpenFile {
 
   // As FileSystem says of it; the system's file system opens its files to read with this.
   static std::unique_ptr<SystemFile> OpenForReading(const NativePath& path);
+  // Standard input as a file of its own (a copy of its handle, which Close leaves open), by the same rules:
+  // a directory does not open, nor on Windows a device or a console.
+  static std::unique_ptr<SystemFile> OpenStandardInput();
   // Takes over a handle that the caller opened (the system's staged output opens its files itself).
   static std::unique_ptr<SystemFile> Adopt(Handle handle) {
     return std::unique_ptr<SystemFile>(new SystemFile(handle));

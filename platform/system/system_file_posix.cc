@@ -45,6 +45,19 @@ std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   return std::unique_ptr<SystemFile>(new SystemFile(fd));
 }
 
+std::unique_ptr<SystemFile> SystemFile::OpenStandardInput() {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  return std::unique_ptr<SystemFile>(new SystemFile(fd));
+}
+
 SystemFile::~SystemFile() { Close(); }
 
 bool SystemFile::Close() {

@@ -59,6 +59,22 @@ std::unique_ptr<SystemFile> SystemFile::OpenForReading(const NativePath& path) {
   return std::unique_ptr<SystemFile>(new SystemFile(handle));
 }
 
+std::unique_ptr<SystemFile> SystemFile::OpenStandardInput() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE handle = nullptr;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), input, ::GetCurrentProcess(), &handle, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  if (const DWORD type = ::GetFileType(handle); type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+    ::CloseHandle(handle);
+    ::SetLastError(NO_ERROR);
+    return nullptr;
+  }
+  return std::unique_ptr<SystemFile>(new SystemFile(handle));
+}
+
 SystemFile::~SystemFile() { Close(); }
 
 bool SystemFile::Close() {

@@ -9,4 +9,8 @@ bool StandardErrorIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_ERROR
 
 bool StandardOutputIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+bool StandardInputIsTerminal() { return IsConsoleHandle(::GetStdHandle(STD_INPUT_HANDLE)); }
+
+bool TextTakesUnicode() { return true; }
+
 }  // namespace zentrel

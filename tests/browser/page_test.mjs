@@ -72,7 +72,7 @@ function unpackSelects(cache, pattern) {
   // A pattern that selects nothing ends zentrel-unpack with status 1, its manifest written all the same.
   const listed = spawnSync(options.unpack, ['-l', '--json', cache, pattern], { encoding: 'utf8', maxBuffer: 1 << 30 });
   const manifest = JSON.parse(listed.stdout);
-  return manifest.entries.map((entry) => entry.index);
+  return manifest.entries.map((entry) => entry.rowIndex);
 }
 
 let browser;
@@ -182,10 +182,10 @@ describe('the sample', () => {
     const rows = await drawnRows(tab, 'entries');
     assert.deepEqual(
       rows.map((r) => r.cells),
-      report.entries.map((e) => [String(e.index), String(e.firstBlock), String(e.byteLength), String(e.blocks), names[e.index]]),
+      report.entries.map((e) => [String(e.rowIndex), String(e.firstBlock), String(e.byteLength), String(e.blocks), names[e.rowIndex]]),
     );
     const extents = await drawnRows(tab, 'extents');
-    assert.deepEqual(extents.map((r) => r.cells.slice(0, 3)), report.extents.map((e) => [String(e.index), String(e.firstBlock), String(e.blockCount)]));
+    assert.deepEqual(extents.map((r) => r.cells.slice(0, 3)), report.extents.map((e) => [String(e.rowIndex), String(e.firstBlock), String(e.blockCount)]));
     assert.equal((await drawnRows(tab, 'findings')).length, report.findings.length);
   });
 
@@ -275,7 +275,7 @@ describe('a cache whose index spans several transfer buffers', () => {
     noProblems(tab);
     assert.equal(await tab.$eval('#entry-count', (e) => e.textContent), '20,000 entries');
     assert.equal(await tab.$eval('#extent-count', (e) => e.textContent), '3,000 extents');
-    const cells = (e) => [String(e.index), String(e.firstBlock), String(e.byteLength), String(e.blocks)];
+    const cells = (e) => [String(e.rowIndex), String(e.firstBlock), String(e.byteLength), String(e.blocks)];
     assert.deepEqual((await drawnRows(tab, 'entries'))[0].cells.slice(0, 4), cells(report.entries[0]));
     await tab.$eval('#entries .vt-body', (body) => {
       body.scrollTop = body.scrollHeight;

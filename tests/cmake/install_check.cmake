@@ -79,7 +79,7 @@ if(WINDOWS_LAYOUT)
   endforeach()
 else()
   set(required share/doc/zentrel-hdr/README.md share/doc/zentrel-hdr/LICENSE share/doc/zentrel-hdr/CHANGELOG.md
-    share/doc/zentrel-hdr/format.md)
+    share/doc/zentrel-hdr/format.md share/misc/zentrel.magic)
   # The JSON Schemas that the manual pages name, each under its name in docs/schemas/.
   file(GLOB schemas RELATIVE ${SOURCE_DIR}/docs ${SOURCE_DIR}/docs/schemas/*.schema.json)
   list(TRANSFORM schemas PREPEND share/doc/zentrel-hdr/)
@@ -112,7 +112,7 @@ else()
       if(NOT path IN_LIST expected_bin)
         fail("not a program of the project: ${path}")
       endif()
-    elseif(NOT path MATCHES "^share/(man/man1/[^/]+\\.1|bash-completion/completions/[^/]+|fish/vendor_completions.d/[^/]+\\.fish)$"
+    elseif(NOT path MATCHES "^share/(man/man1/[^/]+\\.1|bash-completion/completions/[^/]+|fish/vendor_completions.d/[^/]+\\.fish|misc/zentrel\\.magic)$"
            AND NOT path MATCHES "^share/doc/zentrel-hdr/")
       fail("installed where nothing belongs: ${path}")
     endif()

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Proves the format descriptions in docs/ against the store: the Kaitai Struct description
 (docs/zentrel_index.ksy, compiled to Python) must read every field that zentrel-inspect reads, and the
-file(1) magic (docs/zentrel.magic) must name each file's kind, version and counts.
+file(1) magic (docs/zentrel.magic), read beside the system's as the manual says, must name each file's
+kind, version, counts and MIME type, and nothing else: no file of the corpus that holds no index this
+format describes, and none of the system's programs (/usr/bin) and settings (/etc).
 
   check_format_descriptions.py SOURCE_DIR BUILD_DIR NODE_MODULES WORK_DIR
 
@@ -17,6 +19,10 @@ from pathlib import Path
 
 def run(*arguments, **options):
     return subprocess.run([str(a) for a in arguments], check=True, capture_output=True, **options)
+
+
+# The system's magic with this project's beside it, as a user names them.
+SYSTEM_MAGIC = "/usr/share/misc/magic"
 
 
 class Checker:
@@ -108,8 +114,45 @@ class Checker:
         version = "0x10016 (64-byte header)" if stored["shortHeader"] else "0x10017"
         want = (f"{kind}, version {version}, {stored['entryCount']} entries, {stored['extentCount']} extents, "
                 f"block size {stored['blockSize']}" + (", save in progress" if stored["saveInProgress"] else ""))
-        got = run("file", "-b", "-m", self.source / "docs/zentrel.magic", path).stdout.decode().strip()
+        got = run("file", "-b", "-m", self.magic(), path).stdout.decode().strip()
         self.expect(f"{path.name}: file(1)", got, want)
+        mime = run("file", "-b", "--mime-type", "-m", self.magic(), path).stdout.decode().strip()
+        self.expect(f"{path.name}: file(1) --mime-type", mime,
+                    "application/x-zentrel-cache" if kind == "zentrel block cache" else "application/x-zentrel-index")
+
+    def magic(self):
+        return f"{SYSTEM_MAGIC}:{self.source / 'docs/zentrel.magic'}"
+
+    def check_no_false_match(self, named):
+        """file(1) with the magic over every file of the corpus that holds no index this format describes
+        (`named` are those that do) and every regular file of /usr/bin and /etc: not one may be taken for a
+        zentrel file."""
+        def described(path):  # begins with a version this format describes: a zentrel file, if a damaged one
+            with open(path, "rb") as file:
+                return file.read(4) in (b"\x17\x00\x01\x00", b"\x16\x00\x01\x00")
+        corpus = sorted(p for p in (self.source / "fuzz/corpus").iterdir()
+                        if p.is_file() and p not in named and not described(p))
+        system = []
+        for top in ("/usr/bin", "/etc"):
+            for folder, _, names in os.walk(top):
+                system += [Path(folder) / name for name in names
+                           if (Path(folder) / name).is_file() and not (Path(folder) / name).is_symlink()]
+        candidates = corpus + sorted(system)
+        false_matches = []
+        for start in range(0, len(candidates), 500):
+            batch = candidates[start:start + 500]
+            # One "NAME\0: DESCRIPTION" line a file, whatever the name holds.
+            result = subprocess.run(["file", "-0", "-m", self.magic(), "--", *map(str, batch)], capture_output=True)
+            for line in result.stdout.decode("utf-8", "replace").split("\n"):
+                name, _, description = line.partition("\0")
+                if "zentrel" in description:
+                    false_matches.append(f"{name}{description}")
+        for match in false_matches:
+            self.failures.append(f"file(1) takes a file for a zentrel file: {match}")
+        if not false_matches:
+            self.passed += 1
+        print(f"file(1) with the magic: {len(candidates)} files that hold no index ({len(corpus)} of the corpus, "
+              f"{len(system)} of /usr/bin and /etc), {len(false_matches)} taken for a zentrel file")
 
     def check_unknown_version(self):
         path = self.source / "fuzz/corpus/unknown-version.zcache"
@@ -118,18 +161,20 @@ class Checker:
             self.failures.append(f"{path.name}: the description reads an index of an unknown version")
         except kaitaistruct.ValidationNotAnyOfError:
             self.passed += 1
-        got = run("file", "-b", "-m", self.source / "docs/zentrel.magic", path).stdout.decode().strip()
+        got = run("file", "-b", "-m", self.magic(), path).stdout.decode().strip()
         self.expect(f"{path.name}: file(1)", got.startswith("zentrel"), False)
 
     def run(self):
         self.work.mkdir(parents=True, exist_ok=True)
         self.compile_description()
-        for path in self.files():
+        files = self.files()
+        for path in files:
             result = run(self.build / "inspect/zentrel-inspect", "--json", "--entries", "--header", path)
             [report] = json.loads(result.stdout)  # one document a file, in an array
             self.check_description(path, report)
             self.check_magic(path, report)
         self.check_unknown_version()
+        self.check_no_false_match(set(files))
         for failure in self.failures:
             print("FAILED " + failure)
         print(f"format descriptions: {self.passed} passed, {len(self.failures)} failed")

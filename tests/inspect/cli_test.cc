@@ -68,7 +68,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 TEST(InspectCli, SummaryOfTheSampleInTheRepository) {
   const ProgramResult result = RunInspect({Sample()});
   EXPECT_EQ(result.output,
-            Printed(Shown(Sample()) + "\n" +
+            Printed(Shown(Sample()) + ": cache\n" +
                     "  version        0x10017 (current)\n"
                     "  capacity       2097152 bytes (2.0 MiB)\n"
                     "  index area     2048 bytes (2.0 KiB), 1 block\n"
@@ -198,14 +198,14 @@ TEST(InspectCli, JsonCarriesTheIndexAndParsesBack) {
   ASSERT_EQ(document["entries"].size(), cache.entries.size());
   for (std::size_t i = 0; i < cache.entries.size(); ++i) {
     const json& entry = document["entries"][i];
-    EXPECT_EQ(entry["index"], i);
+    EXPECT_EQ(entry["rowIndex"], i);
     EXPECT_EQ(entry["firstBlock"], cache.entries[i].firstBlock);
     EXPECT_EQ(entry["byteLength"], cache.entries[i].byteLength);
     EXPECT_EQ(entry["blocks"], (cache.entries[i].byteLength + 4095) / 4096);
   }
   EXPECT_EQ(document["entries"][3]["name"], "m\u00fcsic/\u6771\u4eac.ogg");
-  EXPECT_EQ(document["extents"], json::parse(R"json([{"index": 0, "firstBlock": 5, "blockCount": 3},
-      {"index": 1, "firstBlock": 99, "blockCount": 5}, {"index": 2, "firstBlock": 400, "blockCount": 10}])json"));
+  EXPECT_EQ(document["extents"], json::parse(R"json([{"rowIndex": 0, "firstBlock": 5, "blockCount": 3},
+      {"rowIndex": 1, "firstBlock": 99, "blockCount": 5}, {"rowIndex": 2, "firstBlock": 400, "blockCount": 10}])json"));
   std::vector<std::string> kinds;
   for (const json& finding : document["findings"]) kinds.push_back(finding["kind"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"save-grows-area", "extent-overlaps-entry", "entry-beyond-end-of-file",
@@ -651,8 +651,9 @@ TEST(InspectCli, UsageHelpAndVersion) {
   const std::string usageLines =
       "Usage: zentrel-inspect [--json] [--entries] [--header] [--plan] [--check] FILE...\n"
       "       zentrel-inspect --csv[=exact]|--ndjson FILE...\n"
-      "       zentrel-inspect --diff [--json] [--data] OLD NEW\n"
-      "       zentrel-inspect --diff --plan [--json] FILE\n"
+      "       zentrel-inspect --check --quiet FILE...\n"
+      "       zentrel-inspect --diff [--json|--stat|--quiet] [--data] OLD NEW\n"
+      "       zentrel-inspect --diff --plan [--json|--stat|--quiet] FILE\n"
       "       zentrel-inspect --html OUT.html|- FILE\n";
   const std::string usage = usageLines + "Try 'zentrel-inspect --help' for more.\n";
   const std::string alone =
@@ -666,8 +667,9 @@ TEST(InspectCli, UsageHelpAndVersion) {
     std::string errors;
   };
   for (const Case& c :
-       {Case{{}, "zentrel-inspect: no file named\n" + usage},
-        Case{{"--json", "--check"}, "zentrel-inspect: no file named\n" + usage},
+       {Case{{}, "zentrel-inspect: no file named: name a cache or an extracted index file\n" + usage},
+        Case{{"--json", "--check"},
+             "zentrel-inspect: no file named: name a cache or an extracted index file\n" + usage},
         Case{{"--bogus", Sample()}, "zentrel-inspect: unknown option --bogus\n" + usage},
         Case{{Sample(), "-j"}, "zentrel-inspect: unknown option -j\n" + usage},
         Case{{"--csv", "--ndjson", Sample()}, alone + usage},
@@ -688,9 +690,9 @@ TEST(InspectCli, UsageHelpAndVersion) {
              "zentrel-inspect: --diff --plan compares one file with what a save of it would write: name one file\n" +
                  usage},
         Case{{"--diff", "--check", Sample(), Sample()},
-             "zentrel-inspect: --diff takes no other option than --json, --data and --plan\n" + usage},
+             "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat and --quiet\n" + usage},
         Case{{"--diff", "--csv", Sample(), Sample()},
-             "zentrel-inspect: --diff takes no other option than --json, --data and --plan\n" + usage},
+             "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat and --quiet\n" + usage},
         Case{{"--data", Sample(), Sample()}, "zentrel-inspect: --data goes with --diff\n" + usage},
         Case{{"--diff", "--plan", "--data", Sample()},
              "zentrel-inspect: --data compares the data of two caches; --diff --plan has one cache, and a save "
@@ -717,8 +719,10 @@ TEST(InspectCli, AnyNameCanBeAFile) {
   TempDir dir;
   WriteBytes(dir / "--json", SoundCache().Bytes());
   WriteBytes(dir / "-", SoundCache().Bytes());
-  const ProgramResult result = RunInspect({"--", "--json", "-"}, dir.path());
-  EXPECT_TRUE(HasLine(result.output, "--json") && HasLine(result.output, "-")) << result.output;
+  // "-" alone is standard input: the file of that name is ./-.
+  const ProgramResult result = RunInspect({"--", "--json", "./-"}, dir.path());
+  EXPECT_TRUE(result.output.starts_with("--json: ") && result.output.find(Printed("\n./-: ")) != std::string::npos)
+      << result.output;
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
 
 #ifndef _WIN32
@@ -726,7 +730,7 @@ TEST(InspectCli, AnyNameCanBeAFile) {
   WriteBytes(dir / "caf\xE9-\xFF.zcache", SoundCache().Bytes());
   const std::string shown = (dir / "caf\\xE9-\\xFF.zcache").string();
   EXPECT_EQ(json::parse(RunInspect({"--json", dir / "caf\xE9-\xFF.zcache"}).output).at(0)["file"], shown);
-  EXPECT_EQ(RunInspect({dir / "caf\xE9-\xFF.zcache"}).output.rfind(shown + "\n", 0), 0u);
+  EXPECT_EQ(RunInspect({dir / "caf\xE9-\xFF.zcache"}).output.rfind(shown + ": ", 0), 0u);
 #else
   // A Windows name is UTF-16 units that need not pair their surrogates: one that stands alone is shown as
   // \uHHHH, so the output stays UTF-8; a pair is the character it encodes.

@@ -39,7 +39,7 @@ TEST(Inspection, EveryFailurePathHasItsMessageAndStatus) {
   const std::vector<std::uint8_t> cut(sound.begin(), sound.begin() + 150);
 
   const std::vector<InspectionCase> cases = {
-      {"a sound index", [](TestFileSystem&, TestConsole&) {}, {Cache}, "", 0, "cache.zcache\n"},
+      {"a sound index", [](TestFileSystem&, TestConsole&) {}, {Cache}, "", 0, "cache.zcache: "},
       {"a file that does not open, with the system's reason",
        [](TestFileSystem& fs, TestConsole&) { fs.Faults(Cache).opens = false; },
        {Cache},

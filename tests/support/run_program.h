@@ -37,6 +37,13 @@ struct ProgramLaunch {
   // collected of it then.
   std::filesystem::path outputFile;
   bool outputAtStart = false;
+  // Standard input is this file, opened for reading as a shell opens it for `< FILE`; with `inputPiped`
+  // (POSIX only) its bytes come through a pipe instead, as from `cat FILE |`. Otherwise the test's own.
+  std::filesystem::path inputFile;
+  bool inputPiped = false;
+  // POSIX only: the program's LC_ALL, whatever the test's own locale, so that what it writes beyond names
+  // (the arrows of --plan and --diff) does not change with the machine the tests run on.
+  std::string locale = "C.UTF-8";
 };
 
 // Runs a program to its end and collects its standard output and standard error.

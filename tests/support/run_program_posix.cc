@@ -35,11 +35,37 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
       ::close(file);
     }
     ::dup2(errorPipe[1], STDERR_FILENO);
+    if (!launch.inputFile.empty()) {
+      const int file = ::open(launch.inputFile.c_str(), O_RDONLY);
+      if (file < 0) ::_exit(126);
+      int feed[2] = {-1, -1};
+      if (launch.inputPiped) {
+        // A writer of its own copies the file into the pipe, the way `cat FILE |` does.
+        if (::pipe(feed) != 0) ::_exit(126);
+        if (::fork() == 0) {
+          ::close(feed[0]);
+          char buffer[65536];
+          for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t put = 0; put < got;) {
+              const ssize_t wrote = ::write(feed[1], buffer + put, static_cast<std::size_t>(got - put));
+              if (wrote <= 0) ::_exit(0);
+              put += wrote;
+            }
+          }
+          ::_exit(0);
+        }
+        ::close(feed[1]);
+      }
+      if (::dup2(launch.inputPiped ? feed[0] : file, STDIN_FILENO) < 0) ::_exit(126);
+      ::close(file);
+      if (launch.inputPiped) ::close(feed[0]);
+    }
     for (int end : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) {
       if (end >= 0) ::close(end);
     }
     if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) ::_exit(126);
     if (!launch.searchPath.empty()) ::setenv("PATH", launch.searchPath.c_str(), 1);
+    ::setenv("LC_ALL", launch.locale.c_str(), 1);
     std::vector<char*> argv;
     for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -156,10 +156,17 @@ ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& lau
     if (outputFile == INVALID_HANDLE_VALUE) return result;
     if (!launch.outputAtStart) ::SetFilePointer(outputFile, 0, nullptr, FILE_END);
   }
+  HANDLE inputFile = nullptr;
+  if (!launch.inputFile.empty()) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    inputFile = ::CreateFileW(launch.inputFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (inputFile == INVALID_HANDLE_VALUE) return result;
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = inputFile ? inputFile : ::GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = outputFile ? outputFile : output.writeEnd;
   startup.hStdError = errors.writeEnd;
   std::wstring commandLine = CommandLine(launch.arguments);
@@ -170,6 +177,7 @@ ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& lau
   output.CloseWriteEnd();
   errors.CloseWriteEnd();
   if (outputFile) ::CloseHandle(outputFile);
+  if (inputFile) ::CloseHandle(inputFile);
   if (!started) return result;
 
   // Standard error is drained on a thread of its own while standard output is read here, so a program

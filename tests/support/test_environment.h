@@ -118,6 +118,13 @@ class TestFileSystem final : public FileSystem {
     if (found == files_.end() || !found->second->faults.opens || CallFails()) return Failed();
     return std::make_unique<TestFile>(*this, found->second);
   }
+  std::unique_ptr<OpenFile> OpenStandardInput() override {
+    if (!standardInput) return Failed();
+    return OpenForReading(*standardInput);
+  }
+  std::optional<FileIdentity> StandardInputIdentity() const override {
+    return standardInput ? IdentityAt(*standardInput) : std::nullopt;
+  }
   std::unique_ptr<StagedOutput> StageOutput(const NativePath& path) override {
     // A link is written where it leads; one that leads nowhere is no output.
     NativeString at = path.native();
@@ -173,6 +180,8 @@ class TestFileSystem final : public FileSystem {
   // output cannot be had. (staging.temporaryRefused is a refusal by permissions, which an existing output
   // answers by being written in place.)
   bool outputsCanBeCreated = true;
+  // The file that standard input reads from; none: it does not open.
+  std::optional<NativePath> standardInput;
   // False: a change to a folder's names cannot be made durable.
   bool namesCanBeMadeDurable = true;
   StagingFaults staging;
@@ -554,6 +563,7 @@ class TestConsole final : public Console {
   bool ErrorIsTerminal() const override { return errorIsTerminal; }
   bool OutputIsTerminal() const override { return outputIsTerminal; }
   bool OutputClosedAtStart() const override { return outputClosedAtStart; }
+  bool TakesUnicode() const override { return takesUnicode; }
 
   std::string output;
   std::string errors;
@@ -562,6 +572,7 @@ class TestConsole final : public Console {
   bool outputIsTerminal = false;
   bool outputClosedAtStart = false;  // and the null device since: what is printed reaches nobody
   bool lineFeedsAsGiven = false;
+  bool takesUnicode = true;  // as in a UTF-8 locale
 };
 
 // A desktop that remembers what was asked of it.

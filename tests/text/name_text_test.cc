@@ -39,6 +39,7 @@ const std::vector<Special> Specials = {
     {u"\u00E9", "\xC3\xA9", "\xC3\xA9"},
     {u"\u0800", "\xE0\xA0\x80", "\xE0\xA0\x80"},
     {u"\u2028", "\\u2028", "\xE2\x80\xA8"},
+    {u"\u2029", "\\u2029", "\xE2\x80\xA9"},
     {u"\u202E", "\\u202E", "\xE2\x80\xAE"},
     {u"\uFFFD", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
     {std::u16string(1, char16_t(0xD800)), "\\uD800", "\xEF\xBF\xBD"},

@@ -232,11 +232,13 @@ TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
   const ProgramResult result = RunUnpack({"-d", dir / "out", input});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors,
-            Printed("zentrel-unpack: entry 1 \"\": skipped: its name is empty\n"
-                    "zentrel-unpack: entry 2 \"past-end\": skipped: its data runs past the end of the file\n"
+            Printed("zentrel-unpack: entry 2 \"past-end\": skipped: its data runs past the end of the file\n"
                     "zentrel-unpack: entry 3 \"far-beyond\": skipped: its data runs past the end of the file\n"));
-  EXPECT_EQ(result.output, Printed("written: 3 of 6 entries (700 bytes) into " + Shown(dir / "out") + "; 3 skipped\n"));
-  EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"first", "last", "empty-beyond"}));
+  EXPECT_EQ(result.output, Printed("entry 1 \"\" written as \"#1\"\nwritten: 4 of 6 entries (710 bytes) into " +
+                                   Shown(dir / "out") + "; 2 skipped\n"));
+  // The entry without a name is had under its row, "#1", the pattern that selects it.
+  EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"first", "#1", "last", "empty-beyond"}));
+  EXPECT_EQ(ReadBytes(dir / "out" / "#1"), DataOf(file, cache, 1));
   EXPECT_EQ(fs::file_size(dir / "out" / "empty-beyond"), 0u);
   EXPECT_EQ(ReadBytes(dir / "out" / "first"), DataOf(file, cache, 0));
 
@@ -244,11 +246,11 @@ TEST(UnpackCli, EntriesThatCannotBeRecoveredAreSkippedAndTheRestWritten) {
   const ProgramResult test = RunUnpack({"-t", "-d", dir / "test-out", input});
   EXPECT_EQ(test.exitStatus, 1);
   EXPECT_EQ(test.errors, result.errors);
-  EXPECT_EQ(test.output, Printed("tested: 3 of 6 entries (700 bytes); 3 skipped\n"));
+  EXPECT_EQ(test.output, Printed("tested: 4 of 6 entries (710 bytes); 2 skipped\n"));
   EXPECT_FALSE(fs::exists(dir / "test-out"));
 
   // A cache of which nothing can be recovered leaves no folder behind.
-  CacheBuilder nothing = DataCache({Entry(u"", 8, 10), Entry(u"gone", 1000, 10)});
+  CacheBuilder nothing = DataCache({Entry(u"cut", 8, 10000), Entry(u"gone", 1000, 10)});
   nothing.truncateTo = 8 * 512 + 10;
   const ProgramResult none = RunUnpack({"-d", dir / "none", Written(dir, "nothing.zcache", nothing)});
   EXPECT_EQ(none.exitStatus, 1);
@@ -295,7 +297,7 @@ TEST(UnpackCli, PartialKeepsTheBytesACutEntryHas) {
   EXPECT_EQ(data.output, std::string(kept.begin(), kept.end()));
 
   const ProgramResult list = RunUnpack({"--partial", "-l", input, "past-end"});
-  EXPECT_EQ(list.exitStatus, 1);
+  EXPECT_EQ(list.exitStatus, 0);  // the listing is whole: the row says what its file would hold
   EXPECT_TRUE(Contains(list.output,
                        Printed("\"past-end\"  partial: 1000 of 2000 bytes; the rest lies past the end of the file\n")))
       << list.output;
@@ -326,11 +328,11 @@ TEST(UnpackCli, ListsAndTestsWithoutWriting) {
   EXPECT_EQ(list.output, Printed("index  first block  length  name\n"
                                  "    0           40    1000  \"readme.txt\"\n"
                                  "    1            8    5000  \"../up\"  as \"up\"\n"
-                                 "    2            9       1  \"\"  skipped: its name is empty\n"
+                                 "    2            9       1  \"\"  as \"#2\"\n"
                                  "    3           50   70000  \"müsic/東京.ogg\"\n"
                                  "4 entries, 76001 bytes\n"));
   EXPECT_EQ(list.errors, "");
-  EXPECT_EQ(list.exitStatus, 1);  // one entry could not be recovered
+  EXPECT_EQ(list.exitStatus, 0);  // every row listed, the one that cannot be recovered with its reason
 
   const ProgramResult test = RunUnpack({"-t", input, "#0", "*.ogg"}, dir.path());
   EXPECT_EQ(test.output, Printed("tested: 2 of 2 entries (71000 bytes)\n"));
@@ -350,7 +352,7 @@ TEST(UnpackCli, ListingOfManyBlocksOfRowsClaimsPathsAcrossThem) {
   const fs::path input = Written(dir, "many.zcache", cache);
 
   const ProgramResult list = RunUnpack({"-l", input}, dir.path());
-  EXPECT_EQ(list.exitStatus, 1) << list.errors;  // the last entry cannot be recovered
+  EXPECT_EQ(list.exitStatus, 0) << list.errors;  // every row listed, the last with why it cannot be recovered
   const std::string& text = list.output;
   EXPECT_TRUE(
       text.starts_with(Printed("index  first block   length  name\n"
@@ -362,7 +364,7 @@ TEST(UnpackCli, ListingOfManyBlocksOfRowsClaimsPathsAcrossThem) {
                              "the file\n70000 entries, 9000000 bytes\n")));
 
   const ProgramResult manifest = RunUnpack({"-l", "--json", input}, dir.path());
-  EXPECT_EQ(manifest.exitStatus, 1) << manifest.errors;
+  EXPECT_EQ(manifest.exitStatus, 0) << manifest.errors;
   const json document = json::parse(manifest.output);
   ASSERT_EQ(document["entries"].size(), Rows);
   EXPECT_EQ(document["entries"][65536]["path"], "same (65537)");
@@ -390,7 +392,7 @@ TEST(UnpackCli, ExistingFilesAreLeftAloneKeptOrOverwritten) {
   for (const Case& c : {Case{{},
                              1,
                              false,
-                             "zentrel-unpack: entry 3 \"notes.md\": left-alone: a file of that name exists; left alone "
+                             "zentrel-unpack: entry 3 \"notes.md\": left alone: a file of that name exists "
                              "(-o overwrites, -n keeps quietly)\n"},
                         Case{{"-n"}, 0, false, ""}, Case{{"-o"}, 0, true, ""}}) {
     TempDir dir;
@@ -426,25 +428,25 @@ TEST(UnpackCli, ManifestDescribesEveryEntry) {
   CacheBuilder cache = DataCache({Entry(u"readme.txt", 40, 1000), Entry(u"../up", 8, 5000), Entry(u"", 9, 1)});
   const fs::path input = Written(dir, "fixture.zcache", cache);
   const ProgramResult result = RunUnpack({"--json", input}, dir.path());
-  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.exitStatus, 0);
   const json manifest = json::parse(result.output);
   EXPECT_EQ(manifest["cache"], Shown(input));
   EXPECT_EQ(manifest["mode"], "extract");
   EXPECT_EQ(manifest["directory"], "fixture");
-  EXPECT_EQ(manifest["counts"]["written"], 2);
-  EXPECT_EQ(manifest["counts"]["skipped"], 1);
+  EXPECT_EQ(manifest["counts"]["written"], 3);
+  EXPECT_EQ(manifest["counts"]["skipped"], 0);
   EXPECT_EQ(manifest["unmatchedPatterns"], json::array());
   const json& entries = manifest["entries"];
   ASSERT_EQ(entries.size(), 3u);
-  json first = json::parse(R"({"index": 0, "name": "readme.txt", "firstBlock": 40, "byteLength": 1000,
+  json first = json::parse(R"({"rowIndex": 0, "name": "readme.txt", "firstBlock": 40, "byteLength": 1000,
       "path": "readme.txt", "written": null, "renamed": false, "status": "written"})");
   first["written"] = Shown(fs::path("fixture") / "readme.txt");
   EXPECT_EQ(entries[0], first);
   EXPECT_EQ(entries[1]["path"], "up");
   EXPECT_TRUE(entries[1]["renamed"]);
-  EXPECT_EQ(entries[2]["status"], "skipped");
-  EXPECT_EQ(entries[2]["reason"], "its name is empty");
-  EXPECT_TRUE(entries[2]["written"].is_null());
+  EXPECT_EQ(entries[2]["status"], "written");
+  EXPECT_EQ(entries[2]["path"], "#2");  // a name with nothing in it goes by its row
+  EXPECT_TRUE(entries[2]["renamed"]);
   EXPECT_EQ(ReadBytes(dir / fs::path(entries[1]["written"].get<std::string>())), DataOf(ReadBytes(input), cache, 1));
 }
 
@@ -499,7 +501,10 @@ TEST(UnpackCli, UsageHelpAndCachesThatCannotBeRead) {
     std::string errorStart;
   };
   for (const Case& c :
-       {Case{{}, 2, "zentrel-unpack: no cache file named\nUsage: zentrel-unpack "},
+       {Case{{},
+             2,
+             "zentrel-unpack: no cache file named: CACHE comes first, then the patterns of the entries to take\nUsage: "
+             "zentrel-unpack "},
         Case{{"-l", "-t", "x"}, 2, "zentrel-unpack: -l and -t exclude each other\n"},
         Case{{dir / "missing.zcache"},
              1,
@@ -732,8 +737,8 @@ TEST(UnpackCli, PlantedSymbolicLinksAreNotFollowed) {
   EXPECT_TRUE(Contains(kept.errors,
                        "entry 1 \"photos/cat.jpg\": failed: a folder on its path is a symbolic link or "
                        "junction, which is not followed\n"));
-  EXPECT_TRUE(Contains(kept.errors, "entry 0 \"readme.txt\": left-alone: a file of that name exists"));
-  EXPECT_TRUE(Contains(kept.errors, "entry 3 \"notes.md\": left-alone: a file of that name exists"));
+  EXPECT_TRUE(Contains(kept.errors, "entry 0 \"readme.txt\": left alone: a file of that name exists"));
+  EXPECT_TRUE(Contains(kept.errors, "entry 3 \"notes.md\": left alone: a file of that name exists"));
 
   // -o replaces the links themselves with files; what they point to is untouched.
   const ProgramResult replaced = RunUnpack({"-o", "-d", dir / "out", input});

@@ -386,7 +386,7 @@ TEST(UnpackCommandLine, OptionsAndTheirConflicts) {
   EXPECT_EQ(parse({"--", "/?"})->cache, NativePath("/?"));
 
   for (const auto& [arguments, expected] : std::vector<std::pair<std::vector<NativePath>, std::string>>{
-           {{}, "no cache file named"},
+           {{}, "no cache file named: CACHE comes first, then the patterns of the entries to take"},
            {{"-l", "-t", "c"}, "-l and -t exclude each other"},
            {{"-lt", "c"}, "-l and -t exclude each other"},
            {{"-tp", "c"}, "-t and -p exclude each other"},

@@ -225,7 +225,7 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
       {"a file in the way is left alone",
        inTheWay(Notes),
        {},
-       Lines({"entry 2 \"notes.md\": left-alone: a file of that name exists; left alone (-o overwrites, -n keeps "
+       Lines({"entry 2 \"notes.md\": left alone: a file of that name exists (-o overwrites, -n keeps "
               "quietly)"}),
        1,
        AllWrittenBut(2, After{Notes, After::EarlierBytes})},
@@ -299,7 +299,7 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
          fs.AddLink(Notes, Elsewhere);
        },
        {},
-       Lines({"entry 2 \"notes.md\": left-alone: a file of that name exists; left alone (-o overwrites, -n keeps "
+       Lines({"entry 2 \"notes.md\": left alone: a file of that name exists (-o overwrites, -n keeps "
               "quietly)"}),
        1,
        AllWrittenBut(2, After{Notes, After::Link})},
@@ -493,14 +493,16 @@ TEST(Unpacking, DroppedCachesGoEachIntoANewFolderBesideIt) {
        {Dropped, Other},
        [](TestFileSystem&) {},
        {},
-       "no entry matches " + PathText(Other) + "\n",
+       "no entry matches " + PathText(Other) +
+           " (a file: one run reads one CACHE, and the arguments after it are patterns)\n",
        1},
       {"an option with them: the second is a pattern",
        true,
        {"-q", Dropped, Other},
        [](TestFileSystem&) {},
        {},
-       "no entry matches " + PathText(Other) + "\n",
+       "no entry matches " + PathText(Other) +
+           " (a file: one run reads one CACHE, and the arguments after it are patterns)\n",
        1},
   };
   for (const Case& c : cases) {

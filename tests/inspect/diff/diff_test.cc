@@ -70,8 +70,8 @@ std::vector<Row> RowsOf(const json& rows) {
   std::vector<Row> out;
   for (const json& row : rows) {
     Row parsed{.change = row["change"]};
-    if (!row["old"].is_null()) parsed.oldIndex = row["old"]["index"].get<std::size_t>();
-    if (!row["new"].is_null()) parsed.newIndex = row["new"]["index"].get<std::size_t>();
+    if (!row["old"].is_null()) parsed.oldIndex = row["old"]["rowIndex"].get<std::size_t>();
+    if (!row["new"].is_null()) parsed.newIndex = row["new"]["rowIndex"].get<std::size_t>();
     for (const json& change : row["changes"]) parsed.changes.push_back(change);
     out.push_back(parsed);
   }

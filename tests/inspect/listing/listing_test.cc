@@ -189,8 +189,8 @@ TEST(InspectListing, NdjsonGivesOneObjectALineWithExactNames) {
   for (std::size_t i = 0; i < Names().size(); ++i) {
     const json& line = lines[i];
     EXPECT_EQ(line["file"], "cache.zcache");
-    EXPECT_EQ(line["table"], "entry");
-    EXPECT_EQ(line["index"], i);
+    EXPECT_EQ(line["kind"], "entry");
+    EXPECT_EQ(line["rowIndex"], i);
     EXPECT_EQ(line["name"], Names()[i].exact) << i;
     EXPECT_EQ(line["firstBlock"], 1000 + 10 * i);
     EXPECT_EQ(line["byteLength"], 4096 * i + 1);
@@ -198,7 +198,7 @@ TEST(InspectListing, NdjsonGivesOneObjectALineWithExactNames) {
   }
   EXPECT_EQ(lines[11]["nameTerminated"], false);
   EXPECT_EQ(lines[12]["nameUnits"], json({0xD800, 'x'}));
-  EXPECT_EQ(lines[Names().size() + 1], json::parse(R"({"file": "cache.zcache", "table": "extent", "index": 1,
+  EXPECT_EQ(lines[Names().size() + 1], json::parse(R"({"file": "cache.zcache", "kind": "extent", "rowIndex": 1,
       "firstBlock": 400, "blockCount": 10})"));
   EXPECT_EQ(lines[Names().size() + 2],
             json({{"file", "missing.zcache"}, {"error", testing::CannotOpenTheFile(dir / "missing.zcache")}}));

@@ -356,7 +356,7 @@ TEST(InspectPage, ADroppedCacheGetsANewPageBesideItOpenedInTheBrowser) {
     EXPECT_EQ(console.errors, c.errors);
     // The summary is shown with the page, or without one from a command line; a page that fails shows none.
     const bool summarised =
-        console.output.find(PathText(Cache) + "\n  version        0x10017 (current)\n") != std::string::npos;
+        console.output.find(PathText(Cache) + ": cache\n  version        0x10017 (current)\n") != std::string::npos;
     EXPECT_EQ(summarised, c.status == 0 || !c.page.empty());
     if (c.page.empty()) {
       EXPECT_TRUE(desktop.opened.empty());
