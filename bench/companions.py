@@ -1,6 +1,7 @@
-"""The companions' part of the extraction benchmark (run_benchmark.py): zentrel-inspect's modes and
-zentrel-unpack's listings on the benchmark's cache, set against the extraction of the same cache; zentrel-unpack
-extracting a million small entries against `tar -xf` of the same tree; and the small sample against `cp` and
+"""The companions' part of the extraction benchmark (run_benchmark.py): every mode of zentrel-inspect (--html and
+--diff too) and zentrel-unpack's listings on the benchmark's cache, set against the extraction of the same cache;
+zentrel-unpack extracting a million small entries against `tar -xf` of the same tree (and, over an earlier
+extraction, against `tar -xf` then `sync -f`); and the small sample against `cp` and
 `dd conv=fdatasync`. Each set of commands runs in alternating rounds (each round starting with the next
 command in turn, the first round only warming up), and the medians count. Uses only the standard library.
 """
@@ -14,9 +15,11 @@ from pathlib import Path
 
 MIB = 1 << 20
 
-# The targets, against the extraction of the same cache (zentrel-hdr to a new output): each listing within
-# 2 x, --check within 2.5 x, --plan within 1.2 x; the memory of every mode within 1.1 x the index + 16 MiB.
-LISTING_LIMIT, CHECK_LIMIT, PLAN_LIMIT = 2.0, 2.5, 1.2
+# The targets, against the extraction of the same cache (zentrel-hdr to a new output): every mode of
+# zentrel-inspect within 1.5 x its wall time and 2.5 x its CPU time from 1,000,000 entries on, the ratio at
+# 3,000,000 as at 1,000,000 (linear: within 1.15 x); the memory of every mode within 1.1 x the index + 16 MiB,
+# --diff within the two indexes + 16 MiB.
+WALL_LIMIT, CPU_LIMIT, LINEAR_GROWTH_LIMIT = 1.5, 2.5, 1.15
 MEMORY_FACTOR, MEMORY_ALLOWANCE = 1.1, 16 * MIB
 # zentrel-unpack of small entries no slower than tar -xf of the same tree, within the index + 16 MiB of memory;
 # -o over an earlier extraction, which flushes every replacement before it takes the old file's place, within
@@ -99,35 +102,56 @@ def output_bytes(command):
     return total
 
 
-def measure_companions(inspect, unpack, tool_command, cache, index_bytes, rounds):
-    """Rows of (mode, wall s, CPU s, peak bytes, output bytes) for each mode, with the extraction (the
-    reference) and `cat` of the cache (a yardstick: the cache's bytes read once from the page cache)."""
+def measure_companions(inspect, unpack, tool_command, cache, index_bytes, rounds, extraction, moved, page):
+    """Rows of (mode, wall s, CPU s, peak bytes, output bytes, ratios, memory limit) for each mode, with the
+    extraction (the reference) and `cat` of the cache (a yardstick: the cache's bytes read once from the page
+    cache). `extraction` is an extraction of the cache and `moved` the same cache with every row moved, for
+    --diff; `page` is where --html writes."""
     modes = [
         ("zentrel-hdr (reference)", tool_command),
         ("cat of the cache", f"cat {cache}"),
         ("zentrel-inspect summary", f"{inspect} {cache}"),
+        ("zentrel-inspect --header", f"{inspect} --header {cache}"),
         ("zentrel-inspect --plan", f"{inspect} --plan {cache}"),
+        ("zentrel-inspect --check", f"{inspect} --check {cache}"),
         ("zentrel-inspect --entries", f"{inspect} --entries {cache}"),
         ("zentrel-inspect --csv", f"{inspect} --csv {cache}"),
+        ("zentrel-inspect --csv=exact", f"{inspect} --csv=exact {cache}"),
         ("zentrel-inspect --ndjson", f"{inspect} --ndjson {cache}"),
-        ("zentrel-inspect --check", f"{inspect} --check {cache}"),
+        ("zentrel-inspect --json --entries", f"{inspect} --json --entries {cache}"),
+        ("zentrel-inspect --html OUT", f"{inspect} --html {page} {cache}"),
+        ("zentrel-inspect --diff, its extraction", f"{inspect} --diff {cache} {extraction}"),
+        ("zentrel-inspect --diff, every entry moved", f"{inspect} --diff {cache} {moved}"),
         ("zentrel-unpack -l", f"{unpack} -l {cache}"),
         ("zentrel-unpack --json -l", f"{unpack} --json -l {cache}"),
     ]
     output = tool_command.split()[-1]
-    times = alternating([command for _, command in modes], rounds, prepare=f"rm -f {output}")
+    prepare = f"rm -f {output} {page}"
+    times = alternating([command for _, command in modes], rounds, prepare=prepare)
+    # What an index takes in memory, as its summary holds it beyond the program's own (a run on an empty
+    # index): the measure of --diff's allowance beside the file's length.
+    program = peak([inspect, str(Path(cache).with_name("empty.zcache"))])
+    held = {path: peak([inspect, str(path)]) - program for path in (cache, extraction, moved)}
     rows = []
     for name, command in modes:
         wall, cpu = times[command]
-        rows.append({"mode": name, "wall_s": wall, "cpu_s": cpu,
-                     "peak_bytes": peak(command.split(), prepare=f"rm -f {output}"),
-                     "output_bytes": 0 if name.startswith(("zentrel-hdr", "cat")) else output_bytes(command.split())})
+        diffed = command.split()[-2:] if "--diff" in command else None
+        row = {"mode": name, "wall_s": wall, "cpu_s": cpu, "peak_bytes": peak(command.split(), prepare=prepare),
+               "output_bytes": 0 if name.startswith(("zentrel-hdr", "cat")) else
+               Path(page).stat().st_size if "--html" in command else output_bytes(command.split())}
+        if diffed:
+            files = [Path(path) for path in diffed]
+            row["memory_limit_bytes"] = int(sum(path.stat().st_size for path in files) + MEMORY_ALLOWANCE)
+            row["held_limit_bytes"] = int(sum(held[path] for path in files) + program + MEMORY_ALLOWANCE)
+        else:
+            row["memory_limit_bytes"] = int(MEMORY_FACTOR * index_bytes + MEMORY_ALLOWANCE)
+        rows.append(row)
     Path(output).unlink(missing_ok=True)
-    reference = rows[0]["wall_s"]
-    limit = int(MEMORY_FACTOR * index_bytes + MEMORY_ALLOWANCE)
+    Path(page).unlink(missing_ok=True)
+    reference = rows[0]
     for row in rows:
-        row["ratio"] = row["wall_s"] / reference
-        row["memory_limit_bytes"] = limit
+        row["ratio"] = row["wall_s"] / reference["wall_s"]
+        row["cpu_ratio"] = row["cpu_s"] / reference["cpu_s"] if reference["cpu_s"] > 0 else float("inf")
     return rows
 
 
@@ -137,29 +161,44 @@ def companion_verdicts(entries, rows):
         mode = row["mode"]
         if mode.startswith(("zentrel-hdr", "cat")):
             continue
-        if mode in ("zentrel-inspect --entries", "zentrel-inspect --csv", "zentrel-inspect --ndjson"):
-            target = LISTING_LIMIT
-        elif mode == "zentrel-inspect --check":
-            target = CHECK_LIMIT
-        elif mode == "zentrel-inspect --plan":
-            target = PLAN_LIMIT
-        else:
-            target = None
-        if target is not None and entries >= 1_000_000:
-            out.append((row["ratio"] <= target, f"{entries:,} entries: {mode} {row['ratio']:.2f} x the extraction "
-                                                f"(target {target})"))
+        if mode.startswith("zentrel-inspect") and entries >= 1_000_000:
+            out.append((row["ratio"] <= WALL_LIMIT and row["cpu_ratio"] <= CPU_LIMIT,
+                        f"{entries:,} entries: {mode} {row['ratio']:.2f} x the extraction's wall time, "
+                        f"{row['cpu_ratio']:.2f} x its CPU (targets {WALL_LIMIT}, {CPU_LIMIT})"))
         limit = row["memory_limit_bytes"]
-        out.append((row["peak_bytes"] <= limit, f"{entries:,} entries: {mode} peak {row['peak_bytes'] / MIB:.1f} MiB, "
-                                                f"{row['peak_bytes'] / limit:.2f} of the limit {limit / MIB:.1f} MiB"))
+        text = (f"{entries:,} entries: {mode} peak {row['peak_bytes'] / MIB:.1f} MiB, "
+                f"{row['peak_bytes'] / limit:.2f} of the limit {limit / MIB:.1f} MiB")
+        if "held_limit_bytes" in row:
+            text += (f" (the two indexes by their files' length + 16 MiB; by what each holds in memory + 16 MiB: "
+                     f"{row['peak_bytes'] / row['held_limit_bytes']:.2f} of {row['held_limit_bytes'] / MIB:.1f} MiB)")
+        out.append((row["peak_bytes"] <= limit, text))
+    return out
+
+
+def linear_verdicts(tables):
+    """Each mode's ratio to the extraction at the largest size against the smallest from 1,000,000 on."""
+    sized = [(entries, rows) for entries, _, rows in tables if entries >= 1_000_000]
+    if len(sized) < 2:
+        return []
+    (low, low_rows), (high, high_rows) = sized[0], sized[-1]
+    out = []
+    for before, after in zip(low_rows, high_rows):
+        if not before["mode"].startswith("zentrel-inspect"):
+            continue
+        growth = after["cpu_ratio"] / before["cpu_ratio"]
+        out.append((growth <= LINEAR_GROWTH_LIMIT,
+                    f"{before['mode']}: {after['cpu_ratio']:.2f} x the extraction's CPU at {high:,} entries, "
+                    f"{before['cpu_ratio']:.2f} x at {low:,} ({growth:.2f}; linear within {LINEAR_GROWTH_LIMIT})"))
     return out
 
 
 def print_companions(entries, index_bytes, rows):
-    print(f"\ncompanions at {entries:,} entries (index {index_bytes / MIB:.1f} MiB, memory limit "
-          f"{rows[0]['memory_limit_bytes'] / MIB:.1f} MiB):")
-    header = ("mode", "wall ms", "CPU ms", "x extraction", "peak MiB", "output MB")
+    print(f"\ncompanions at {entries:,} entries (index {index_bytes / MIB:.1f} MiB; a mode's memory limit is 1.1 x "
+          f"the index + 16 MiB = {rows[0]['memory_limit_bytes'] / MIB:.1f} MiB, --diff's the two indexes + 16 MiB):")
+    header = ("mode", "wall ms", "CPU ms", "x wall", "x CPU", "peak MiB", "limit MiB", "output MB")
     lines = [header] + [(row["mode"], f"{row['wall_s'] * 1e3:.1f}", f"{row['cpu_s'] * 1e3:.1f}", f"{row['ratio']:.2f}",
-                         f"{row['peak_bytes'] / MIB:.1f}",
+                         f"{row['cpu_ratio']:.2f}", f"{row['peak_bytes'] / MIB:.1f}",
+                         f"{row['memory_limit_bytes'] / MIB:.1f}",
                          f"{row['output_bytes'] / 1e6:.0f}" if row["output_bytes"] else "-") for row in rows]
     widths = [max(len(line[i]) for line in lines) for i in range(len(header))]
     for line in lines:

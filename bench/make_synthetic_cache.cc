@@ -1,13 +1,14 @@
 // Writes a synthetic cache for the benchmarks:
 //
 //   make-synthetic-cache OUTPUT ENTRIES [--extents M] [--name-units MIN-MAX] [--inside PERCENT]
-//                        [--trailing BYTES] [--seed S] [--entry-data BYTES]
+//                        [--trailing BYTES] [--seed S] [--entry-data BYTES] [--shift BLOCKS]
 //
 // ENTRIES entries whose stored names (terminating NUL included) are MIN to MAX units long (20-120 unless
 // given), M extents (none unless given), PERCENT of the entries and extents lying wholly inside the area a
 // save grows the index area to (none unless given), and BYTES of cache data after the index. With
 // --entry-data, the entries get about that many bytes of real data in all, laid out after the rest, for
-// recovering them. Prints the index's length and the first block after the grown area.
+// recovering them. With --shift, every entry and extent past the grown area lies BLOCKS blocks further on (the
+// same cache with those rows moved). Prints the index's length and the first block after the grown area.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ class FileOutput final : public CacheOutput {
 int Usage() {
   std::fprintf(stderr,
                "usage: make-synthetic-cache OUTPUT ENTRIES [--extents M] [--name-units MIN-MAX] "
-               "[--inside PERCENT] [--trailing BYTES] [--seed S] [--entry-data BYTES]\n");
+               "[--inside PERCENT] [--trailing BYTES] [--seed S] [--entry-data BYTES] [--shift BLOCKS]\n");
   return 2;
 }
 
@@ -84,6 +85,8 @@ int main(int count, char** arguments) {
       shape.trailingBytes = number;
     } else if (option == "--entry-data" && ParseNumber(value, std::numeric_limits<std::uint64_t>::max(), number)) {
       shape.entryDataBytes = number;
+    } else if (option == "--shift" && ParseNumber(value, Max32 / 2, number)) {
+      shape.shiftBlocks = static_cast<std::uint32_t>(number);
     } else if (option == "--seed" && ParseNumber(value, std::numeric_limits<std::uint64_t>::max(), number)) {
       shape.seed = number;
     } else {

@@ -2,6 +2,7 @@
 """Extraction benchmark: zentrel-hdr against the in-memory floor and dd, all flushing as the tool does.
 
     python3 bench/run_benchmark.py [--entries 10000,100000,1000000,3000000] [--rounds 11] [--static-variants]
+    python3 bench/run_benchmark.py --quick        # the whole table at 1,000,000 entries, in minutes
 
 Builds the test preset, writes synthetic caches under build/bench/, and for each size runs, in
 alternating order within each round:
@@ -16,10 +17,12 @@ alternating order within each round:
 - `dd bs=512K conv=fdatasync`, copying as many bytes from the same cache to the same directory;
 - zentrel-inspect's summary of the same cache.
 At 100,000, 1,000,000 and 3,000,000 entries (--companion-entries) it also times the companions on the same
-cache in alternating rounds, beside the extraction and `cat` of the cache (companions.py): zentrel-inspect's
-summary, --plan, --entries, --csv, --ndjson and --check, zentrel-unpack -l and --json -l, with their peak
-memory. Then zentrel-unpack extracting a million small entries (--small-entries) to a new folder and over an
-earlier extraction, against `tar -xf` of the tree it wrote, with its system calls an entry (strace); and the
+cache in alternating rounds, beside the extraction and `cat` of the cache (companions.py): every mode of
+zentrel-inspect (the summary, --header, --plan, --check, --entries, --csv, --csv=exact, --ndjson,
+--json --entries, --html, --diff against the cache's extraction and against the same cache with every row
+moved) and zentrel-unpack -l and --json -l, with their peak memory. Then zentrel-unpack extracting a million
+small entries (--small-entries) to a new folder and over an earlier extraction, against `tar -xf` of the
+tree it wrote and, over it, `tar -xf` followed by `sync -f`, with its system calls an entry (strace); and the
 sample against `cp` and `dd conv=fdatasync` (--static-variants adds builds of zentrel-hdr with the runtime
 linked in statically). The machine's load before and after is printed, as the machine may be shared.
 Also replays the tool's own system file calls with nothing between them (file-call-floor); measures the
@@ -89,10 +92,10 @@ def require_tools():
         sys.exit(f"missing {', '.join(missing)}: apt-get install hyperfine time gnuplot-nox tar strace")
 
 
-def generate(path, entries, inside_percent):
+def generate(path, entries, inside_percent, *options):
     output = run([str(GENERATOR), str(path), str(entries), "--extents", str(entries // 10),
                   "--name-units", NAME_UNITS, "--inside", str(inside_percent),
-                  "--trailing", str(TRAILING_BYTES)], capture_output=True, text=True).stdout
+                  "--trailing", str(TRAILING_BYTES), *options], capture_output=True, text=True).stdout
     run(["sync"])  # so that writing the cache back does not overlap the measurements
     figures = dict(line.split() for line in output.splitlines())
     return int(figures["index_bytes"])
@@ -179,8 +182,15 @@ def measure(entries, rounds, with_companions=True):
     replace_memory = peak_memory([str(TOOL), str(cache), str(replaced_output)], earlier=earlier)
     if replaced_output.read_bytes() != tool_output.read_bytes():
         sys.exit(f"{entries:,} entries: the re-run over an earlier extraction wrote another index")
-    companion_rows = (companions.measure_companions(INSPECT, UNPACK, tool, cache, index_bytes, rounds)
-                      if with_companions else [])
+    companion_rows = []
+    if with_companions:
+        # For --diff: the extraction, and the same cache with every entry and extent moved by 7 blocks.
+        moved = WORK / f"cache-{entries}-moved.zcache"
+        generate(moved, entries, 0, "--shift", "7")
+        generate(WORK / "empty.zcache", 0, 0)
+        companion_rows = companions.measure_companions(INSPECT, UNPACK, tool, cache, index_bytes, rounds, earlier,
+                                                       moved, WORK / "page.html")
+        moved.unlink()
     cache.unlink()
 
     generate(trim_cache, entries, inside_percent=100)
@@ -418,7 +428,13 @@ def main():
     parser.add_argument("--small-rounds", type=int, default=3, help="alternating rounds of the small entries")
     parser.add_argument("--static-variants", action="store_true",
                         help="also time the sample with zentrel-hdr linked with its runtime statically")
+    parser.add_argument("--quick", action="store_true",
+                        help="the whole table at 1,000,000 entries in minutes: 3 rounds, 50,000 small entries")
     arguments = parser.parse_args()
+    if arguments.quick:
+        arguments.entries = arguments.companion_entries = "1000000"
+        arguments.rounds, arguments.small_rounds = 3, 1
+        arguments.small_entries, arguments.small_data_mib = 50_000, 100
     require_tools()
     if not arguments.no_build:
         # The test preset's tree has the benchmark programs (the release preset builds the programs alone);
@@ -461,6 +477,7 @@ def main():
     all_verdicts = verdicts(rows, hostile)
     for entries, _, companion_rows in companion_tables:
         all_verdicts += companions.companion_verdicts(entries, companion_rows)
+    all_verdicts += companions.linear_verdicts(companion_tables)
     if small:
         all_verdicts += companions.small_entries_verdicts(small)
     all_verdicts += companions.sample_verdict(sample)

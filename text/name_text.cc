@@ -1,6 +1,8 @@
 #include "text/name_text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/hex.h"
 #include "platform/utf16.h"
@@ -15,13 +17,47 @@ bool IsInvisibleOrSteering(char32_t point) {
          (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
 }
 
-// Most names are plain ASCII: runs of units that a rendering shows as themselves (`plain` tells which) are
-// copied a byte a unit, and only the units between them take the way of one code point at a time. Returns
-// where the run from `at` ends.
+// Four UTF-16 units in the 16-bit lanes of a word, for the tests below that take them all at once.
+constexpr std::uint64_t Lanes(std::uint64_t value) { return value * 0x0001000100010001; }
+
+// Whether some lane of `word` is 0, or (of lanes below 0x8000) below `bound`: the borrow of a lane that
+// passes below zero sets its top bit where the lane's own is clear.
+constexpr bool SomeLaneBelow(std::uint64_t word, std::uint64_t bound) {
+  return ((word - Lanes(bound)) & ~word & Lanes(0x8000)) != 0;
+}
+constexpr bool SomeLaneIs(std::uint64_t word, std::uint64_t value) { return SomeLaneBelow(word ^ Lanes(value), 1); }
+
+// The units that each rendering shows as themselves, one at a time (`Unit`) and four in a word (`Word`,
+// true only when all four are).
+struct PlainAscii {
+  static bool Unit(char16_t unit) { return unit < 0x80; }
+  static bool Word(std::uint64_t word) { return (word & Lanes(0xFF80)) == 0; }
+};
+struct PlainQuoted {
+  static bool Unit(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\'; }
+  static bool Word(std::uint64_t word) {
+    return PlainAscii::Word(word) && !SomeLaneBelow(word, 0x20) && !SomeLaneIs(word, 0x7F) && !SomeLaneIs(word, u'"') &&
+           !SomeLaneIs(word, u'\\');
+  }
+};
+struct PlainJson {
+  static bool Unit(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
+  static bool Word(std::uint64_t word) {
+    return PlainAscii::Word(word) && !SomeLaneBelow(word, 0x20) && !SomeLaneIs(word, u'"') && !SomeLaneIs(word, u'\\');
+  }
+};
+
+// Most names are plain ASCII: runs of units that a rendering shows as themselves (`Plain` tells which) are
+// copied a byte a unit, tested four units at a time while they last, and only the units between them take
+// the way of one code point at a time. Returns where the run from `at` ends.
 template <typename Plain>
-std::size_t AppendPlainRun(std::string& out, std::u16string_view units, std::size_t at, Plain plain) {
+std::size_t AppendPlainRun(std::string& out, std::u16string_view units, std::size_t at) {
   std::size_t end = at;
-  while (end < units.size() && plain(units[end])) ++end;
+  for (std::uint64_t word; end + 4 <= units.size(); end += 4) {
+    std::memcpy(&word, units.data() + end, sizeof word);
+    if (!Plain::Word(word)) break;
+  }
+  while (end < units.size() && Plain::Unit(units[end])) ++end;
   if (end == at) return at;
   const std::size_t before = out.size();
   out.resize(before + (end - at));
@@ -31,11 +67,11 @@ std::size_t AppendPlainRun(std::string& out, std::u16string_view units, std::siz
 }
 
 // Calls `each(point, alone)` for every code point of `units`, as ForEachCodePoint does, after handing each
-// run of `plain` units to AppendPlainRun.
+// run of `Plain` units to AppendPlainRun.
 template <typename Plain, typename Each>
-void ForEachRunOrPoint(std::string& out, std::u16string_view units, Plain plain, Each each) {
-  for (std::size_t at = AppendPlainRun(out, units, 0, plain); at < units.size();
-       at = AppendPlainRun(out, units, at, plain)) {
+void ForEachRunOrPoint(std::string& out, std::u16string_view units, Each each) {
+  for (std::size_t at = AppendPlainRun<Plain>(out, units, 0); at < units.size();
+       at = AppendPlainRun<Plain>(out, units, at)) {
     const char32_t unit = units[at];
     if (IsHighSurrogate(unit) && at + 1 < units.size() && IsLowSurrogate(units[at + 1])) {
       each(0x10000 + ((unit - 0xD800) << 10) + (units[at + 1] - 0xDC00), false);
@@ -46,10 +82,6 @@ void ForEachRunOrPoint(std::string& out, std::u16string_view units, Plain plain,
     }
   }
 }
-
-bool IsPlainAscii(char16_t unit) { return unit < 0x80; }
-bool IsPlainQuoted(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\'; }
-bool IsPlainJson(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
 
 }  // namespace
 
@@ -68,7 +100,7 @@ std::string QuotedName(std::u16string_view units) {
 
 void AppendQuotedName(std::string& out, std::u16string_view units) {
   out += '"';
-  ForEachRunOrPoint(out, units, IsPlainQuoted, [&out](char32_t point, bool alone) {
+  ForEachRunOrPoint<PlainQuoted>(out, units, [&out](char32_t point, bool alone) {
     if (point == '\\' || point == '"') {
       out += {'\\', static_cast<char>(point)};
     } else if (point == 0) {
@@ -193,7 +225,7 @@ Utf8Name NameAsUtf8(std::u16string_view units) {
 
 bool AppendNameAsUtf8(std::string& out, std::u16string_view units) {
   bool exact = true;
-  ForEachRunOrPoint(out, units, IsPlainAscii, [&out, &exact](char32_t point, bool alone) {
+  ForEachRunOrPoint<PlainAscii>(out, units, [&out, &exact](char32_t point, bool alone) {
     if (alone) exact = false;
     AppendUtf8(out, alone ? U'\uFFFD' : point);
   });
@@ -203,7 +235,7 @@ bool AppendNameAsUtf8(std::string& out, std::u16string_view units) {
 bool AppendNameAsJson(std::string& out, std::u16string_view units) {
   bool exact = true;
   out += '"';
-  ForEachRunOrPoint(out, units, IsPlainJson, [&out, &exact](char32_t point, bool alone) {
+  ForEachRunOrPoint<PlainJson>(out, units, [&out, &exact](char32_t point, bool alone) {
     switch (point) {
       case '"':
         out += "\\\"";
@@ -248,9 +280,15 @@ bool AppendNameAsJson(std::string& out, std::u16string_view units) {
 }
 
 std::string ShownName(std::u16string_view stored) {
-  std::string shown = QuotedName(NameUnits(stored));
-  if (!IsTerminated(stored)) shown += " (no terminating NUL)";
+  std::string shown;
+  shown.reserve(stored.size() + 2);
+  AppendShownName(shown, stored);
   return shown;
+}
+
+void AppendShownName(std::string& out, std::u16string_view stored) {
+  AppendQuotedName(out, NameUnits(stored));
+  if (!IsTerminated(stored)) out += " (no terminating NUL)";
 }
 
 }  // namespace zentrel

@@ -52,5 +52,7 @@ bool AppendNameAsJson(std::string& out, std::u16string_view units);
 // A stored name for a listing: QuotedName of the name proper, and " (no terminating NUL)" after it when the
 // stored units lack their terminator.
 std::string ShownName(std::u16string_view stored);
+// The same appended to `out`.
+void AppendShownName(std::string& out, std::u16string_view stored);
 
 }  // namespace zentrel

@@ -165,7 +165,7 @@ void WriteDiffJson(TextOutput& out, const DiffReport& report) {
                             {"extents", InversionJson(diff.extentCounts.inversion)}});
   document.RowsAsFound("entries", [&](auto addRow) {
     ForEachRowDifference(
-        diff.entries,
+        diff.entries, diff.entryCounts,
         [&](std::uint32_t oldRow, std::uint32_t newRow) { return EntryChanges(older, oldRow, newer, newRow); },
         report.data ? &report.data->differences : nullptr,
         [&](const RowDifference& row) {
@@ -175,7 +175,7 @@ void WriteDiffJson(TextOutput& out, const DiffReport& report) {
   });
   document.RowsAsFound("extents", [&](auto addRow) {
     ForEachRowDifference(
-        diff.extents,
+        diff.extents, diff.extentCounts,
         [&](std::uint32_t oldRow, std::uint32_t newRow) { return ExtentChanges(older, oldRow, newer, newRow); },
         nullptr,
         [&](const RowDifference& row) {

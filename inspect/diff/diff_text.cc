@@ -174,14 +174,15 @@ class DiffText {
     WriteRows(
         "entries", "entry", report_.diff.entries, report_.diff.entryCounts,
         [&](std::uint32_t oldRow, std::uint32_t newRow) { return EntryChanges(older_, oldRow, newer_, newRow); },
-        report_.data ? &report_.data->differences : nullptr, [&](const RowDifference& row) { return EntryLine(row); });
+        report_.data ? &report_.data->differences : nullptr,
+        [&](std::string& line, const RowDifference& row) { AppendEntryLine(line, row); });
   }
 
   void WriteExtents() {
     WriteRows(
         "extents", "extent", report_.diff.extents, report_.diff.extentCounts,
         [&](std::uint32_t oldRow, std::uint32_t newRow) { return ExtentChanges(older_, oldRow, newer_, newRow); },
-        nullptr, [&](const RowDifference& row) { return ExtentLine(row); });
+        nullptr, [&](std::string& line, const RowDifference& row) { line += ExtentLine(row); });
   }
 
   // A table's rows that differ, a line each, and whether the matched ones stand in another order; nothing
@@ -194,9 +195,13 @@ class DiffText {
       if (!any) out_ << "  " << table << ":\n";
       any = true;
     };
-    ForEachRowDifference(match, changesOf, differences, [&](const RowDifference& row) {
+    std::string line;
+    ForEachRowDifference(match, counts, changesOf, differences, [&](const RowDifference& row) {
       heading();
-      out_ << "    " << lineOf(row) << '\n';
+      line.assign("    ");
+      lineOf(line, row);
+      line += '\n';
+      out_ << line;
       return !out_.lost();
     });
     if (counts.inversion) {
@@ -220,36 +225,64 @@ class DiffText {
     out_ << text << '\n';
   }
 
-  std::string EntryLine(const RowDifference& row) const {
-    if (row.kind == RowDifference::Kind::Removed) {
-      return "entry " + std::to_string(row.oldRow) + " removed: " + ShownName(older_.names[row.oldRow]) + ", " +
-             EntryPlace(older_, row.oldRow);
-    }
-    if (row.kind == RowDifference::Kind::Added) {
-      return "entry " + std::to_string(row.newRow) + " added: " + ShownName(newer_.names[row.newRow]) + ", " +
-             EntryPlace(newer_, row.newRow);
+  // A row of the entries' table, appended to `line`: written a million times for a diff where every entry
+  // moved, so it is put together in one buffer rather than from strings of its own.
+  void AppendEntryLine(std::string& line, const RowDifference& row) const {
+    if (row.kind != RowDifference::Kind::Changed) {
+      const bool removed = row.kind == RowDifference::Kind::Removed;
+      const CacheIndex& index = removed ? older_ : newer_;
+      const std::uint32_t at = removed ? row.oldRow : row.newRow;
+      line += "entry ";
+      AppendDecimal(line, at);
+      line += removed ? " removed: " : " added: ";
+      AppendShownName(line, index.names[at]);
+      line += ", ";
+      line += EntryPlace(index, at);
+      return;
     }
     const EntryRecord& before = older_.entries[row.oldRow];
     const EntryRecord& after = newer_.entries[row.newRow];
-    std::vector<std::string> changes;
+    line += "entry ";
+    AppendDecimal(line, row.oldRow);
+    line += arrow_;
+    AppendDecimal(line, row.newRow);
+    line += ' ';
+    AppendShownName(line, older_.names[row.oldRow]);
+    line += ": ";
+    bool first = true;
+    const auto change = [&](std::string_view what) {
+      if (!first) line += "; ";
+      first = false;
+      line += what;
+    };
     if (row.changes & RowChange::Moved) {
-      changes.push_back("moved: first block " + std::to_string(before.firstBlock) + arrow_ +
-                        std::to_string(after.firstBlock));
+      change("moved: first block ");
+      AppendDecimal(line, before.firstBlock);
+      line += arrow_;
+      AppendDecimal(line, after.firstBlock);
     }
-    if (row.changes & RowChange::Resized) changes.push_back("resized: " + EntrySizes(before, after));
+    if (row.changes & RowChange::Resized) {
+      change("resized: ");
+      line += EntrySizes(before, after);
+    }
     if (row.changes & RowChange::Renamed) {
-      changes.push_back("renamed: " + ShownName(older_.names[row.oldRow]) + arrow_ +
-                        ShownName(newer_.names[row.newRow]));
+      change("renamed: ");
+      AppendShownName(line, older_.names[row.oldRow]);
+      line += arrow_;
+      AppendShownName(line, newer_.names[row.newRow]);
     }
     if (row.changes & RowChange::TrimmedWords) {
-      changes.push_back("trimmed words: " + Words(before.trimmedWords) + arrow_ + Words(after.trimmedWords));
+      change("trimmed words: ");
+      line += Words(before.trimmedWords) + arrow_ + Words(after.trimmedWords);
     }
-    if (row.changes & RowChange::CarriedWords) changes.push_back("carried words: " + CarriedWordsText(row));
-    if (row.data) changes.push_back("data: " + DataText(*row.data));
-    std::string text = "entry " + std::to_string(row.oldRow) + arrow_ + std::to_string(row.newRow) + " " +
-                       ShownName(older_.names[row.oldRow]) + ": ";
-    for (std::size_t i = 0; i < changes.size(); ++i) text += (i == 0 ? "" : "; ") + changes[i];
-    return text;
+    if (row.changes & RowChange::CarriedWords) {
+      change("carried words: ");
+      line += CarriedWordsText(row);
+    }
+    if (row.data) {
+      change("data: ");
+      line += DataText(*row.data);
+    }
   }
 
   // "16384 → 12288 bytes, 4 → 3 blocks"; the blocks when both block sizes tell them and they differ.

@@ -114,7 +114,7 @@ unsigned EntryChanges(const CacheIndex& older, std::size_t oldRow, const CacheIn
   if (before.firstBlock != after.firstBlock) changes |= RowChange::Moved;
   if (before.byteLength != after.byteLength || Blocks(older, before) != Blocks(newer, after))
     changes |= RowChange::Resized;
-  if (older.names[oldRow] != newer.names[newRow]) changes |= RowChange::Renamed;
+  if (!SameUnits(older.names[oldRow], newer.names[newRow])) changes |= RowChange::Renamed;
   if (before.trimmedWords != after.trimmedWords) changes |= RowChange::TrimmedWords;
   if (before.preserved != after.preserved || older.leadWords[oldRow] != newer.leadWords[newRow] ||
       older.trailWords[oldRow] != newer.trailWords[newRow]) {

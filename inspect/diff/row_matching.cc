@@ -1,13 +1,14 @@
 #include "inspect/diff/row_matching.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "index/wide128.h"
-#include "text/name_text.h"
 
 namespace zentrel::inspect {
 namespace {
@@ -31,21 +32,42 @@ std::uint64_t RunSeed() {
   return Mix(ticks ^ Mix(reinterpret_cast<std::uintptr_t>(&local)));
 }
 
-// The units four at a time, as 64-bit words.
+// The 128-bit product of two words, folded to 64 bits: one multiplication mixes 16 bytes.
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  const Wide128 product = static_cast<Wide128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// The units eight at a time, as two 64-bit words folded into the hash. The second word is blinded by a key
+// drawn from the run's seed: a word equal to the key would zero the product, and only a file that knew the
+// seed could hold one.
 std::uint64_t HashUnits(std::u16string_view units, std::uint64_t seed) {
+  const std::uint64_t key = Mix(seed + 0x9E3779B97F4A7C15) | 1;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(units.data());
+  const std::size_t size = 2 * units.size();
   std::uint64_t hash = Mix(seed ^ units.size());
   std::size_t at = 0;
-  for (; at + 4 <= units.size(); at += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, units.data() + at, sizeof word);
-    hash = Mix(hash ^ word);
+  for (; at + 16 <= size; at += 16) {
+    std::uint64_t first;
+    std::uint64_t second;
+    std::memcpy(&first, bytes + at, sizeof first);
+    std::memcpy(&second, bytes + at + 8, sizeof second);
+    hash = Fold(first ^ hash, second ^ key);
   }
-  if (at < units.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, units.data() + at, 2 * (units.size() - at));
-    hash = Mix(hash ^ word);
+  if (at < size) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    const std::size_t left = size - at;
+    std::memcpy(&first, bytes + at, std::min<std::size_t>(left, 8));
+    if (left > 8) std::memcpy(&second, bytes + at + 8, left - 8);
+    hash = Fold(first ^ hash, second ^ key);
   }
-  return hash;
+  return Mix(hash);
+}
+
+// A stored name without its terminating NUL (NameUnits, here where every probe calls it).
+std::u16string_view Units(std::u16string_view stored) {
+  return !stored.empty() && stored.back() == u'\0' ? stored.substr(0, stored.size() - 1) : stored;
 }
 
 // What one pass matches rows by; the members a pass does not use stay empty. The name is held as stored
@@ -59,38 +81,92 @@ struct RowKey {
 
   bool operator==(const RowKey& key) const {
     return block == key.block && other == key.other && words == key.words &&
-           NameUnits(storedName) == NameUnits(key.storedName);
+           SameUnits(Units(storedName), Units(key.storedName));
   }
 };
 
 std::uint64_t HashKey(const RowKey& key, std::uint64_t seed) {
-  std::uint64_t hash = Mix(Mix(HashUnits(NameUnits(key.storedName), seed) ^ key.block) ^ key.other);
+  std::uint64_t hash = Mix(Mix(HashUnits(Units(key.storedName), seed) ^ key.block) ^ key.other);
   for (std::size_t i = 0; i < key.words.size(); i += 2) {
     hash = Mix(hash ^ key.words[i] ^ std::uint64_t{key.words[i + 1]} << 32);
   }
   return hash;
 }
 
-// Rows by key, with open addressing and linear probing: each slot holds a row's number plus 1, or 0 when it
-// is free. At most two thirds full, the table costs 6 bytes a row.
+// Rows by key, with open addressing and linear probing. A slot holds a row's number plus 1 in its low bits
+// (0: free) and, in the bits that the row numbers leave over, a tag of the key's hash: a probe passes over
+// rows of other keys without reading them, where each read of a row's key is a cache miss of its own. At
+// most two thirds full, the table costs 6 bytes a row.
 class RowSlots {
  public:
-  explicit RowSlots(std::size_t rows) : slots_(rows + rows / 2 + 1, 0) {}
+  explicit RowSlots(std::size_t rows)
+      : slots_(rows + rows / 2 + 1, 0),
+        rowBits_(static_cast<unsigned>(std::bit_width(rows))),
+        rowMask_(rowBits_ >= 32 ? 0xFFFFFFFF : (std::uint32_t{1} << rowBits_) - 1) {}
+
+  // A slot found: the row stored there, or the place where a row of the key would go.
+  class Slot {
+   public:
+    bool empty() const { return (*slot_ & rowMask_) == 0; }
+    std::uint32_t row() const { return (*slot_ & rowMask_) - 1; }
+    void Set(std::uint32_t row) { *slot_ = tag_ | (row + 1); }
+
+   private:
+    friend class RowSlots;
+    Slot(std::uint32_t* slot, std::uint32_t tag, std::uint32_t rowMask) : slot_(slot), tag_(tag), rowMask_(rowMask) {}
+    std::uint32_t* slot_;
+    std::uint32_t tag_;
+    std::uint32_t rowMask_;
+  };
 
   // The slot of the first row, among those stored under `hash`, that `isKey(row)` accepts, or the free
   // slot where such a row would go.
   template <typename IsKey>
-  std::uint32_t& Find(std::uint64_t hash, IsKey isKey) {
-    std::size_t at = static_cast<std::size_t>(static_cast<Wide128>(hash) * slots_.size() >> 64);
-    while (slots_[at] != 0 && !isKey(slots_[at] - 1)) {
+  Slot Find(std::uint64_t hash, IsKey isKey) {
+    std::size_t at = Home(hash);
+    const std::uint32_t tag = Tag(hash);
+    for (;;) {
+      const std::uint32_t slot = slots_[at];
+      if ((slot & rowMask_) == 0) break;
+      if ((slot & ~rowMask_) == tag && isKey((slot & rowMask_) - 1)) break;
       if (++at == slots_.size()) at = 0;
     }
-    return slots_[at];
+    return Slot(&slots_[at], tag, rowMask_);
   }
 
+  // Asks for the first slot of `hash` to be read into the cache, for a Find a few rows later.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
+
  private:
+  std::size_t Home(std::uint64_t hash) const {
+    return static_cast<std::size_t>(static_cast<Wide128>(hash) * slots_.size() >> 64);
+  }
+  // From the hash's low bits, which the home slot, taken from its high bits, hardly depends on.
+  std::uint32_t Tag(std::uint64_t hash) const { return static_cast<std::uint32_t>(hash) & ~rowMask_; }
+
   std::vector<std::uint32_t> slots_;
+  unsigned rowBits_;
+  std::uint32_t rowMask_;
 };
+
+// Hands `visit(row, hash)` the rows 0 to `count` - 1 in order with the hash of each, computed a few rows
+// ahead and its slot prefetched, so that the cache misses of the probes overlap instead of following one
+// another.
+template <typename HashOf, typename Visit>
+void ForEachHashed(std::uint32_t count, const RowSlots& slots, HashOf hashOf, Visit visit) {
+  constexpr std::uint32_t Ahead = 8;
+  std::array<std::uint64_t, Ahead> hashes{};
+  const auto ready = [&](std::uint32_t row) {
+    hashes[row % Ahead] = hashOf(row);
+    slots.Prefetch(hashes[row % Ahead]);
+  };
+  for (std::uint32_t row = 0; row < count && row < Ahead; ++row) ready(row);
+  for (std::uint32_t row = 0; row < count; ++row) {
+    const std::uint64_t hash = hashes[row % Ahead];
+    if (row + Ahead < count) ready(row + Ahead);
+    visit(row, hash);
+  }
+}
 
 enum class Side { Old, New };
 
@@ -109,46 +185,50 @@ struct SharedNames {
 // Pass 1: a name that occurs once in each index names the same entry.
 SharedNames MatchUniqueNames(const NameTable& older, const NameTable& newer, RowMatch& match, std::uint64_t seed) {
   RowSlots byName(older.size());
-  const auto find = [&](std::u16string_view name) -> std::uint32_t& {
-    return byName.Find(HashUnits(name, seed), [&](std::uint32_t other) { return NameUnits(older[other]) == name; });
+  const auto find = [&](std::u16string_view name, std::uint64_t hash) {
+    return byName.Find(hash, [&](std::uint32_t other) { return SameUnits(Units(older[other]), name); });
   };
+  const auto oldHash = [&](std::uint32_t row) { return HashUnits(Units(older[row]), seed); };
   std::vector<bool> repeatedInOld(older.size());
-  for (std::uint32_t row = 0; row < older.size(); ++row) {
-    const std::u16string_view name = NameUnits(older[row]);
-    if (name.empty()) continue;
-    std::uint32_t& slot = find(name);
-    if (slot == 0) {
-      slot = row + 1;
+  ForEachHashed(static_cast<std::uint32_t>(older.size()), byName, oldHash, [&](std::uint32_t row, std::uint64_t hash) {
+    const std::u16string_view name = Units(older[row]);
+    if (name.empty()) return;
+    RowSlots::Slot slot = find(name, hash);
+    if (slot.empty()) {
+      slot.Set(row);
     } else {
-      repeatedInOld[slot - 1] = true;
+      repeatedInOld[slot.row()] = true;
     }
-  }
+  });
   // Kept at the first old row of each name.
   std::vector<bool> repeatedInNew(older.size());
   std::vector<bool> inNew(older.size());
   SharedNames shared{.old = std::vector<bool>(older.size(), true), .now = std::vector<bool>(newer.size(), true)};
-  for (std::uint32_t row = 0; row < newer.size(); ++row) {
-    const std::u16string_view name = NameUnits(newer[row]);
-    if (name.empty()) continue;
-    const std::uint32_t slot = find(name);
-    shared.now[row] = slot != 0;
-    if (slot == 0) continue;
-    const std::uint32_t first = slot - 1;
-    inNew[first] = true;
-    if (repeatedInOld[first]) continue;
-    std::uint32_t& partner = match.newOfOld[first];
-    if (partner == None) {
-      partner = row;
-    } else {
-      repeatedInNew[first] = true;
-    }
-  }
+  ForEachHashed(
+      static_cast<std::uint32_t>(newer.size()), byName,
+      [&](std::uint32_t row) { return HashUnits(Units(newer[row]), seed); },
+      [&](std::uint32_t row, std::uint64_t hash) {
+        const std::u16string_view name = Units(newer[row]);
+        if (name.empty()) return;
+        const RowSlots::Slot slot = find(name, hash);
+        shared.now[row] = !slot.empty();
+        if (slot.empty()) return;
+        const std::uint32_t first = slot.row();
+        inNew[first] = true;
+        if (repeatedInOld[first]) return;
+        std::uint32_t& partner = match.newOfOld[first];
+        if (partner == None) {
+          partner = row;
+        } else {
+          repeatedInNew[first] = true;
+        }
+      });
   for (std::uint32_t row = 0; row < older.size(); ++row) {
     if (repeatedInNew[row]) match.newOfOld[row] = None;
     if (match.newOfOld[row] != None) {
       match.newMatched[match.newOfOld[row]] = true;
-    } else if (const std::u16string_view name = NameUnits(older[row]); !name.empty()) {
-      shared.old[row] = inNew[find(name) - 1];
+    } else if (const std::u16string_view name = Units(older[row]); !name.empty()) {
+      shared.old[row] = inNew[find(name, HashUnits(name, seed)).row()];
     }
   }
   return shared;
@@ -182,10 +262,10 @@ void PairByKey(RowMatch& match, KeyOf keyOf, std::uint64_t seed) {
   std::vector<std::uint32_t> next(waiting.size(), None);
   for (std::uint32_t at = static_cast<std::uint32_t>(waiting.size()); at-- > 0;) {
     const std::optional<RowKey> key = waitingKey(at);
-    std::uint32_t& slot =
+    RowSlots::Slot slot =
         firstOfKey.Find(HashKey(*key, seed), [&](std::uint32_t other) { return waitingKey(other) == key; });
-    if (slot != 0) next[at] = slot - 1;
-    slot = at + 1;
+    if (!slot.empty()) next[at] = slot.row();
+    slot.Set(at);
   }
 
   place = 0;
@@ -196,13 +276,13 @@ void PairByKey(RowMatch& match, KeyOf keyOf, std::uint64_t seed) {
     }
     const std::optional<RowKey> key = keyOf(Side::Old, row, place);
     if (!key) continue;
-    std::uint32_t& slot =
+    RowSlots::Slot slot =
         firstOfKey.Find(HashKey(*key, seed), [&](std::uint32_t other) { return waitingKey(other) == key; });
     // A queue whose last row is taken keeps its slot, so that the keys stored after it are still found.
-    if (slot == 0 || match.newMatched[waiting[slot - 1].row]) continue;
-    const std::uint32_t at = slot - 1;
+    if (slot.empty() || match.newMatched[waiting[slot.row()].row]) continue;
+    const std::uint32_t at = slot.row();
     Pair(match, row, waiting[at].row);
-    if (next[at] != None) slot = next[at] + 1;
+    if (next[at] != None) slot.Set(next[at]);
   }
 }
 

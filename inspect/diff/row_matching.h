@@ -1,11 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "index/cache_index.h"
 
 namespace zentrel::inspect {
+
+// Whether two runs of units are the same, compared as bytes: the comparison of two u16string_views goes a
+// unit at a time, to order them, where equality needs no order.
+inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
+}
 
 // Which row of the newer index each row of the older one is. A row matched to none was removed (old) or
 // added (new); a matched pair may differ in every value, and its row numbers alone are no change.

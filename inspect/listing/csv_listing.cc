@@ -4,6 +4,7 @@
 #include "inspect/listing/listing.h"
 #include "inspect/model/block_ranges.h"
 #include "text/name_text.h"
+#include "text/number_text.h"
 
 namespace zentrel::inspect {
 namespace {
@@ -34,24 +35,44 @@ class CsvListing : public Listing {
     // be read prints nothing at all.
     if (!headed_) out << Heading << RecordEnd;
     headed_ = true;
-    const std::string file = Cell(std::string(shownPath));
+    std::string file;
+    AppendCell(file, shownPath);
     const std::uint32_t blockSize = index.header.blockSize();
+    // One row and one name of a million, each written into a buffer that the next one reuses.
     std::string row;
+    std::string name;
     for (std::size_t i = 0; i < index.entries.size() && !out.lost(); ++i) {
       const EntryRecord& entry = index.entries[i];
       const std::u16string_view stored = index.names[i];
-      row = file + ",entry," + std::to_string(i) + ',' + std::to_string(entry.firstBlock) + ',';
-      if (blockSize != 0) row += std::to_string(EntryBlocks(entry, blockSize).count);
-      row += ',' + std::to_string(entry.byteLength) + ',';
-      row += Cell(NameAsUtf8(NameUnits(stored)).text);
+      row.assign(file);
+      row += ",entry,";
+      AppendDecimal(row, i);
+      row += ',';
+      AppendDecimal(row, entry.firstBlock);
+      row += ',';
+      if (blockSize != 0) AppendDecimal(row, EntryBlocks(entry, blockSize).count);
+      row += ',';
+      AppendDecimal(row, entry.byteLength);
+      row += ',';
+      name.clear();
+      AppendNameAsUtf8(name, NameUnits(stored));
+      AppendCell(row, name);
       row += IsTerminated(stored) ? ",true" : ",false";
-      out << row << RecordEnd;
+      row += RecordEnd;
+      out << row;
     }
     for (std::size_t i = 0; i < index.extents.size() && !out.lost(); ++i) {
       const BlockExtent& extent = index.extents[i];
-      row = file + ",extent," + std::to_string(i) + ',' + std::to_string(extent.firstBlock) + ',' +
-            std::to_string(extent.blockCount) + ",,,";
-      out << row << RecordEnd;
+      row.assign(file);
+      row += ",extent,";
+      AppendDecimal(row, i);
+      row += ',';
+      AppendDecimal(row, extent.firstBlock);
+      row += ',';
+      AppendDecimal(row, extent.blockCount);
+      row += ",,,";
+      row += RecordEnd;
+      out << row;
     }
   }
 
@@ -59,9 +80,16 @@ class CsvListing : public Listing {
   void WriteFailure(TextOutput&, std::string_view, std::string_view) override {}
 
  private:
-  // A name or path as a field: for a spreadsheet, with NULs shown and no formula to run; exact, as it is.
-  std::string Cell(std::string text) const {
-    return CsvField(exact_ ? std::move(text) : SpreadsheetSafe(WithNulsShown(std::move(text))));
+  // A name or path as a field appended to `row`: for a spreadsheet, with NULs shown and no formula to run;
+  // exact, as it is.
+  void AppendCell(std::string& row, std::string_view text) const {
+    if (exact_) return AppendCsvField(row, "", text);
+    if (text.find('\0') != std::string_view::npos) {
+      return AppendCsvField(row, "", SpreadsheetSafe(WithNulsShown(std::string(text))));
+    }
+    // SpreadsheetSafe's mark, put before the text without a copy of it.
+    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    AppendCsvField(row, formula ? "'" : "", text);
   }
 
   bool exact_;
@@ -77,16 +105,27 @@ std::string SpreadsheetSafe(std::string text) {
   return text;
 }
 
-std::string CsvField(std::string text) {
+void AppendCsvField(std::string& out, std::string_view lead, std::string_view text) {
   // One pass over the text (find_first_of looks each character up in the set with a call of its own).
   const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
-  if (std::none_of(text.begin(), text.end(), special)) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+  if (std::none_of(text.begin(), text.end(), special)) {
+    out += lead;
+    out += text;
+    return;
   }
-  return quoted + '"';
+  out += '"';
+  out += lead;
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string CsvField(std::string text) {
+  std::string field;
+  AppendCsvField(field, "", text);
+  return field;
 }
 
 std::unique_ptr<Listing> MakeCsvListing(bool exact) { return std::make_unique<CsvListing>(exact); }

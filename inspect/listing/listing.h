@@ -57,5 +57,7 @@ std::string SpreadsheetSafe(std::string text);
 
 // A CSV field: in double quotes, each quote doubled, when it holds a comma, a quote, CR or LF.
 std::string CsvField(std::string text);
+// The same appended to `out`, with `lead` put before the text inside the field (a spreadsheet's mark).
+void AppendCsvField(std::string& out, std::string_view lead, std::string_view text);
 
 }  // namespace zentrel::inspect

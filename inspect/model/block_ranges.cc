@@ -11,14 +11,22 @@ namespace {
 // no blocks and so overlap nothing. Rows are below 2^32 (counts are 32-bit), so they are kept in 32 bits.
 template <typename Ranges>
 std::vector<std::uint32_t> OccupyingRowsByStart(const Ranges& ranges) {
+  // Room for every row, of which the rows that take no blocks leave some untouched: no copy as it grows. The
+  // ties go by row in the comparison itself, so that the sort needs no buffer of its own as a stable sort
+  // would (as many bytes again).
   std::vector<std::uint32_t> rows;
+  rows.reserve(ranges.size());
   for (std::size_t row = 0; row < ranges.size(); ++row) {
     if (ranges[row].count != 0) rows.push_back(static_cast<std::uint32_t>(row));
   }
-  // Rows mostly stand in block order already; a stable sort of a million would take its buffer and its
-  // time for nothing.
-  const auto byFirst = [&ranges](std::uint32_t a, std::uint32_t b) { return ranges[a].first < ranges[b].first; };
-  if (!std::is_sorted(rows.begin(), rows.end(), byFirst)) std::stable_sort(rows.begin(), rows.end(), byFirst);
+  // Rows mostly stand in block order already, which one look tells; otherwise a sort that breaks ties by
+  // row gives the stable order without a buffer of its own.
+  const auto byFirst = [&ranges](std::uint32_t a, std::uint32_t b) {
+    const std::uint64_t first = ranges[a].first;
+    const std::uint64_t other = ranges[b].first;
+    return first < other || (first == other && a < b);
+  };
+  if (!std::is_sorted(rows.begin(), rows.end(), byFirst)) std::sort(rows.begin(), rows.end(), byFirst);
   return rows;
 }
 
@@ -53,10 +61,14 @@ template <typename Ranges>
 std::vector<Overlap> OverlapsWithin(const Ranges& ranges) {
   // Sweeping by start, a range overlaps an earlier one exactly when it starts before the furthest end
   // seen so far; the range with that end is its partner.
+  // At most one overlap a row: room for them all, so that the list is never copied as it grows (room never
+  // filled is never touched).
+  const std::vector<std::uint32_t> byStart = OccupyingRowsByStart(ranges);
   std::vector<Overlap> overlaps;
+  overlaps.reserve(byStart.size());
   std::uint64_t furthestEnd = 0;
-  std::size_t furthestRow = 0;
-  for (const std::uint32_t row : OccupyingRowsByStart(ranges)) {
+  std::uint32_t furthestRow = 0;
+  for (const std::uint32_t row : byStart) {
     const BlockRange range = ranges[row];
     if (range.first < furthestEnd) overlaps.push_back({row, furthestRow});
     if (range.end() > furthestEnd) {
@@ -79,14 +91,15 @@ std::vector<Overlap> OverlapsBetween(const Probes& probes, const Targets& target
     furthestOfPrefix[i] = reachesFurther ? byStart[i] : furthestOfPrefix[i - 1];
   }
   std::vector<Overlap> overlaps;
+  overlaps.reserve(probes.size());  // at most one a probe
   for (std::size_t row = 0; row < probes.size(); ++row) {
     const BlockRange probe = probes[row];
     if (probe.count == 0) continue;
     const auto startingBefore = std::partition_point(
         byStart.begin(), byStart.end(), [&](std::uint32_t target) { return targets[target].first < probe.end(); });
     if (startingBefore == byStart.begin()) continue;
-    const std::size_t candidate = furthestOfPrefix[static_cast<std::size_t>(startingBefore - byStart.begin()) - 1];
-    if (targets[candidate].end() > probe.first) overlaps.push_back({row, candidate});
+    const std::uint32_t candidate = furthestOfPrefix[static_cast<std::size_t>(startingBefore - byStart.begin()) - 1];
+    if (targets[candidate].end() > probe.first) overlaps.push_back({static_cast<std::uint32_t>(row), candidate});
   }
   return overlaps;
 }

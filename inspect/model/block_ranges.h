@@ -29,8 +29,8 @@ void AppendBlocks(std::string& out, const BlockRange& range);
 
 // One range of a list that shares a block with another range.
 struct Overlap {
-  std::size_t row;
-  std::size_t other;
+  std::uint32_t row;  // rows are counted by 32-bit header fields: 8 bytes an overlap, of millions
+  std::uint32_t other;
   bool operator==(const Overlap&) const = default;
 };
 

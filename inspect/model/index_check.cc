@@ -90,15 +90,16 @@ class Checker {
   // extent).
   template <typename Ranges, typename Test>
   void AddForRows(const Ranges& ranges, FindingKind kind, std::uint32_t Finding::*row, const Test& applies) {
+    findings_.Expect(kind, ranges.size());
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (applies(ranges[i])) findings_.Add(kind, row, Row(i));
     }
   }
 
   // A finding of `kind` for each overlap, naming its two rows as `row` and `other`.
-  void AddOverlaps(const std::vector<Overlap>& overlaps, FindingKind kind, std::uint32_t Finding::*row,
+  void AddOverlaps(std::vector<Overlap> overlaps, FindingKind kind, std::uint32_t Finding::*row,
                    std::uint32_t Finding::*other) {
-    for (const Overlap& overlap : overlaps) findings_.Add(kind, row, Row(overlap.row), other, Row(overlap.other));
+    findings_.AddPairs(kind, row, other, std::move(overlaps));
   }
 
   // Whether the checks against the file's end would be made but for its length, which the system does not
@@ -118,6 +119,8 @@ class Checker {
   void CheckData() {
     const std::uint64_t blockSize = index_.header.blockSize();
     const std::uint64_t fileBytes = *figures_.fileBytes;
+    // An extracted index holds no data: every entry lies past its end.
+    findings_.Expect(FindingKind::EntryBeyondEndOfFile, index_.entries.size());
     for (std::size_t row = 0; row < index_.entries.size(); ++row) {
       const EntryRecord& entry = index_.entries[row];
       if (entry.byteLength == 0) continue;  // no data to hold
@@ -127,6 +130,7 @@ class Checker {
         findings_.Add(FindingKind::EntryBeyondEndOfFile, &Finding::entry, Row(row));
       }
     }
+    findings_.Expect(FindingKind::ExtentBeyondEndOfFile, index_.extents.size());
     for (std::size_t row = 0; row < index_.extents.size(); ++row) {
       const BlockRange blocks = ExtentBlocks(index_.extents[row]);
       if (blocks.count == 0) continue;
@@ -154,9 +158,12 @@ Finding Findings::operator[](std::size_t i) const {
       std::upper_bound(runs_.begin(), runs_.end(), i, [](std::size_t at, const Run& run) { return at < run.start; });
   const Run& run = *(after - 1);
   Finding finding{.kind = run.kind};
-  const std::size_t perFinding = run.otherField != nullptr ? 2 : 1;
-  if (run.field != nullptr) finding.*run.field = run.rows[(i - run.start) * perFinding];
-  if (run.otherField != nullptr) finding.*run.otherField = run.rows[(i - run.start) * perFinding + 1];
+  if (run.otherField != nullptr) {
+    finding.*run.field = run.pairs[i - run.start].row;
+    finding.*run.otherField = run.pairs[i - run.start].other;
+  } else if (run.field != nullptr) {
+    finding.*run.field = run.rows[i - run.start];
+  }
   return finding;
 }
 
@@ -168,6 +175,14 @@ Findings::Run& Findings::RunFor(FindingKind kind, std::uint32_t Finding::*field,
   if (runs_.empty() || runs_.back().kind != kind || runs_.back().field != field ||
       runs_.back().otherField != otherField) {
     runs_.push_back({.kind = kind, .field = field, .otherField = otherField, .start = size_});
+    if (expected_ && expected_->kind == kind) {
+      if (otherField != nullptr) {
+        runs_.back().pairs.reserve(expected_->count);
+      } else {
+        runs_.back().rows.reserve(expected_->count);
+      }
+      expected_.reset();
+    }
   }
   ++size_;
   ++runs_.back().count;
@@ -182,9 +197,25 @@ void Findings::Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_
 
 void Findings::Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row,
                    std::uint32_t Finding::*otherField, std::uint32_t other) {
-  std::vector<std::uint32_t>& rows = RunFor(kind, field, otherField).rows;
-  rows.push_back(row);
-  rows.push_back(other);
+  RunFor(kind, field, otherField).pairs.push_back({row, other});
+}
+
+void Findings::AddPairs(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t Finding::*otherField,
+                        std::vector<Overlap> pairs) {
+  if (pairs.empty()) return;
+  const bool continues = !runs_.empty() && runs_.back().kind == kind && runs_.back().field == field &&
+                         runs_.back().otherField == otherField;
+  if (!continues) {
+    runs_.push_back(
+        {.kind = kind, .field = field, .otherField = otherField, .start = size_, .pairs = std::move(pairs)});
+    size_ += runs_.back().pairs.size();
+    runs_.back().count = runs_.back().pairs.size();
+    return;
+  }
+  Run& run = runs_.back();
+  run.pairs.insert(run.pairs.end(), pairs.begin(), pairs.end());
+  size_ += pairs.size();
+  run.count += pairs.size();
 }
 
 std::string_view FindingKindName(FindingKind kind) {

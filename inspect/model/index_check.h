@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "index/cache_index.h"
+#include "inspect/model/block_ranges.h"
 #include "inspect/model/index_figures.h"
 #include "inspect/model/save_plan.h"
 
@@ -90,6 +92,16 @@ class Findings {
   void Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row, std::uint32_t Finding::*otherField,
            std::uint32_t other);
 
+  // A finding of `kind` for each overlap, its rows named as `field` and `otherField`: the list becomes the
+  // findings' own, where a copy would hold the millions of a hostile index twice.
+  void AddPairs(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t Finding::*otherField,
+                std::vector<Overlap> pairs);
+
+  // Says that up to `count` findings of `kind` may come next: the run they start is made with room for
+  // them all. Room that is never filled is never touched and costs no memory, where a run grown by doubling
+  // holds its old rows and its new ones at once. Only the next run of `kind` takes it.
+  void Expect(FindingKind kind, std::size_t count) { expected_ = {kind, count}; }
+
  private:
   struct Run {
     FindingKind kind;
@@ -97,12 +109,18 @@ class Findings {
     std::uint32_t Finding::*otherField = nullptr;
     std::size_t start = 0;  // the number of the run's first finding
     std::size_t count = 0;
-    std::vector<std::uint32_t> rows;  // one or two a finding
+    std::vector<std::uint32_t> rows;  // a finding's row, for findings about one row
+    std::vector<Overlap> pairs;       // a finding's two rows, for findings about two
   };
   Run& RunFor(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t Finding::*otherField);
 
   std::vector<Run> runs_;
   std::size_t size_ = 0;
+  struct Expected {
+    FindingKind kind;
+    std::size_t count = 0;
+  };
+  std::optional<Expected> expected_;
 };
 
 // Whether the file holds the cache's data after its index, so that the rows can be checked against the

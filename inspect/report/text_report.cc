@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "inspect/model/block_ranges.h"
@@ -12,11 +13,10 @@
 namespace zentrel::inspect {
 namespace {
 
-std::array<std::string, 4> EntryCells(const CacheIndex& index, std::size_t row) {
-  const EntryRecord& entry = index.entries[row];
-  const std::uint32_t blockSize = index.header.blockSize();
-  return {std::to_string(row), std::to_string(entry.firstBlock), std::to_string(entry.byteLength),
-          blockSize == 0 ? std::string("-") : std::to_string(EntryBlocks(entry, blockSize).count)};
+// A figure in decimal digits, in `digits`.
+std::string_view Figure(std::array<char, 24>& digits, std::uint64_t value) {
+  return {digits.data(), static_cast<std::size_t>(
+                             std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr - digits.data())};
 }
 
 std::array<std::string, 3> ExtentCells(const CacheIndex& index, std::size_t row) {
@@ -36,10 +36,31 @@ void WriteTablesText(TextOutput& out, const CacheIndex& index, const IndexFigure
   } else {
     out << "  entries:\n";
     ColumnTable<4> table({"index", "first block", "length", "blocks"}, "name");
-    for (std::size_t row = 0; row < index.entries.size(); ++row) table.Widen(EntryCells(index, row));
+    // A column is as wide as its largest figure, whose digits are the most: the cells are not made twice.
+    const std::uint32_t blockSize = index.header.blockSize();
+    std::uint64_t firstBlocks = 0;
+    std::uint64_t lengths = 0;
+    std::uint64_t blocks = 0;
+    for (const EntryRecord& entry : index.entries) {
+      firstBlocks = std::max<std::uint64_t>(firstBlocks, entry.firstBlock);
+      lengths = std::max<std::uint64_t>(lengths, entry.byteLength);
+      if (blockSize != 0) blocks = std::max(blocks, EntryBlocks(entry, blockSize).count);
+    }
+    std::array<std::array<char, 24>, 4> digits;
+    table.Widen({Figure(digits[0], index.entries.size() - 1).size(), Figure(digits[1], firstBlocks).size(),
+                 Figure(digits[2], lengths).size(), blockSize == 0 ? 1 : Figure(digits[3], blocks).size()});
     table.WriteHeadings(out);
-    for (std::size_t row = 0; row < index.entries.size(); ++row) {
-      table.WriteRow(out, EntryCells(index, row), ShownName(index.names[row]));
+    std::string line;
+    for (std::size_t row = 0; row < index.entries.size() && !out.lost(); ++row) {
+      const EntryRecord& entry = index.entries[row];
+      line.clear();
+      table.AppendCells(
+          line, {Figure(digits[0], row), Figure(digits[1], entry.firstBlock), Figure(digits[2], entry.byteLength),
+                 blockSize == 0 ? std::string_view("-") : Figure(digits[3], EntryBlocks(entry, blockSize).count)});
+      line += "  ";
+      AppendShownName(line, index.names[row]);
+      line += '\n';
+      out << line;
     }
   }
   if (index.extents.empty()) {

@@ -23,12 +23,14 @@ class Stream {
   ~Stream() { Drain(); }
 
   void Put(std::string_view text) {
-    if (!collects_) {
-      WriteAll(text);
+    if (collects_ && pending_.size() + text.size() < PieceBytes) {
+      pending_ += text;
       return;
     }
-    pending_ += text;
-    if (pending_.size() >= PieceBytes) Drain();
+    // A piece as large as the collection's goes out as it is, after what was collected before it, rather
+    // than copied into the collection first (the companions hand over a megabyte at a time).
+    Drain();
+    WriteAll(text);
   }
 
   // False when anything put so far was lost.

@@ -125,7 +125,7 @@ testing::BuilderEntry SyntheticCache::Record(std::uint32_t row) const {
     entry.byteLength = 1 + static_cast<std::uint32_t>(hash % BlockSize);
   } else {
     // Up to 16 blocks from the grown area's end on.
-    entry.firstBlock = grownAreaEnd_ + (row % (1u << 20)) * 16;
+    entry.firstBlock = grownAreaEnd_ + shape_.shiftBlocks + (row % (1u << 20)) * 16;
     entry.byteLength = 1 + static_cast<std::uint32_t>(hash % (16 * BlockSize));
   }
   entry.trailWord = static_cast<std::uint32_t>(RowHash(TrailWords, row));
@@ -158,7 +158,7 @@ testing::BuilderExtent SyntheticCache::Extent(std::uint32_t row) const {
     const std::uint32_t first = 1 + row % (InsideBlocks / 2);
     return {first, 1 + static_cast<std::uint32_t>(hash % (InsideBlocks / 2))};
   }
-  return {grownAreaEnd_ + (row % (1u << 20)) * 8, 1 + static_cast<std::uint32_t>(hash % 64)};
+  return {grownAreaEnd_ + shape_.shiftBlocks + (row % (1u << 20)) * 8, 1 + static_cast<std::uint32_t>(hash % 64)};
 }
 
 testing::CacheBuilder SyntheticCache::HeaderOnly() const {

@@ -23,6 +23,9 @@ struct SyntheticCacheShape {
   // Cache data after the index.
   std::uint64_t trailingBytes = 0;
   std::uint64_t seed = 1;
+  // Blocks added to the first block of every entry and extent past the grown area: the same cache with
+  // every such row moved, for comparing two caches whose rows all differ in one value.
+  std::uint32_t shiftBlocks = 0;
   // When not 0, the entries get real data of about this many bytes in all, for recovering them: each entry's
   // length is spread evenly around the mean, and the entries lie one after another in the blocks after the
   // grown area and the trailing data, in an order of their own rather than the index's. Byte k of entry

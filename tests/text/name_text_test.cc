@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,31 @@ TEST(NameText, PlainRunsAndSpecialCharactersRenderAsEachDoesAlone) {
   }
   // A pair of surrogates is one character.
   EXPECT_EQ(QuotedName(u"\xD800\xDC00"), "\"\xF0\x90\x80\x80\"");
+}
+
+// Plain runs are tested four units at a time: every unit, in each of the four places of such a word and
+// among plain ASCII on both sides, renders as it does alone.
+TEST(NameText, EveryUnitInEachPlaceOfAWordRendersAsAlone) {
+  const std::u16string plain = u"abcdefgh";
+  for (std::uint32_t value = 0; value <= 0xFFFF; ++value) {
+    const std::u16string unit(1, static_cast<char16_t>(value));
+    const std::string quoted = QuotedName(unit);
+    const std::string quotedInner = quoted.substr(1, quoted.size() - 2);
+    const std::string utf8 = NameAsUtf8(unit).text;
+    std::string json;
+    AppendNameAsJson(json, unit);
+    const std::string jsonInner = json.substr(1, json.size() - 2);
+    for (std::size_t place = 0; place < 4; ++place) {
+      const std::u16string name = plain.substr(0, place) + unit + plain.substr(place);
+      const std::string head = std::string("abcdefgh").substr(0, place);
+      const std::string tail = std::string("abcdefgh").substr(place);
+      ASSERT_EQ(QuotedName(name), "\"" + head + quotedInner + tail + "\"") << value << " at " << place;
+      ASSERT_EQ(NameAsUtf8(name).text, head + utf8 + tail) << value << " at " << place;
+      std::string named;
+      AppendNameAsJson(named, name);
+      ASSERT_EQ(named, "\"" + head + jsonInner + tail + "\"") << value << " at " << place;
+    }
+  }
 }
 
 // The row writer's plain text is quoted without the library only where the library would write the same.
