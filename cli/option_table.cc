@@ -7,22 +7,22 @@ namespace zentrel {
 namespace {
 
 const OptionSpec* ByLetter(std::span<const OptionSpec> options, NativeChar unit) {
-  for (const OptionSpec& spec : options) {
-    if (spec.letter != 0 && unit == static_cast<NativeChar>(spec.letter)) return &spec;
+  for (const OptionSpec& known : options) {
+    if (known.letter != 0 && unit == static_cast<NativeChar>(known.letter)) return &known;
   }
   return nullptr;
 }
 
 const OptionSpec* ByWord(std::span<const OptionSpec> options, const NativeString& word) {
-  for (const OptionSpec& spec : options) {
-    if (!spec.word.empty() && ArgumentIs(NativePath(word), spec.word)) return &spec;
+  for (const OptionSpec& known : options) {
+    if (!known.word.empty() && ArgumentIs(NativePath(word), known.word)) return &known;
   }
   return nullptr;
 }
 
 const OptionSpec* WindowsQuestion(std::span<const OptionSpec> options) {
-  for (const OptionSpec& spec : options) {
-    if (spec.windowsQuestion) return &spec;
+  for (const OptionSpec& known : options) {
+    if (known.windowsQuestion) return &known;
   }
   return nullptr;
 }
@@ -42,7 +42,7 @@ bool ReadArguments(const std::vector<NativePath>& arguments, std::span<const Opt
     const NativeString& units = argument.native();
     const OptionSpec* question = optionsEnded ? nullptr : WindowsQuestion(options);
     if (question && IsWindowsHelpQuestion(argument)) {
-      if (!take({.spec = *question, .shown = "/?"}, problem)) return false;
+      if (!take({.known = *question, .shown = "/?"}, problem)) return false;
     } else if (optionsEnded || !LooksLikeOption(argument)) {
       operand(argument);
     } else if (ArgumentIs(argument, "--")) {
@@ -52,23 +52,23 @@ bool ReadArguments(const std::vector<NativePath>& arguments, std::span<const Opt
       const std::size_t equals = units.find(static_cast<NativeChar>('='));
       const bool attached = equals != NativeString::npos;
       const NativeString word = units.substr(2, attached ? equals - 2 : NativeString::npos);
-      const OptionSpec* spec = ByWord(options, word);
+      const OptionSpec* known = ByWord(options, word);
       std::string shown = "--" + PathText(NativePath(word));
-      if (!spec) {
+      if (!known) {
         problem = "unknown option " + shown;
         return false;
       }
-      GivenOption given{.spec = *spec, .shown = std::move(shown)};
-      if (spec->value == OptionValue::None && attached) {
+      GivenOption given{.known = *known, .shown = std::move(shown)};
+      if (known->value == OptionValue::None && attached) {
         problem = given.shown + " takes no value";
         return false;
       }
-      if (attached && spec->value != OptionValue::None) given.value = NativePath(units.substr(equals + 1));
-      if (!attached && spec->value == OptionValue::Required) {
+      if (attached && known->value != OptionValue::None) given.value = NativePath(units.substr(equals + 1));
+      if (!attached && known->value == OptionValue::Required) {
         given.value = valueAfter(i);
         given.valueIsNext = true;
         if (!given.value) {
-          problem = given.shown + " needs " + std::string(spec->valueName);
+          problem = given.shown + " needs " + std::string(known->valueName);
           return false;
         }
       }
@@ -76,14 +76,14 @@ bool ReadArguments(const std::vector<NativePath>& arguments, std::span<const Opt
     } else {
       // -abc: letters, the first that needs a value taking the rest of the argument, or the next one
       for (std::size_t at = 1; at < units.size(); ++at) {
-        const OptionSpec* spec = ByLetter(options, units[at]);
-        if (!spec) {
+        const OptionSpec* known = ByLetter(options, units[at]);
+        if (!known) {
           problem = "unknown option -" + PathText(NativePath(units.substr(at, 1)));
           if (units.size() > 2) problem += " in " + PathText(argument);
           return false;
         }
-        GivenOption given{.spec = *spec, .shown = std::string("-") + spec->letter};
-        if (spec->value == OptionValue::Required) {
+        GivenOption given{.known = *known, .shown = std::string("-") + known->letter};
+        if (known->value == OptionValue::Required) {
           if (at + 1 < units.size()) {
             given.value = NativePath(units.substr(at + 1));
           } else {
@@ -91,7 +91,7 @@ bool ReadArguments(const std::vector<NativePath>& arguments, std::span<const Opt
             given.valueIsNext = true;
           }
           if (!given.value) {
-            problem = given.shown + " needs " + std::string(spec->valueName);
+            problem = given.shown + " needs " + std::string(known->valueName);
             return false;
           }
           at = units.size();

@@ -30,7 +30,7 @@ struct OptionSpec {
 
 // One option as the command line gave it.
 struct GivenOption {
-  const OptionSpec& spec;
+  const OptionSpec& known;          // the option as the program's table knows it
   std::string shown;                // as typed, without its value: "-d", "--directory", "/?"
   std::optional<NativePath> value;  // its value's units exactly, whatever they are
   bool valueIsNext = false;         // the value is the argument after the option rather than attached

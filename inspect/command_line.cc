@@ -94,7 +94,7 @@ struct GivenOptions {
 
   // Takes one option; false, with `problem` set, for a value it does not take.
   bool Take(const GivenOption& given, std::string& problem) {
-    switch (static_cast<Option>(given.spec.id)) {
+    switch (static_cast<Option>(given.known.id)) {
       case Option::Json:
         json = true;
         break;

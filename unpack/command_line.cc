@@ -56,7 +56,7 @@ class OptionsRead {
   // Takes one option and its value when it has one. False, with `problem` set, for an option given twice
   // where only one can hold.
   bool Take(const GivenOption& given, std::string& problem) {
-    const auto option = static_cast<Option>(given.spec.id);
+    const auto option = static_cast<Option>(given.known.id);
     switch (option) {
       case Option::List:
       case Option::Test:
