@@ -19,8 +19,7 @@ std::vector<std::uint32_t> OccupyingRowsByStart(const Ranges& ranges) {
   for (std::size_t row = 0; row < ranges.size(); ++row) {
     if (ranges[row].count != 0) rows.push_back(static_cast<std::uint32_t>(row));
   }
-  // Rows mostly stand in block order already, which one look tells; otherwise a sort that breaks ties by
-  // row gives the stable order without a buffer of its own.
+  // Rows mostly stand in block order already, which one look tells before any sorting.
   const auto byFirst = [&ranges](std::uint32_t a, std::uint32_t b) {
     const std::uint64_t first = ranges[a].first;
     const std::uint64_t other = ranges[b].first;
