@@ -131,16 +131,25 @@ ProgramResult RunUnseen(const std::wstring& application, const ProgramLaunch& la
   return result;
 }
 
-// Runs the program with pipes for its standard output and standard error. `lost` tells whether it ended
-// as Wine ends a process that it lost before the program ran: without an exit status of its own and not a
-// byte on either stream; `lostExitCode` is then what Wine gave as its code.
-ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& launch, bool& lost, DWORD& lostExitCode) {
+// Why a run has no result of the program's own: Wine lost it before it ran, or it could not be started.
+struct LostRun {
+  const char* what = nullptr;  // null: the program ran and its result stands
+  DWORD code = 0;              // Wine's exit code for the lost process, or the error that kept it from starting
+};
+
+// Runs the program with pipes for its standard output and standard error. `lost` is set when the run
+// ended as Wine ends a process that it lost before the program ran (without an exit status of its own and
+// not a byte on either stream), or when the pipes or the process could not be made at all, which Wine
+// under heavy load also does now and then.
+ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& launch, LostRun& lost) {
   ProgramResult result;
-  lost = false;
-  lostExitCode = 0;
+  lost = {};
   ChildPipe output;
   ChildPipe errors;
-  if (!output.ok() || !errors.ok()) return result;
+  if (!output.ok() || !errors.ok()) {
+    lost = {"its pipes could not be made", ::GetLastError()};
+    return result;
+  }
 
   if (launch.outputReaderGone || !launch.outputFile.empty()) {
     ::CloseHandle(output.readEnd);
@@ -178,7 +187,10 @@ ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& lau
   errors.CloseWriteEnd();
   if (outputFile) ::CloseHandle(outputFile);
   if (inputFile) ::CloseHandle(inputFile);
-  if (!started) return result;
+  if (!started) {
+    lost = {"it could not be started", ::GetLastError()};
+    return result;
+  }
 
   // Standard error is drained on a thread of its own while standard output is read here, so a program
   // that fills one pipe while the other waits cannot stall.
@@ -188,8 +200,10 @@ ProgramResult RunPiped(const std::wstring& application, const ProgramLaunch& lau
   result.exitStatus = ExitStatusWithin(process.hProcess, INFINITE);
   // Whatever Wine reports for such a process (an exception's status, or an end it cannot tell), the
   // programs themselves never end without a status and without a word on either stream.
-  lost = result.exitStatus == -1 && result.output.empty() && result.errors.empty();
-  if (lost) ::GetExitCodeProcess(process.hProcess, &lostExitCode);
+  if (result.exitStatus == -1 && result.output.empty() && result.errors.empty()) {
+    lost.what = "it ended before it ran, with no output at all";
+    ::GetExitCodeProcess(process.hProcess, &lost.code);
+  }
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return result;
@@ -205,14 +219,21 @@ ProgramResult RunProgram(const ProgramLaunch& launch) {
   // Under parallel load Wine now and then loses a process before the program runs, as it loses test
   // programs (tests/support/rerun_if_lost_under_wine.sh). None of the programs ends by an exception, and
   // every run that fails says why on one of its streams, so such an end is started again, and noted.
-  // Two more starts: a loss is rare, and two in a row under the same load do happen.
-  bool lost = false;
-  DWORD lostExitCode = 0;
-  ProgramResult result = RunPiped(application, launch, lost, lostExitCode);
-  for (int rerun = 0; lost && rerun < 2; ++rerun) {
-    std::fprintf(stderr, "Wine lost %ls before it ran (code 0x%08lX, no output at all); running it once more\n",
-                 application.c_str(), static_cast<unsigned long>(lostExitCode));
-    result = RunPiped(application, launch, lost, lostExitCode);
+  // Two more starts, a moment apart: a loss is rare, and two in a row under the same load do happen. A
+  // run that is lost every time says so on its standard error, so the test that fails shows why.
+  LostRun lost;
+  ProgramResult result = RunPiped(application, launch, lost);
+  for (int rerun = 0; lost.what && rerun < 2; ++rerun) {
+    std::fprintf(stderr, "Wine lost %ls: %s (code 0x%08lX); running it once more\n", application.c_str(), lost.what,
+                 static_cast<unsigned long>(lost.code));
+    ::Sleep(200);
+    result = RunPiped(application, launch, lost);
+  }
+  if (lost.what) {
+    char note[160];
+    std::snprintf(note, sizeof note, "lost three times under Wine: %s (code 0x%08lX)\n", lost.what,
+                  static_cast<unsigned long>(lost.code));
+    result.errors += note;
   }
   return result;
 }
