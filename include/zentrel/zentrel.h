@@ -53,7 +53,7 @@ extern "C" {
 /* The library's version. The major version is the shared library's (libzentrel.so.1 for 1): it changes
  * only when the interface changes in a way that breaks a program built against an earlier one. */
 #define ZENTREL_VERSION_MAJOR 2
-#define ZENTREL_VERSION_MINOR 0
+#define ZENTREL_VERSION_MINOR 1
 #define ZENTREL_VERSION_PATCH 0
 #define ZENTREL_VERSION_NUMBER (ZENTREL_VERSION_MAJOR * 10000 + ZENTREL_VERSION_MINOR * 100 + ZENTREL_VERSION_PATCH)
 /* The interface's own major version, which the shared library's name carries (libzentrel.so.1). */
