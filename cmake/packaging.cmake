@@ -31,11 +31,17 @@ set(CPACK_PACKAGE_VERSION ${ZENTREL_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
+# Each package from a build of its own: the .debs from Debian's dynamic linking, the .tar.gz from the
+# build with the C++ runtime inside (ZENTREL_STATIC_CXX_RUNTIME), the .zip from the Windows cross build.
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
+elseif(ZENTREL_STATIC_CXX_RUNTIME)
+  set(CPACK_GENERATOR TGZ)
 else()
-  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_GENERATOR DEB)
+endif()
+if(NOT WIN32)
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
 endif()
 
@@ -110,14 +116,20 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_control.cmake
 
 include(CPack)
 
-# The Windows .zip comes from the cross build's own tree, made by its own workflow. The package workflow
-# builds this target as a step of its own, after the Linux programs and before their packages, so that
-# one command makes every package; nothing else builds it.
-if(NOT WIN32)
+# The Windows .zip and the .tar.gz come from trees of their own, each made by its own workflow. The package
+# workflows build these targets as steps of their own, after the Linux programs and before the .debs, so
+# that one command makes every package; nothing else builds them.
+if(NOT WIN32 AND NOT ZENTREL_STATIC_CXX_RUNTIME)
   add_custom_target(windows-zip
     COMMAND ${CMAKE_COMMAND} --workflow --preset package-windows
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Cross-building the Windows .zip (the package-windows workflow)"
+    USES_TERMINAL
+    VERBATIM)
+  add_custom_target(linux-tarball
+    COMMAND ${CMAKE_COMMAND} --workflow --preset package-tarball
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    COMMENT "Building the .tar.gz with the C++ runtime inside (the package-tarball workflow)"
     USES_TERMINAL
     VERBATIM)
 endif()
