@@ -11,7 +11,7 @@
 #include "inspect/model/summary.h"
 #include "inspect/page/block_map.h"
 #include "inspect/page/page_assets.h"
-#include "inspect/page/script_json.h"
+#include "inspect/model/script_json.h"
 #include "platform/hex.h"
 #include "text/json_writer.h"
 #include "text/name_text.h"
