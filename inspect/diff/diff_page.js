@@ -162,7 +162,7 @@
 
   function sideColumns(table, lengthTitle) {
     return [
-      { title: 'change', width: '14em', text: (row) => changeText(table, row), key: (row) => table.change[row] * 64 + table.changes[row] },
+      { title: 'change', width: '14em', titleText: true, text: (row) => changeText(table, row), key: (row) => table.change[row] * 64 + table.changes[row] },
       { title: 'old index', width: '6em', number: true, text: (row) => rowText(table.oldRow[row]), key: (row) => table.oldRow[row] },
       { title: 'new index', width: '6em', number: true, text: (row) => rowText(table.newRow[row]), key: (row) => table.newRow[row] },
       { title: 'old first block', width: '8em', number: true, text: (row) => (onOld(table, row) ? String(table.oldFirst[row]) : '-'), key: (row) => (onOld(table, row) ? table.oldFirst[row] : -1) },
