@@ -1,6 +1,6 @@
 // Loads a page of zentrel-inspect --html in headless Chromium and prints, as JSON, when its map and first
 // rows were drawn, when every row was read and when the treemap of the folders was drawn (from the start
-// of the navigation), and how long each
+// of the navigation; the page of a comparison has no folders, and gives null), and how long each
 // pattern takes to filter the names, from the input event to the rows drawn again. For
 // bench/page_benchmark.py.
 //
@@ -24,9 +24,13 @@ try {
   await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 600000 });
   // The map and the first rows are drawn from the part of the page before its script; every row is read
   // (and the filter can answer) once the browser has the rest.
-  await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 600000 });
+  const folders = (await tab.$('#tree')) !== null;
+  if (folders) await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 600000 });
   const [drawnMs, readyMs, foldersMs] = await tab.evaluate(() =>
-    ['zentrel-drawn', 'zentrel-ready', 'zentrel-folders'].map((name) => performance.getEntriesByName(name)[0].startTime),
+    ['zentrel-drawn', 'zentrel-ready', 'zentrel-folders'].map((name) => {
+      const mark = performance.getEntriesByName(name)[0];
+      return mark ? mark.startTime : null;
+    }),
   );
   const filters = [];
   for (const pattern of patterns) {
