@@ -12,7 +12,9 @@ first round only warming up), times
 
 and compares the sizes of what they wrote. Then loads the page from file:// in headless Chromium
 (bench/page_load.mjs, with the puppeteer-core that .ci/run installs in build/browser) and reports when
-the map and the first rows were drawn, counted from the start of the navigation, and how long the filter
+the map and the first rows were drawn, when a pattern typed as soon as they were was answered (on the rows
+that had arrived by then), and when every row was read, counted from the start of the navigation, and how
+long the filter
 takes to answer over every name for a few patterns, from the input to the rows drawn again.
 
 Then the folders: zentrel-inspect --tree and --tree --json against --csv, in alternating rounds as well.
@@ -158,7 +160,7 @@ def diff_page_case(entries, rounds, verdict):
                 f"{(peak - indexes) / (1 << 20):.1f} MiB")
     loaded = load(commands["every entry moved"][3])
     print(f"  {'every entry moved, in the browser':<38} map and summary drawn {loaded['drawnMs']:.0f} ms, "
-          f"every row read {loaded['readyMs']:.0f} ms")
+          f"first response {loaded['firstResponseMs']:.0f} ms, every row read {loaded['readyMs']:.0f} ms")
     for filtered in loaded["filters"]:
         verdict(f"  filter {filtered['pattern']!r} (<= 500 ms)", filtered["ms"], FILTER_LIMIT_MS,
                 f"{filtered['ms']:.0f} ms, {filtered['shown']}")
@@ -249,6 +251,7 @@ def main():
     verdict("page size / CSV size (<= 1.0)", page_bytes / csv_bytes, SIZE_RATIO_LIMIT, f"{page_bytes / csv_bytes:.2f}")
     verdict("page time / CSV time (<= 1.5)", html_time / csv_time, TIME_RATIO_LIMIT, f"{html_time / csv_time:.2f}")
     verdict("map and first rows drawn (<= 2000 ms)", loaded["drawnMs"], DRAWN_LIMIT_MS, f"{loaded['drawnMs']:.0f} ms")
+    print(f"  {'first response (a filter typed at once)':<38} {loaded['firstResponseMs']:.0f} ms")
     print(f"  {'every row read, the filter ready':<38} {loaded['readyMs']:.0f} ms")
     print(f"  {'the folders drawn':<38} {loaded['foldersMs']:.0f} ms")
     for filtered in loaded["filters"]:

@@ -20,6 +20,25 @@ const browser = await puppeteer.launch({ executablePath: process.env.ZENTREL_CHR
 try {
   const tab = await browser.newPage();
   await tab.setViewport({ width: 1280, height: 900 });
+  // The first response: a pattern typed as soon as the page is drawn, answered on the rows that have
+  // arrived (or, on a page that reads its rows in one piece, once they all have).
+  await tab.evaluateOnNewDocument((value) => {
+    const typeOnceDrawn = () => {
+      if (!document.documentElement || document.documentElement.dataset.drawn !== 'yes') {
+        setTimeout(typeOnceDrawn, 1);
+        return;
+      }
+      const input = document.getElementById('name-pattern');
+      input.value = value;
+      input.dispatchEvent(new Event('input'));
+      const answered = () => {
+        if (document.getElementById('entries').dataset.pattern === value) window.zentrelFirstResponse = performance.now();
+        else requestAnimationFrame(answered);
+      };
+      requestAnimationFrame(answered);
+    };
+    setTimeout(typeOnceDrawn, 1);
+  }, patterns[0] || '*');
   await tab.goto(pathToFileURL(page).href, { waitUntil: 'load', timeout: 600000 });
   await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 600000 });
   // The map and the first rows are drawn from the part of the page before its script; every row is read
@@ -32,6 +51,13 @@ try {
       return mark ? mark.startTime : null;
     }),
   );
+  await tab.waitForFunction(() => window.zentrelFirstResponse !== undefined, { timeout: 600000 });
+  const firstResponseMs = await tab.evaluate(() => window.zentrelFirstResponse);
+  await tab.$eval('#name-pattern', (input) => {
+    input.value = '';
+    input.dispatchEvent(new Event('input'));
+  });
+  await tab.waitForFunction(() => document.getElementById('entries').dataset.pattern === '', { timeout: 600000 });
   const filters = [];
   for (const pattern of patterns) {
     const measured = await tab.evaluate(
@@ -55,7 +81,7 @@ try {
     );
     filters.push({ pattern, ...measured });
   }
-  console.log(JSON.stringify({ drawnMs, readyMs, foldersMs, filters }));
+  console.log(JSON.stringify({ drawnMs, firstResponseMs, readyMs, foldersMs, filters }));
 } finally {
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });

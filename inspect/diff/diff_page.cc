@@ -50,9 +50,10 @@ void WriteHeaderDifferences(ScriptData& data, const DiffReport& report) {
   });
 }
 
-void WriteCounts(ScriptData& data, std::string_view key, const RowCounts& counts, std::size_t oldRows,
-                 std::size_t newRows) {
+void WriteCounts(ScriptData& data, std::string_view key, const RowCounts& counts, const ChangedRows& listed,
+                 std::size_t oldRows, std::size_t newRows) {
   data.Key(key).Open('{');
+  data.Key("listed").Number(listed.size());
   data.Key("old").Number(oldRows).Key("new").Number(newRows);
   data.Key("added").Number(counts.added).Key("removed").Number(counts.removed);
   data.Key("changed").Number(counts.changed).Key("moved").Number(counts.moved);
@@ -74,7 +75,8 @@ void WriteSide(ScriptData& data, std::string_view key, std::string_view path, co
 }
 
 // What the page shows at once: everything but the rows.
-void WriteOverview(ScriptData& data, const DiffReport& report, const DiffMaps& maps) {
+void WriteOverview(ScriptData& data, const DiffReport& report, const ChangedRows& entries, const ChangedRows& extents,
+                   const DiffMaps& maps) {
   const IndexDiff& diff = report.diff;
   data.Open('{');
   data.Key("program").Text("zentrel-inspect " ZENTREL_VERSION);
@@ -85,8 +87,10 @@ void WriteOverview(ScriptData& data, const DiffReport& report, const DiffMaps& m
   data.Key("tablesNotCompared").Text(diff.tablesNotCompared);
   WriteHeaderDifferences(data, report);
   data.Key("counts").Open('{');
-  WriteCounts(data, "entries", diff.entryCounts, report.older.index.entries.size(), report.newer.index.entries.size());
-  WriteCounts(data, "extents", diff.extentCounts, report.older.index.extents.size(), report.newer.index.extents.size());
+  WriteCounts(data, "entries", diff.entryCounts, entries, report.older.index.entries.size(),
+              report.newer.index.entries.size());
+  WriteCounts(data, "extents", diff.extentCounts, extents, report.older.index.extents.size(),
+              report.newer.index.extents.size());
   data.Close();
   data.Key("map").Open('{');
   data.Column("kinds", DiffBlockKinds.size(), [&](std::size_t i) { data.Text(DiffBlockKinds[i]); });
@@ -210,7 +214,7 @@ void WriteDiffPage(const DiffReport& report, const std::function<void(std::strin
   write(diff_page_assets::BeforeData);
   {
     ScriptData data(write);
-    WriteOverview(data, report, maps);
+    WriteOverview(data, report, entries, extents, maps);
   }
   write(diff_page_assets::BetweenDataAndRows);
   {

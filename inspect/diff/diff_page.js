@@ -2,7 +2,7 @@
 // this script: what it shows at once before the script, the rows that differ after it. Every text of a
 // cache is put into the page with textContent, as text: nothing here makes markup out of data.
 (function () {
-  const { element, plural, number, describeBlocks, unitsOfShownName, compilePattern, VirtualTable } = PageParts;
+  const { element, plural, number, describeBlocks, unitsOfShownName, compilePattern, VirtualTable, sortedRows, RowsText, inPieces } = PageParts;
   performance.mark('zentrel-script');
   const data = JSON.parse(document.getElementById('zentrel-data').textContent);
   performance.mark('zentrel-parsed');
@@ -78,16 +78,31 @@
   const entries = { count: 0 };
   const extents = { count: 0 };
 
-  function takeColumns(target, columns, lengthKeys) {
-    target.count = columns.change.length;
-    target.change = Uint8Array.from(columns.change);
-    target.changes = Uint8Array.from(columns.changes);
-    target.oldRow = Float64Array.from(columns.oldRow);
-    target.newRow = Float64Array.from(columns.newRow);
-    target.oldFirst = Float64Array.from(columns.oldFirstBlock);
-    target.newFirst = Float64Array.from(columns.newFirstBlock);
-    target.oldLength = Float64Array.from(columns[lengthKeys[0]]);
-    target.newLength = Float64Array.from(columns[lengthKeys[1]]);
+  // The columns of one table, read a piece at a time into arrays the size of the whole: `total` rows.
+  function columnReader(target, text, total, lengthKeys) {
+    const cursors = {
+      change: text.numbers('change'),
+      changes: text.numbers('changes'),
+      oldRow: text.numbers('oldRow'),
+      newRow: text.numbers('newRow'),
+      oldFirst: text.numbers('oldFirstBlock'),
+      newFirst: text.numbers('newFirstBlock'),
+      oldLength: text.numbers(lengthKeys[0]),
+      newLength: text.numbers(lengthKeys[1]),
+    };
+    target.count = 0;
+    target.change = new Uint8Array(total);
+    target.changes = new Uint8Array(total);
+    for (const key of ['oldRow', 'newRow', 'oldFirst', 'newFirst', 'oldLength', 'newLength']) target[key] = new Float64Array(total);
+    return (count) => {
+      let taken = 0;
+      for (const [key, cursor] of Object.entries(cursors)) {
+        const items = cursor.take(count);
+        target[key].set(items, target.count);
+        taken = items.length;
+      }
+      return taken;
+    };
   }
 
   // How a row differs, in the words of --diff --json: "removed", "added", or its changes.
@@ -124,16 +139,23 @@
   // ---- Filters: a name pattern, and the blocks of a cell ----------------------------------------------
 
   let nameTest = null;
+  let arriving = false; // the rows are being read in pieces
   let blockFilter = null; // {side: 'old'|'new', from, to}
-  let surrogateRows = null;
+  let surrogateRows = new Uint8Array(0);
+  let surrogatesKnown = 0; // of the first rows, as they arrive
   function hasSurrogate(row) {
-    if (surrogateRows === null) {
+    if (surrogatesKnown < entries.count) {
       const surrogate = /[\uD800-\uDFFF]/;
-      surrogateRows = new Uint8Array(entries.count);
-      for (let i = 0; i < entries.count; i++) {
+      if (surrogateRows.length < entries.count) {
+        const grown = new Uint8Array(entries.change.length);
+        grown.set(surrogateRows.subarray(0, surrogatesKnown));
+        surrogateRows = grown;
+      }
+      for (let i = surrogatesKnown; i < entries.count; i++) {
         const old = entries.oldName[i];
         surrogateRows[i] = surrogate.test(unitsOfShownName(entries.name[i])) || (old !== null && surrogate.test(unitsOfShownName(old))) ? 1 : 0;
       }
+      surrogatesKnown = entries.count;
     }
     return surrogateRows[row] === 1;
   }
@@ -177,13 +199,14 @@
   }
 
   function updateCounts() {
-    if (!rows) {
-      byId('entry-count').textContent = plural(data.counts.entries.added + data.counts.entries.removed + data.counts.entries.changed, 'entry', 'entries') + ' that differ (still being read)';
-      byId('extent-count').textContent = plural(data.counts.extents.added + data.counts.extents.removed + data.counts.extents.changed, 'extent', 'extents') + ' that differ (still being read)';
+    if (!rows && !arriving) {
+      byId('entry-count').textContent = plural(data.counts.entries.listed, 'entry', 'entries') + ' that differ (still being read)';
+      byId('extent-count').textContent = plural(data.counts.extents.listed, 'extent', 'extents') + ' that differ (still being read)';
       return;
     }
-    byId('entry-count').textContent = countText(entryTable.length(), entries.count, 'entry', 'entries');
-    byId('extent-count').textContent = countText(extentTable.length(), extents.count, 'extent', 'extents');
+    const so = rows ? '' : ' (read so far)';
+    byId('entry-count').textContent = countText(entryTable.length(), entries.count, 'entry', 'entries') + so;
+    byId('extent-count').textContent = countText(extentTable.length(), extents.count, 'extent', 'extents') + so;
     byId('blocks-shown').textContent = blockFilter ? 'in ' + describeBlocks(blockFilter.from, blockFilter.to - blockFilter.from) + ' of the ' + blockFilter.side + ' index' : '';
     byId('show-all').hidden = blockFilter === null;
   }
@@ -208,7 +231,7 @@
     let pending = false;
     const applyPattern = () => {
       pending = false;
-      if (!rows) return; // applied once the rows are read
+      if (!rows && !arriving) return; // applied once the rows begin to arrive
       nameTest = pattern.value === '' ? null : compilePattern(pattern.value, hasSurrogate);
       entryTable.body.scrollTop = 0;
       entryTable.refreshView();
@@ -225,7 +248,7 @@
   }
 
   function showBlocks(filter) {
-    if (!rows) return;
+    if (!rows && !arriving) return;
     blockFilter = filter;
     entryTable.body.scrollTop = 0;
     extentTable.body.scrollTop = 0;
@@ -266,8 +289,8 @@
     const [first, end] = cellBlocks(cell);
     const kind = Kinds[Number(maps[side].cells[cell])];
     const lines = [side + ': ' + describeBlocks(first, end - first), KindLabels[kind]];
+    lines.push(...changedRowsIn(side, first, end));
     if (!rows) lines.push('(the rows are still being read)');
-    else lines.push(...changedRowsIn(side, first, end));
     return lines.join('\n');
   }
 
@@ -375,29 +398,67 @@
     }
   }
 
-  // ---- Once every row is read -------------------------------------------------------------------------
+  // ---- The rows, read in pieces ------------------------------------------------------------------------
+  // The tables grow as the rows arrive, sorted and filtered as they are.
 
+  const RowsPerPiece = 50000;
   function takeAllRows() {
-    rows = JSON.parse(byId('zentrel-rows').textContent);
-    performance.mark('zentrel-rows-parsed');
-    takeColumns(entries, rows.entries, ['oldByteLength', 'newByteLength']);
-    entries.name = rows.entries.name;
-    entries.oldName = rows.entries.oldName;
-    entries.unterminated = Uint8Array.from(rows.entries.unterminated);
-    takeColumns(extents, rows.extents, ['oldBlockCount', 'newBlockCount']);
-    entryTable.count = entries.count;
-    extentTable.count = extents.count;
-    entryTable.locked = extentTable.locked = false;
+    const text = new RowsText(byId('zentrel-rows').textContent);
+    const entryText = text.object('entries');
+    const readEntries = columnReader(entries, entryText, data.counts.entries.listed, ['oldByteLength', 'newByteLength']);
+    const readExtents = columnReader(extents, text.object('extents'), data.counts.extents.listed, ['oldBlockCount', 'newBlockCount']);
+    const names = entryText.strings('name');
+    const oldNames = entryText.strings('oldName');
+    const unterminated = entryText.numbers('unterminated');
+    entries.name = [];
+    entries.oldName = [];
+    entries.unterminated = new Uint8Array(entries.change.length);
+    arriving = true;
     entryTable.setKeep(entryKept);
     extentTable.setKeep(extentKept);
-    byId('name-pattern').dispatchEvent(new Event('input'));
+    entryTable.locked = extentTable.locked = false;
+    let shownAt = 0;
+    const piece = () => {
+      const taken = readEntries(RowsPerPiece);
+      for (const name of names.take(RowsPerPiece)) entries.name.push(name);
+      for (const name of oldNames.take(RowsPerPiece)) entries.oldName.push(name);
+      entries.unterminated.set(unterminated.take(RowsPerPiece), entries.count);
+      entries.count += taken;
+      extents.count += readExtents(RowsPerPiece);
+      const more = entries.count < entries.change.length || extents.count < extents.change.length;
+      if (more && entries.count + extents.count < 2 * shownAt) return true;
+      shownAt = entries.count + extents.count;
+      showArrived();
+      return more;
+    };
+    const done = () => {
+      rows = true;
+      arriving = false;
+      showArrived();
+      performance.mark('zentrel-rows-parsed');
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          performance.mark('zentrel-ready');
+          document.documentElement.dataset.ready = 'yes';
+        }, 0),
+      );
+    };
+    if (piece()) inPieces(piece, done);
+    else done();
+  }
+
+  // The tables as far as the rows have arrived: in their sort order, filtered.
+  function showArrived() {
+    for (const [table, count] of [[entryTable, entries.count], [extentTable, extents.count]]) {
+      table.count = count;
+      if (table.sortColumn >= 0) {
+        table.order = sortedRows(count, table.columns[table.sortColumn].key);
+        if (table.sortDescending) table.order.reverse();
+      }
+      table.refreshView();
+    }
+    if (nameTest === null && byId('name-pattern').value !== '') byId('name-pattern').dispatchEvent(new Event('input'));
     updateCounts();
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        performance.mark('zentrel-ready');
-        document.documentElement.dataset.ready = 'yes';
-      }, 0),
-    );
   }
 
   drawSummary();

@@ -377,5 +377,106 @@ const PageParts = (function () {
     return order;
   }
 
-  return { element, plural, number, describeBlocks, hex, unitsOfShownName, compilePattern, VirtualTable, sortedRows };
+
+  // ---- Rows read in pieces ------------------------------------------------------------------------------
+  // A page's rows are one JSON text of columns, too long to parse in one go without the page standing still
+  // for seconds. A column is read a piece of rows at a time instead, each piece cut where an item ends and
+  // parsed on its own, so that the page can answer between pieces. The text is the program's own JSON: a
+  // key is found by '"key":' with its quotes, which no string value can hold unescaped.
+
+  // The reader of one column: an array of numbers, or of strings (and nulls), from `at`, just inside its '['.
+  class ColumnCursor {
+    constructor(text, at, strings) {
+      this.text = text;
+      this.at = at;
+      this.strings = strings;
+      this.end = strings ? -1 : text.indexOf(']', at); // an array of numbers ends at its first ']'
+      this.done = text.charCodeAt(at) === 93;
+    }
+
+    // Where the string item that starts at `at` (its opening quote) ends: just after its closing quote.
+    static stringEnd(text, at) {
+      let quote = at;
+      for (;;) {
+        quote = text.indexOf('"', quote + 1);
+        let backslashes = 0;
+        while (text.charCodeAt(quote - 1 - backslashes) === 92) backslashes++;
+        if (backslashes % 2 === 0) return quote + 1;
+      }
+    }
+
+    // The next `count` items or fewer, as an array; `done` once the last is taken.
+    take(count) {
+      if (this.done) return [];
+      const text = this.text;
+      let cut = this.at;
+      let taken = 0;
+      if (this.strings) {
+        while (taken < count) {
+          cut = text.charCodeAt(cut) === 110 ? cut + 4 : ColumnCursor.stringEnd(text, cut); // null, or a string
+          taken++;
+          if (text.charCodeAt(cut) === 93) break;
+          cut++; // past the comma
+        }
+      } else {
+        while (taken < count) {
+          const comma = text.indexOf(',', cut);
+          taken++;
+          if (comma < 0 || comma > this.end) {
+            cut = this.end;
+            break;
+          }
+          cut = comma + 1;
+        }
+      }
+      const last = text.charCodeAt(cut) === 93;
+      const items = JSON.parse('[' + text.slice(this.at, last ? cut : cut - 1) + ']');
+      this.at = cut;
+      this.done = last;
+      return items;
+    }
+  }
+
+  // The columns of a JSON object of rows: `object(key)` the members of one of its objects, `numbers(key)` and
+  // `strings(key)` a cursor over an array of the object at hand; `rest(key)` the members from `key` on as
+  // one parsed object.
+  class RowsText {
+    constructor(text, from = 0) {
+      this.text = text;
+      this.from = from;
+    }
+
+    find(key, opening) {
+      const at = this.text.indexOf('"' + key + '":' + opening, this.from);
+      if (at < 0) throw new Error('the page\'s rows hold no ' + key);
+      return at + key.length + 3 + opening.length;
+    }
+
+    object(key) {
+      return new RowsText(this.text, this.find(key, '{'));
+    }
+
+    numbers(key) {
+      return new ColumnCursor(this.text, this.find(key, '['), false);
+    }
+
+    strings(key) {
+      return new ColumnCursor(this.text, this.find(key, '['), true);
+    }
+
+    rest(key) {
+      return JSON.parse('{' + this.text.slice(this.find(key, '') - key.length - 3));
+    }
+  }
+
+  // Runs `step` once a frame has had its chance, until it returns false: what a page reads in pieces.
+  function inPieces(step, done) {
+    const next = () => {
+      if (step()) setTimeout(next, 0);
+      else done();
+    };
+    setTimeout(next, 0);
+  }
+
+  return { element, plural, number, describeBlocks, hex, unitsOfShownName, compilePattern, VirtualTable, sortedRows, RowsText, inPieces };
 })();

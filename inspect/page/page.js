@@ -2,7 +2,7 @@
 // script. Every text of the cache is put into the page with textContent, as text: nothing here makes
 // markup out of data.
 (function () {
-  const { element, plural, number, describeBlocks, hex, unitsOfShownName, compilePattern, VirtualTable, sortedRows } = PageParts;
+  const { element, plural, number, describeBlocks, hex, unitsOfShownName, compilePattern, VirtualTable, sortedRows, RowsText, inPieces } = PageParts;
   // Marks for the benchmark (bench/page_load.mjs): when the script starts, once the browser has read the
   // whole page, and when its data is parsed.
   performance.mark('zentrel-script');
@@ -12,7 +12,9 @@
 
   // ---- The tables as columns --------------------------------------------------------------------------
   // The page holds its data twice over: before this script what it shows at once (the summary, the whole
-  // map, the first rows), after it every row, read once the browser has the whole page.
+  // map, the first rows), after it every row, read in pieces once the browser has the whole page: the
+  // tables, the selection, sorting and filtering work on the rows that have arrived, and the map, the
+  // findings, the plan's rows and the folders are worked out once all have.
 
   const header = data.header;
   const blockSize = header.blockSize;
@@ -20,6 +22,7 @@
   const entries = {};
   const extents = {};
   let loaded = false; // every row is here
+  let arriving = false; // the rows are being read in pieces
 
   function takeRows(columns) {
     entries.count = columns.entries.firstBlock.length;
@@ -59,14 +62,20 @@
     return units;
   }
 
-  // Which names hold a surrogate, worked out once for all names (once every row is read, or when a
-  // pattern first needs it).
-  let surrogateRows = null;
+  // Which names hold a surrogate, worked out once for each name (as the rows arrive, once a pattern
+  // needs it, and once every row is read).
+  let surrogateRows = new Uint8Array(0);
+  let surrogatesKnown = 0; // of the first rows
   function hasSurrogate(row) {
-    if (surrogateRows === null) {
+    if (surrogatesKnown < entries.count) {
       const surrogate = /[\uD800-\uDFFF]/;
-      surrogateRows = new Uint8Array(entries.count);
-      for (let i = 0; i < entries.count; i++) surrogateRows[i] = surrogate.test(nameUnits(i)) ? 1 : 0;
+      if (surrogateRows.length < entries.count) {
+        const grown = new Uint8Array(Math.max(counts.entries, entries.count));
+        grown.set(surrogateRows.subarray(0, surrogatesKnown));
+        surrogateRows = grown;
+      }
+      for (let i = surrogatesKnown; i < entries.count; i++) surrogateRows[i] = surrogate.test(nameUnits(i)) ? 1 : 0;
+      surrogatesKnown = entries.count;
     }
     return surrogateRows[row] === 1;
   }
@@ -102,10 +111,10 @@
 
   // ---- Selection --------------------------------------------------------------------------------------
 
-  const selection = { entries: new Uint8Array(0), extents: new Uint8Array(0), entryCount: 0, extentCount: 0 };
+  const selection = { entries: new Uint8Array(counts.entries), extents: new Uint8Array(counts.extents), entryCount: 0, extentCount: 0 };
 
+  // Rows that have not arrived yet cannot be chosen, but those that have can.
   function select(entryRows, extentRows) {
-    if (!loaded) return;
     selection.entries.fill(0);
     selection.extents.fill(0);
     for (const row of entryRows) selection.entries[row] = 1;
@@ -308,11 +317,8 @@
     const lines = [describeBlocks(first, end - first)];
     const kinds = Kinds.filter((kind) => kind.name !== 'free' && cellFacts[kind.name][cell] > 0).map((kind) => kind.label);
     lines.push(kinds.length === 0 ? 'free' : kinds.join('; '));
-    if (!loaded) {
-      lines.push('(the rows are still being read)');
-      return lines.join('\n');
-    }
     const { entryRows, extentRows } = rowsIn(first, end);
+    if (!loaded) lines.push('(the rows are still being read: ' + plural(entries.count, 'entry', 'entries') + ' so far)');
     if (entryRows.length !== 0) {
       const named = entryRows.slice(0, 3).map((row) => 'entry ' + row + ' ' + shownName(row));
       if (entryRows.length > 3) named.push('and ' + plural(entryRows.length - 3, 'more entry', 'more entries'));
@@ -503,9 +509,17 @@
   }
 
   function updateCounts() {
-    if (!loaded) {
+    if (!loaded && !arriving) {
       byId('entry-count').textContent = plural(counts.entries, 'entry', 'entries') + ' (reading them\u2026)';
       byId('extent-count').textContent = plural(counts.extents, 'extent', 'extents') + ' (reading them\u2026)';
+      return;
+    }
+    if (!loaded) {
+      const shownOf = (table, total, one, several) => number(table.length()) + ' of ' + plural(total, one, several) + ' read so far';
+      let text = shownOf(entryTable, counts.entries, 'entry', 'entries');
+      if (selection.entryCount !== 0) text += ', ' + number(selection.entryCount) + ' selected';
+      byId('entry-count').textContent = text;
+      byId('extent-count').textContent = shownOf(extentTable, counts.extents, 'extent', 'extents');
       return;
     }
     let text = countText(entryTable, entries.count, 'entry', 'entries');
@@ -543,7 +557,6 @@
       ],
       rowClass: (row) => (selection.entries[row] ? 'selected' : ''),
       onRowClick: (row) => {
-        if (!loaded) return;
         selection.entryCount += toggleRow(selection.entries, row);
         afterSelectionChange();
       },
@@ -560,7 +573,6 @@
       ],
       rowClass: (row) => (selection.extents[row] ? 'selected' : ''),
       onRowClick: (row) => {
-        if (!loaded) return;
         selection.extentCount += toggleRow(selection.extents, row);
         afterSelectionChange();
       },
@@ -572,7 +584,7 @@
     let pending = false;
     const applyPattern = () => {
       pending = false;
-      if (!loaded) return; // applied once the rows are read
+      if (!loaded && !arriving) return; // applied once the rows begin to arrive
       const started = performance.now();
       nameTest = pattern.value === '' ? null : compilePattern(pattern.value, hasSurrogate);
       entryTable.body.scrollTop = 0;
@@ -1114,28 +1126,86 @@
     byId('index-end').textContent = end + '.';
   }
 
-  // Every row, once the browser has read the whole page: the tables fill, the map is worked out from the
-  // rows, and the findings and the save's rows can be shown.
+  // Every row, once the browser has read the whole page, a piece at a time: the tables grow as the rows
+  // arrive, sorted and filtered as they are; the map, the findings, the plan's rows and the folders follow
+  // once all have.
+  const RowsPerPiece = 50000;
   function takeAllRows() {
-    const rows = JSON.parse(byId('zentrel-rows').textContent);
-    performance.mark('zentrel-rows-parsed');
-    takeRows(rows);
-    shared = ranges(rows.sharedBlocks);
-    trims = ranges(rows.trimmedBlocks);
-    selection.entries = new Uint8Array(entries.count);
-    selection.extents = new Uint8Array(extents.count);
-    loaded = true;
-    entryTable.count = entries.count;
-    extentTable.count = extents.count;
+    const text = byId('zentrel-rows').textContent;
+    const rows = new RowsText(text);
+    const entryRows = rows.object('entries');
+    const extentRows = rows.object('extents');
+    const cursors = {
+      first: entryRows.numbers('firstBlock'),
+      length: entryRows.numbers('byteLength'),
+      name: entryRows.strings('name'),
+      extentFirst: extentRows.numbers('firstBlock'),
+      extentBlocks: extentRows.numbers('blockCount'),
+    };
+    entries.first = new Float64Array(counts.entries);
+    entries.length = new Float64Array(counts.entries);
+    entries.blocks = new Float64Array(counts.entries);
+    entries.names = [];
+    entries.count = 0;
+    entries.unterminated = new Set(entryRows.numbers('unterminated').take(Infinity));
+    extents.first = new Float64Array(counts.extents);
+    extents.blocks = new Float64Array(counts.extents);
+    extents.count = 0;
+    arriving = true;
     entryTable.locked = extentTable.locked = false;
-    byId('name-pattern').dispatchEvent(new Event('input'));
-    entryTable.refreshView();
-    extentTable.refreshView();
+    // A sort or a filter over what has arrived is worked out again as the rows double, and at the end.
+    let shownAt = 0;
+    const piece = () => {
+      const first = cursors.first.take(RowsPerPiece);
+      const at = entries.count;
+      entries.first.set(first, at);
+      entries.length.set(cursors.length.take(RowsPerPiece), at);
+      for (const name of cursors.name.take(RowsPerPiece)) entries.names.push(name);
+      if (blockSize !== 0) {
+        for (let i = at; i < at + first.length; i++) entries.blocks[i] = Math.ceil(entries.length[i] / blockSize);
+      }
+      entries.count += first.length;
+      const extentFirst = cursors.extentFirst.take(RowsPerPiece);
+      extents.first.set(extentFirst, extents.count);
+      extents.blocks.set(cursors.extentBlocks.take(RowsPerPiece), extents.count);
+      extents.count += extentFirst.length;
+      const more = !cursors.first.done || !cursors.extentFirst.done;
+      if (more && entries.count + extents.count < 2 * shownAt) return true;
+      shownAt = entries.count + extents.count;
+      showArrived();
+      return more;
+    };
+    // The first piece at once, in place of the first rows that the overview held.
+    if (piece()) inPieces(piece, () => allRowsRead(rows));
+    else allRowsRead(rows);
+  }
+
+  // The tables as far as the rows have arrived: in their sort order, filtered.
+  function showArrived() {
+    for (const [table, count] of [[entryTable, entries.count], [extentTable, extents.count]]) {
+      table.count = count;
+      if (table.sortColumn >= 0) {
+        table.order = sortedRows(count, table.columns[table.sortColumn].key);
+        if (table.sortDescending) table.order.reverse();
+      }
+      table.refreshView();
+    }
+    if (nameTest === null && byId('name-pattern').value !== '') byId('name-pattern').dispatchEvent(new Event('input'));
     updateCounts();
+  }
+
+  function allRowsRead(rows) {
+    const rest = rows.rest('sharedBlocks');
+    performance.mark('zentrel-rows-parsed');
+    shared = ranges(rest.sharedBlocks);
+    trims = ranges(rest.trimmedBlocks);
+    loaded = true;
+    arriving = false;
+    showArrived();
     drawMap();
-    setUpFindings(rows.findings);
-    setUpPlanRows(rows.planEntries, rows.planExtents);
-    planRows = rows.planEntries.row;
+    setUpFindings(rest.findings);
+    setUpPlanRows(rest.planEntries, rest.planExtents);
+    planRows = rest.planEntries.row;
     // What the filter needs to know of every name, worked out while nobody is typing yet.
     setTimeout(() => hasSurrogate(0), 0);
     requestAnimationFrame(() =>
@@ -1155,7 +1225,10 @@
   drawSummary();
   setUpMap();
   setUpTables();
-  entryTable.locked = extentTable.locked = true;
+  // The first rows, which the overview holds, have arrived already: the tables sort and filter them, and
+  // the map's cells select them, while the browser still reads the rest of the page.
+  arriving = true;
+  showArrived();
   setUpPlan();
   setUpHeader();
   // Once the map and the first rows are on the screen.

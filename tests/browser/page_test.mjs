@@ -555,6 +555,71 @@ describe('a cache whose index spans several transfer buffers', () => {
   after(async () => tab.close());
 });
 
+describe('a large page, its rows read in pieces', () => {
+  const cache = path.join(work, 'large.zcache');
+  let tab;
+  let early;
+  before(async () => {
+    run(options['make-synthetic'], [cache, '300000', '--extents', '1000', '--seed', '5']);
+    const page = writePage(cache, 'large.html');
+    tab = await browser.newPage();
+    tab.seen = { problems: [] };
+    tab.on('pageerror', (error) => tab.seen.problems.push('page error: ' + error.message));
+    tab.on('console', (message) => {
+      if (message.type() === 'error' || message.type() === 'warn') tab.seen.problems.push('console: ' + message.text());
+    });
+    // As soon as the page is drawn: a pattern typed, a column sorted and a map cell pointed at, each
+    // answer noted with whether every row had arrived by then.
+    await tab.evaluateOnNewDocument(() => {
+      const answers = {};
+      window.zentrelEarly = answers;
+      const ready = () => document.documentElement.dataset.ready === 'yes';
+      const once = () => {
+        if (!document.documentElement || document.documentElement.dataset.drawn !== 'yes') {
+          setTimeout(once, 1);
+          return;
+        }
+        const cell = document.querySelector('#map .cell');
+        cell.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+        answers.tip = { text: document.getElementById('map-tip').textContent, ready: ready() };
+        document.querySelector('#entries .vt-head button:nth-of-type(3)').click();
+        answers.sorted = { by: document.querySelector('#entries .vt-head button:nth-of-type(3)').getAttribute('aria-sort'), ready: ready() };
+        const input = document.getElementById('name-pattern');
+        input.value = '*a*';
+        input.dispatchEvent(new Event('input'));
+        const answered = () => {
+          if (document.getElementById('entries').dataset.pattern !== '*a*') {
+            requestAnimationFrame(answered);
+            return;
+          }
+          answers.filtered = { count: document.getElementById('entry-count').textContent, ready: ready() };
+        };
+        requestAnimationFrame(answered);
+      };
+      setTimeout(once, 1);
+    });
+    await tab.goto(pathToFileURL(page).href, { waitUntil: 'load' });
+    await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 60000 });
+    early = await tab.evaluate(() => window.zentrelEarly);
+  });
+
+  it('answers the map, a sort and the filter before the last rows arrive, and finishes them when they have', async () => {
+    assert.match(early.tip.text, /^blocks? 0/);
+    assert.equal(early.tip.ready, false);
+    assert.deepEqual(early.sorted, { by: 'ascending', ready: false });
+    assert.match(early.filtered.count, /^[\d,]+ of [\d,]+ entries read so far$/);
+    assert.equal(early.filtered.ready, false);
+    // Once all have arrived, the filter holds every row that matches, sorted by length.
+    const expected = unpackSelects(cache, '*a*');
+    assert.equal(await tab.$eval('#entry-count', (e) => e.textContent), expected.length.toLocaleString('en-US') + ' of 300,000 entries');
+    const lengths = (await drawnRows(tab, 'entries')).map((r) => Number(r.cells[2]));
+    assert.deepEqual(lengths, [...lengths].sort((a, b) => a - b));
+    noProblems(tab);
+  });
+
+  after(async () => tab.close());
+});
+
 describe('a finding of every kind about rows', () => {
   const cache = path.join(work, 'every-finding.zcache');
   let tab;
