@@ -2,7 +2,7 @@
 // this script: what it shows at once before the script, the rows that differ after it. Every text of a
 // cache is put into the page with textContent, as text: nothing here makes markup out of data.
 (function () {
-  const { element, plural, number, describeBlocks, unitsOfShownName, compilePattern, VirtualTable, sortedRows, RowsText, inPieces } = PageParts;
+  const { element, plural, number, describeBlocks, unitsOfShownName, compilePattern, VirtualTable, RowsText, inPieces } = PageParts;
   performance.mark('zentrel-script');
   const data = JSON.parse(document.getElementById('zentrel-data').textContent);
   performance.mark('zentrel-parsed');
@@ -36,9 +36,9 @@
   // ---- The summary ------------------------------------------------------------------------------------
 
   function drawSummary() {
-    const newName = data.plan ? data.map.new.file : data.map.new.file;
-    document.title = 'zentrel-inspect --diff: ' + data.map.old.file + (data.plan ? ' and its save' : ' and ' + newName);
-    byId('diff-title').textContent = data.plan ? data.map.old.file + ' and what a save would write' : data.map.old.file + ' and ' + newName;
+    const older = data.map.old.file;
+    document.title = 'zentrel-inspect --diff: ' + older + (data.plan ? ' and its save' : ' and ' + data.map.new.file);
+    byId('diff-title').textContent = older + (data.plan ? ' and what a save would write' : ' and ' + data.map.new.file);
     const files = byId('diff-files');
     for (const [label, side] of [['old', data.map.old], ['new', data.map.new]]) {
       const size = side.fileBytes === null ? '' : ' (' + plural(side.fileBytes, 'byte', 'bytes') + ')';
@@ -449,14 +449,8 @@
 
   // The tables as far as the rows have arrived: in their sort order, filtered.
   function showArrived() {
-    for (const [table, count] of [[entryTable, entries.count], [extentTable, extents.count]]) {
-      table.count = count;
-      if (table.sortColumn >= 0) {
-        table.order = sortedRows(count, table.columns[table.sortColumn].key);
-        if (table.sortDescending) table.order.reverse();
-      }
-      table.refreshView();
-    }
+    entryTable.grow(entries.count);
+    extentTable.grow(extents.count);
     if (nameTest === null && byId('name-pattern').value !== '') byId('name-pattern').dispatchEvent(new Event('input'));
     updateCounts();
   }

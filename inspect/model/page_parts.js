@@ -243,6 +243,16 @@ const PageParts = (function () {
       this.render();
     }
 
+    // The table of the first `count` rows, as more of them arrive: in its sort order, filtered.
+    grow(count) {
+      this.count = count;
+      if (this.sortColumn >= 0) {
+        this.order = sortedRows(count, this.columns[this.sortColumn].key);
+        if (this.sortDescending) this.order.reverse();
+      }
+      this.refreshView();
+    }
+
     setKeep(keep) {
       this.keep = keep;
       this.refreshView();

@@ -1182,14 +1182,8 @@
 
   // The tables as far as the rows have arrived: in their sort order, filtered.
   function showArrived() {
-    for (const [table, count] of [[entryTable, entries.count], [extentTable, extents.count]]) {
-      table.count = count;
-      if (table.sortColumn >= 0) {
-        table.order = sortedRows(count, table.columns[table.sortColumn].key);
-        if (table.sortDescending) table.order.reverse();
-      }
-      table.refreshView();
-    }
+    entryTable.grow(entries.count);
+    extentTable.grow(extents.count);
     if (nameTest === null && byId('name-pattern').value !== '') byId('name-pattern').dispatchEvent(new Event('input'));
     updateCounts();
   }
