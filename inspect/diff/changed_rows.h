@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,19 +28,25 @@ class ChangedRows {
   // The number of rows that differ.
   std::size_t size() const { return oldRowsListed_ + added_; }
 
-  // Hands `visit(kind, oldRow, newRow, changes)` every row that differs, in the order of
-  // ForEachRowDifference: the removed and changed ones in the order of the old rows, then the added ones.
+  // Hands `visit(kind, oldRow, newRow, changes)` every row that differs, or the first `limit`, in the order
+  // of ForEachRowDifference: the removed and changed ones in the order of the old rows, then the added ones.
   template <typename Visit>
-  void ForEach(Visit visit) const {
-    for (std::uint32_t row = 0; oldRowsListed_ != 0 && row < changes_.size(); ++row) {
+  void ForEach(Visit visit, std::size_t limit = SIZE_MAX) const {
+    std::size_t visited = 0;
+    for (std::uint32_t row = 0; oldRowsListed_ != 0 && row < changes_.size() && visited < limit; ++row) {
       if (!match_.Matched(row)) {
         visit(RowDifference::Kind::Removed, row, RowMatch::None, 0u);
+        ++visited;
       } else if (changes_[row] != 0) {
         visit(RowDifference::Kind::Changed, row, match_.newOfOld[row], unsigned{changes_[row]});
+        ++visited;
       }
     }
-    for (std::uint32_t row = 0; added_ != 0 && row < match_.newMatched.size(); ++row) {
-      if (!match_.newMatched[row]) visit(RowDifference::Kind::Added, RowMatch::None, row, 0u);
+    for (std::uint32_t row = 0; added_ != 0 && row < match_.newMatched.size() && visited < limit; ++row) {
+      if (!match_.newMatched[row]) {
+        visit(RowDifference::Kind::Added, RowMatch::None, row, 0u);
+        ++visited;
+      }
     }
   }
 
@@ -48,6 +55,17 @@ class ChangedRows {
   std::size_t added_ = 0;
   std::size_t oldRowsListed_ = 0;
   std::vector<std::uint8_t> changes_;
+};
+
+// The rows of ChangedRows that a page writes: all of them, or the first `limit`.
+struct ChangedRowsView {
+  const ChangedRows& rows;
+  std::size_t limit = SIZE_MAX;
+
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    rows.ForEach(visit, limit);
+  }
 };
 
 }  // namespace zentrel::inspect

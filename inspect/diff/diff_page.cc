@@ -18,6 +18,8 @@ namespace {
 // The maps of blocks: cells a row, and at most this many cells on each side.
 constexpr std::size_t MapColumns = 64;
 constexpr std::size_t MapCells = MapColumns * 24;
+// The rows of each table that the page shows before it has read them all.
+constexpr std::size_t FirstRows = 64;
 
 // A header value in digits: a 64-bit value is more than a script's numbers hold exactly.
 void WriteHeaderValue(ScriptData& data, std::uint64_t value) { data.Text(std::to_string(value)); }
@@ -74,11 +76,10 @@ void WriteSide(ScriptData& data, std::string_view key, std::string_view path, co
   data.Close();
 }
 
-// What the page shows at once: everything but the rows.
+// What the page shows at once but its first rows, as the members of an object that the caller opened.
 void WriteOverview(ScriptData& data, const DiffReport& report, const ChangedRows& entries, const ChangedRows& extents,
                    const DiffMaps& maps) {
   const IndexDiff& diff = report.diff;
-  data.Open('{');
   data.Key("program").Text("zentrel-inspect " ZENTREL_VERSION);
   data.Key("plan").Bool(report.plan);
   data.Key("same").Bool(diff.Same());
@@ -100,12 +101,11 @@ void WriteOverview(ScriptData& data, const DiffReport& report, const ChangedRows
   WriteSide(data, "old", report.oldPath, report.older, maps.older);
   WriteSide(data, "new", report.newPath, report.newer, maps.newer);
   data.Close();
-  data.Close();
 }
 
 // The columns that every table of changed rows has: how each differs (0 removed, 1 changed, 2 added, and
 // its RowChange bits) and its row numbers (-1 on the side it is not on).
-void WriteChangeColumns(ScriptData& data, const ChangedRows& rows) {
+void WriteChangeColumns(ScriptData& data, const ChangedRowsView& rows) {
   const auto column = [&](std::string_view key, auto value) {
     data.Key(key).Open('[');
     rows.ForEach([&](RowDifference::Kind kind, std::uint32_t oldRow, std::uint32_t newRow, unsigned changes) {
@@ -131,7 +131,7 @@ void WriteChangeColumns(ScriptData& data, const ChangedRows& rows) {
 
 // A column of one value of each changed row on each side: `value(index, row)` of the old row, of the new.
 template <typename Value>
-void WriteSideColumns(ScriptData& data, const ChangedRows& rows, std::string_view oldKey, std::string_view newKey,
+void WriteSideColumns(ScriptData& data, const ChangedRowsView& rows, std::string_view oldKey, std::string_view newKey,
                       const DiffReport& report, Value value) {
   for (const bool older : {true, false}) {
     const CacheIndex& index = older ? report.older.index : report.newer.index;
@@ -149,7 +149,7 @@ void WriteSideColumns(ScriptData& data, const ChangedRows& rows, std::string_vie
   }
 }
 
-void WriteEntryRows(ScriptData& data, const ChangedRows& rows, const DiffReport& report) {
+void WriteEntryRows(ScriptData& data, const ChangedRowsView& rows, const DiffReport& report) {
   data.Key("entries").Open('{');
   WriteChangeColumns(data, rows);
   WriteSideColumns(data, rows, "oldFirstBlock", "newFirstBlock", report,
@@ -187,7 +187,7 @@ void WriteEntryRows(ScriptData& data, const ChangedRows& rows, const DiffReport&
   data.Close();
 }
 
-void WriteExtentRows(ScriptData& data, const ChangedRows& rows, const DiffReport& report) {
+void WriteExtentRows(ScriptData& data, const ChangedRowsView& rows, const DiffReport& report) {
   data.Key("extents").Open('{');
   WriteChangeColumns(data, rows);
   WriteSideColumns(data, rows, "oldFirstBlock", "newFirstBlock", report,
@@ -214,14 +214,21 @@ void WriteDiffPage(const DiffReport& report, const std::function<void(std::strin
   write(diff_page_assets::BeforeData);
   {
     ScriptData data(write);
+    data.Open('{');
     WriteOverview(data, report, entries, extents, maps);
+    // The first rows, which the page shows at once, before its script has the rest.
+    data.Key("first").Open('{');
+    WriteEntryRows(data, {entries, FirstRows}, report);
+    WriteExtentRows(data, {extents, FirstRows}, report);
+    data.Close();
+    data.Close();
   }
   write(diff_page_assets::BetweenDataAndRows);
   {
     ScriptData rows(write);
     rows.Open('{');
-    WriteEntryRows(rows, entries, report);
-    WriteExtentRows(rows, extents, report);
+    WriteEntryRows(rows, {entries}, report);
+    WriteExtentRows(rows, {extents}, report);
     rows.Close();
   }
   write(diff_page_assets::AfterRows);

@@ -105,6 +105,19 @@
     };
   }
 
+  // The first rows, which the overview holds: arrived before the script runs.
+  function takeFirstRows(target, columns, lengthKeys) {
+    target.count = columns.change.length;
+    target.change = Uint8Array.from(columns.change);
+    target.changes = Uint8Array.from(columns.changes);
+    target.oldRow = Float64Array.from(columns.oldRow);
+    target.newRow = Float64Array.from(columns.newRow);
+    target.oldFirst = Float64Array.from(columns.oldFirstBlock);
+    target.newFirst = Float64Array.from(columns.newFirstBlock);
+    target.oldLength = Float64Array.from(columns[lengthKeys[0]]);
+    target.newLength = Float64Array.from(columns[lengthKeys[1]]);
+  }
+
   // How a row differs, in the words of --diff --json: "removed", "added", or its changes.
   function changeText(table, row) {
     if (table.change[row] === Removed) return 'removed';
@@ -413,10 +426,7 @@
     entries.name = [];
     entries.oldName = [];
     entries.unterminated = new Uint8Array(entries.change.length);
-    arriving = true;
-    entryTable.setKeep(entryKept);
-    extentTable.setKeep(extentKept);
-    entryTable.locked = extentTable.locked = false;
+    // Read again from the first row: the first piece replaces the first rows before anything is drawn.
     let shownAt = 0;
     const piece = () => {
       const taken = readEntries(RowsPerPiece);
@@ -459,6 +469,18 @@
   drawHeader();
   setUpMaps();
   setUpTables();
+  // The first rows have arrived already: the tables sort and filter them, and the maps' cells show them,
+  // while the browser still reads the rest of the page.
+  takeFirstRows(entries, data.first.entries, ['oldByteLength', 'newByteLength']);
+  entries.name = data.first.entries.name;
+  entries.oldName = data.first.entries.oldName;
+  entries.unterminated = Uint8Array.from(data.first.entries.unterminated);
+  takeFirstRows(extents, data.first.extents, ['oldBlockCount', 'newBlockCount']);
+  arriving = true;
+  entryTable.setKeep(entryKept);
+  extentTable.setKeep(extentKept);
+  entryTable.locked = extentTable.locked = false;
+  showArrived();
   requestAnimationFrame(() =>
     setTimeout(() => {
       performance.mark('zentrel-drawn');

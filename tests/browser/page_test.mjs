@@ -86,10 +86,12 @@ let browser;
 const problems = [];
 
 // Opens a page and waits until it is drawn and ready: `until` names the last mark it sets (the page of one
-// cache works out its folders last; the page of a comparison has none).
-async function open(page, until = 'folders') {
+// cache works out its folders last; the page of a comparison has none). `prepare(tab)`, when given, runs
+// before the page is opened.
+async function open(page, until = 'folders', prepare = null) {
   const url = pathToFileURL(page).href;
   const tab = await browser.newPage();
+  if (prepare) await prepare(tab);
   await tab.setViewport({ width: 1280, height: 900 });
   const seen = { problems: [] };
   tab.on('console', (message) => {
@@ -555,6 +557,40 @@ describe('a cache whose index spans several transfer buffers', () => {
   after(async () => tab.close());
 });
 
+// Has the page, as soon as it is drawn, point at the cell `cellSelector`, sort the entries by their third
+// column and filter them by '*a*', and note each answer with whether every row had arrived by then
+// (window.zentrelEarly).
+async function answerEarly(tab, cellSelector) {
+  await tab.evaluateOnNewDocument((cellSelector) => {
+    const answers = {};
+    window.zentrelEarly = answers;
+    const ready = () => document.documentElement.dataset.ready === 'yes';
+    const once = () => {
+      if (!document.documentElement || document.documentElement.dataset.drawn !== 'yes') {
+        setTimeout(once, 1);
+        return;
+      }
+      const cell = document.querySelector(cellSelector);
+      cell.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+      answers.tip = { text: document.getElementById('map-tip').textContent, ready: ready() };
+      document.querySelector('#entries .vt-head button:nth-of-type(3)').click();
+      answers.sorted = { by: document.querySelector('#entries .vt-head button:nth-of-type(3)').getAttribute('aria-sort'), ready: ready() };
+      const input = document.getElementById('name-pattern');
+      input.value = '*a*';
+      input.dispatchEvent(new Event('input'));
+      const answered = () => {
+        if (document.getElementById('entries').dataset.pattern !== '*a*') {
+          requestAnimationFrame(answered);
+          return;
+        }
+        answers.filtered = { count: document.getElementById('entry-count').textContent, ready: ready() };
+      };
+      requestAnimationFrame(answered);
+    };
+    setTimeout(once, 1);
+    }, cellSelector);
+}
+
 describe('a large page, its rows read in pieces', () => {
   const cache = path.join(work, 'large.zcache');
   let tab;
@@ -568,36 +604,7 @@ describe('a large page, its rows read in pieces', () => {
     tab.on('console', (message) => {
       if (message.type() === 'error' || message.type() === 'warn') tab.seen.problems.push('console: ' + message.text());
     });
-    // As soon as the page is drawn: a pattern typed, a column sorted and a map cell pointed at, each
-    // answer noted with whether every row had arrived by then.
-    await tab.evaluateOnNewDocument(() => {
-      const answers = {};
-      window.zentrelEarly = answers;
-      const ready = () => document.documentElement.dataset.ready === 'yes';
-      const once = () => {
-        if (!document.documentElement || document.documentElement.dataset.drawn !== 'yes') {
-          setTimeout(once, 1);
-          return;
-        }
-        const cell = document.querySelector('#map .cell');
-        cell.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
-        answers.tip = { text: document.getElementById('map-tip').textContent, ready: ready() };
-        document.querySelector('#entries .vt-head button:nth-of-type(3)').click();
-        answers.sorted = { by: document.querySelector('#entries .vt-head button:nth-of-type(3)').getAttribute('aria-sort'), ready: ready() };
-        const input = document.getElementById('name-pattern');
-        input.value = '*a*';
-        input.dispatchEvent(new Event('input'));
-        const answered = () => {
-          if (document.getElementById('entries').dataset.pattern !== '*a*') {
-            requestAnimationFrame(answered);
-            return;
-          }
-          answers.filtered = { count: document.getElementById('entry-count').textContent, ready: ready() };
-        };
-        requestAnimationFrame(answered);
-      };
-      setTimeout(once, 1);
-    });
+    await answerEarly(tab, '#map .cell');
     await tab.goto(pathToFileURL(page).href, { waitUntil: 'load' });
     await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 60000 });
     early = await tab.evaluate(() => window.zentrelEarly);
@@ -826,6 +833,18 @@ describe('the page of a comparison: every entry of a generated cache moved', () 
     run(options['make-synthetic'], [newer, '20000', '--extents', '3000', '--name-units', '20-90', '--seed', '39', '--shift', '7']);
     json = diffJson([older, newer]);
     tab = await open(writeDiffPage([older, newer], 'diff-moved.html'), 'ready');
+  });
+
+  it('answers the maps, a sort and the filter at once, on the first rows', async () => {
+    const early = await open(path.join(work, 'diff-moved.html'), 'ready', (t) => answerEarly(t, '#old-map .cell'));
+    const answers = await early.evaluate(() => window.zentrelEarly);
+    assert.match(answers.tip.text, /^old: blocks? 0/);
+    assert.equal(answers.sorted.by, 'ascending');
+    assert.match(answers.filtered.count, / entries that differ/);
+    const expected = json.entries.filter((row) => /a/.test(row.new.name)).length;
+    assert.equal(await early.$eval('#entry-count', (e) => e.textContent), expected.toLocaleString('en-US') + ' of ' + json.entries.length.toLocaleString('en-US') + ' entries that differ');
+    noProblems(early);
+    await early.close();
   });
 
   it('counts the rows alike, lists the moved ones and filters them as zentrel-unpack selects them', async () => {

@@ -80,6 +80,7 @@ TEST(InspectDiffPage, HoldsTheRowsThatTheJsonListsAndBothMapsOnOneScale) {
   ASSERT_TRUE(data.is_object());
   ASSERT_TRUE(rows.is_object());
   EXPECT_EQ(data["summary"], expected["summary"]);
+  EXPECT_EQ(data["first"], rows) << "the first rows are the rows";
   ASSERT_EQ(data["header"].size(), expected["header"].size());
   EXPECT_EQ(data["header"][0][0], expected["header"][0]["field"]);
   EXPECT_EQ(data["header"][0][3], std::to_string(expected["header"][0]["old"].get<std::uint64_t>()));
