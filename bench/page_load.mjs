@@ -1,6 +1,6 @@
 // Loads a page of zentrel-inspect --html in headless Chromium and prints, as JSON, when its map and first
 // rows were drawn, when every row was read and when the treemap of the folders was drawn (from the start
-// of the navigation), and how long each
+// of the navigation; the page of a comparison has no folders, and gives null), and how long each
 // pattern takes to filter the names, from the input event to the rows drawn again. For
 // bench/page_benchmark.py.
 //
@@ -20,14 +20,44 @@ const browser = await puppeteer.launch({ executablePath: process.env.ZENTREL_CHR
 try {
   const tab = await browser.newPage();
   await tab.setViewport({ width: 1280, height: 900 });
+  // The first response: a pattern typed as soon as the page is drawn, answered on the rows that have
+  // arrived (or, on a page that reads its rows in one piece, once they all have).
+  await tab.evaluateOnNewDocument((value) => {
+    const typeOnceDrawn = () => {
+      if (!document.documentElement || document.documentElement.dataset.drawn !== 'yes') {
+        setTimeout(typeOnceDrawn, 1);
+        return;
+      }
+      const input = document.getElementById('name-pattern');
+      input.value = value;
+      input.dispatchEvent(new Event('input'));
+      const answered = () => {
+        if (document.getElementById('entries').dataset.pattern === value) window.zentrelFirstResponse = performance.now();
+        else requestAnimationFrame(answered);
+      };
+      requestAnimationFrame(answered);
+    };
+    setTimeout(typeOnceDrawn, 1);
+  }, patterns[0] || '*');
   await tab.goto(pathToFileURL(page).href, { waitUntil: 'load', timeout: 600000 });
   await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 600000 });
   // The map and the first rows are drawn from the part of the page before its script; every row is read
   // (and the filter can answer) once the browser has the rest.
-  await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 600000 });
+  const folders = (await tab.$('#tree')) !== null;
+  if (folders) await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 600000 });
   const [drawnMs, readyMs, foldersMs] = await tab.evaluate(() =>
-    ['zentrel-drawn', 'zentrel-ready', 'zentrel-folders'].map((name) => performance.getEntriesByName(name)[0].startTime),
+    ['zentrel-drawn', 'zentrel-ready', 'zentrel-folders'].map((name) => {
+      const mark = performance.getEntriesByName(name)[0];
+      return mark ? mark.startTime : null;
+    }),
   );
+  await tab.waitForFunction(() => window.zentrelFirstResponse !== undefined, { timeout: 600000 });
+  const firstResponseMs = await tab.evaluate(() => window.zentrelFirstResponse);
+  await tab.$eval('#name-pattern', (input) => {
+    input.value = '';
+    input.dispatchEvent(new Event('input'));
+  });
+  await tab.waitForFunction(() => document.getElementById('entries').dataset.pattern === '', { timeout: 600000 });
   const filters = [];
   for (const pattern of patterns) {
     const measured = await tab.evaluate(
@@ -51,7 +81,7 @@ try {
     );
     filters.push({ pattern, ...measured });
   }
-  console.log(JSON.stringify({ drawnMs, readyMs, foldersMs, filters }));
+  console.log(JSON.stringify({ drawnMs, firstResponseMs, readyMs, foldersMs, filters }));
 } finally {
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });

@@ -1,9 +1,12 @@
-# Makes the page that zentrel-inspect --html writes into a C++ header: the template with its style sheet
-# and script put in place, cut at the points where each page's data goes, as three byte arrays. The policy
+# Makes a page that zentrel-inspect writes (--html, --diff --html) into a C++ header: the template with its
+# style sheet and script put in place, cut at the points where each page's data goes, as three byte arrays
+# in the namespace zentrel::NAMESPACE. The style sheet is the pages' shared one followed by the page's own
+# (STYLE, which may be left out), the script the pages' shared parts followed by the page's own. The policy
 # in the template allows that one style sheet and that one script by their SHA-256 digests, worked out
 # here over exactly the text the page holds.
 #
-#   cmake -DTEMPLATE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DOUTPUT=page_assets.h -P embed_page.cmake
+#   cmake -DTEMPLATE=page.html -DSHARED_STYLE=page.css [-DSTYLE=own.css] -DSHARED_SCRIPT=page_parts.js
+#         -DSCRIPT=page.js -DNAMESPACE=page_assets -DOUTPUT=page_assets.h -P embed_page.cmake
 cmake_minimum_required(VERSION 3.25)  # the current rules: "@NAME@" in a string is text, not a variable
 
 # "ABCD" from the hex digits of some bytes, as the policy writes a digest.
@@ -50,8 +53,14 @@ function(digest_of text result)
 endfunction()
 
 read_text("${TEMPLATE}" page)
-read_text("${STYLE}" style)
-read_text("${SCRIPT}" script)
+read_text("${SHARED_STYLE}" style)
+if(STYLE)
+  read_text("${STYLE}" ownStyle)
+  string(APPEND style "${ownStyle}")
+endif()
+read_text("${SHARED_SCRIPT}" script)
+read_text("${SCRIPT}" ownScript)
+string(APPEND script "${ownScript}")
 # An element's text ends at the first end tag of its kind.
 string(TOLOWER "${style}" lowerStyle)
 string(TOLOWER "${script}" lowerScript)
@@ -92,11 +101,12 @@ byte_array(BeforeData "${beforeData}" before)
 byte_array(BetweenDataAndRows "${betweenDataAndRows}" between)
 byte_array(AfterRows "${afterRows}" after)
 
-set(header "// Made by cmake/embed_page.cmake from inspect/page/: do not edit.\n#pragma once\n\n#include <string_view>\n\n")
-string(APPEND header "namespace zentrel::page_assets {\n\n")
+get_filename_component(templateName "${TEMPLATE}" NAME)
+set(header "// Made by cmake/embed_page.cmake from ${templateName}: do not edit.\n#pragma once\n\n#include <string_view>\n\n")
+string(APPEND header "namespace zentrel::${NAMESPACE} {\n\n")
 string(APPEND header "// The page around its data and its rows, each a JSON text in a <script type=\"application/json\">\n")
 string(APPEND header "// element, the data before the script and the rows after it.\n")
-string(APPEND header "${before}\n${between}\n${after}\n}  // namespace zentrel::page_assets\n")
+string(APPEND header "${before}\n${between}\n${after}\n}  // namespace zentrel::${NAMESPACE}\n")
 file(WRITE "${OUTPUT}.new" "${header}")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.new")

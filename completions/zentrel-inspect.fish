@@ -15,6 +15,6 @@ complete -c zentrel-inspect -l stat -d 'With --diff: only the summary line of co
 complete -c zentrel-inspect -s q -l quiet -d 'With --check or --diff: the exit status alone'
 complete -c zentrel-inspect -l tree -d 'Only where the space goes by folder of the names'
 complete -c zentrel-inspect -l depth -x -d 'With --tree: the folders down to N deep'
-complete -c zentrel-inspect -l html -r -F -d 'Only a page of the cache for a browser, written to the file given'
+complete -c zentrel-inspect -l html -r -F -d 'Only a page of the cache (with --diff, of the comparison) for a browser, written to the file given'
 complete -c zentrel-inspect -l help -d 'Show the help'
 complete -c zentrel-inspect -l version -d 'Show the version'

@@ -179,7 +179,11 @@ std::optional<Command> DiffCommand(const GivenOptions& given, std::string& probl
     return std::nullopt;
   }
   if (given.entries || given.check || given.header || given.csv || given.ndjson) {
-    problem = "--diff takes no other option than --json, --data, --plan, --stat and --quiet";
+    problem = "--diff takes no other option than --json, --data, --plan, --stat, --quiet and --html";
+    return std::nullopt;
+  }
+  if (given.page && (given.json || given.stat || given.quiet)) {
+    problem = "--diff --html writes the page of the comparison alone, without --json, --stat or --quiet";
     return std::nullopt;
   }
   if (int(given.json) + int(given.stat) + int(given.quiet) > 1) {
@@ -205,6 +209,8 @@ std::optional<Command> DiffCommand(const GivenOptions& given, std::string& probl
                                             : DiffShown::Whole,
                       .older = given.files[0]};
   if (!given.plan) request.newer = given.files[1];
+  request.page = given.page;
+  request.pageFile = given.pageFile;
   return InspectRequest(std::move(request));
 }
 
@@ -245,8 +251,8 @@ std::optional<Command> ParseCommandLine(const std::vector<NativePath>& arguments
     problem = "--csv and --ndjson each list the tables alone, without any other option";
     return std::nullopt;
   }
-  // A page is the picture of one cache, and already holds every report.
-  if (given.page && (given.reports() || given.csv || given.ndjson || given.diff || given.data)) {
+  // A page is the picture of one cache, and already holds every report; or the picture of a comparison.
+  if (given.page && !given.diff && (given.reports() || given.csv || given.ndjson || given.data)) {
     problem = "--html writes a page that holds every report, without any other option";
     return std::nullopt;
   }
@@ -301,6 +307,7 @@ constexpr std::string_view Usage =
     "       zentrel-inspect --check --quiet FILE...\n"
     "       zentrel-inspect --diff [--json|--stat|--quiet] [--data] OLD NEW\n"
     "       zentrel-inspect --diff --plan [--json|--stat|--quiet] FILE\n"
+    "       zentrel-inspect --diff [--plan] [--data] --html OUT.html|- OLD [NEW]\n"
     "       zentrel-inspect --tree [--depth N] [--json] FILE...\n"
     "       zentrel-inspect --html OUT.html|- FILE\n";
 
@@ -329,7 +336,9 @@ constexpr std::string_view HelpStart =
     "              fields and bytes that differ, then the entries and extents added, removed and changed\n"
     "              (moved, resized, renamed, their trimmed or carried words changed), with their old and\n"
     "              new values and row numbers, after a summary line; with --json as one document; with\n"
-    "              --plan, FILE against what a save (an extraction) of it would write\n"
+    "              --plan, FILE against what a save (an extraction) of it would write; with --html OUT as\n"
+    "              a page: both maps of blocks with the changed rows marked, the header fields that\n"
+    "              differ and the changed rows' tables to sort and filter (the rows alike are counted)\n"
     "  --data      with --diff, when both are caches: also compare each matched entry's data\n"
     "  --stat      with --diff: only the summary line of counts and the two files\n"
     "  -q, --quiet with --check or --diff: nothing on standard output, the exit status alone (a file that\n"

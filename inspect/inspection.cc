@@ -39,6 +39,9 @@ std::optional<std::string_view> ProductOnStandardOutput(const PageRequest& reque
   return request.target == PageTarget::StandardOutput ? std::optional<std::string_view>("the page") : std::nullopt;
 }
 std::optional<std::string_view> ProductOnStandardOutput(const DiffRequest& request) {
+  if (request.page) {
+    return *request.page == PageTarget::StandardOutput ? std::optional<std::string_view>("the page") : std::nullopt;
+  }
   return request.json ? std::optional<std::string_view>("the JSON") : std::nullopt;
 }
 std::optional<std::string_view> ProductOnStandardOutput(const TreeRequest& request) {

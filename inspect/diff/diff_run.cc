@@ -6,6 +6,7 @@
 
 #include "cli/program_front.h"
 #include "inspect/diff/data_comparison.h"
+#include "inspect/diff/diff_page.h"
 #include "inspect/diff/diff_report.h"
 #include "inspect/diff/index_diff.h"
 #include "inspect/diff/saved_index.h"
@@ -29,6 +30,7 @@ class Comparison {
  public:
   Comparison(const DiffRequest& request, Environment env)
       : request_(request),
+        env_(env),
         files_(env.files),
         console_(env.console),
         pages_(env.pages),
@@ -81,7 +83,9 @@ class Comparison {
                             .newer = newSide,
                             .diff = diff,
                             .data = data ? &*data : nullptr};
-    if (request_.json) {
+    if (request_.page) {
+      if (!WritePage(report, older, newer)) return ExitTrouble;
+    } else if (request_.json) {
       WriteDiffJson(out_, report);
       out_ << "\n";
     } else if (request_.shown != DiffShown::Nothing) {
@@ -94,6 +98,23 @@ class Comparison {
       return ExitTrouble;
     }
     return ExitDifferent;
+  }
+
+  // The page of the comparison, on standard output or in its file, which is never one of the two files
+  // compared (by whatever name) nor a file of the index family.
+  bool WritePage(const DiffReport& report, const LoadedIndex& older, const LoadedIndex& newer) {
+    const PageWriter page = [&report](const std::function<void(std::string_view)>& write) {
+      WriteDiffPage(report, write);
+    };
+    if (*request_.page == PageTarget::StandardOutput) {
+      // The bytes as they are: a page's line feeds must not become CR LF on the way.
+      out_.KeepLineFeedsAsGiven();
+      page([this](std::string_view piece) { out_ << piece; });
+      return true;  // a lost standard output is reported once the run ends
+    }
+    std::vector<CacheFile> inputs{{.identity = older.identity, .isPipe = older.isPipe}};
+    if (!plan_) inputs.push_back({.identity = newer.identity, .isPipe = newer.isPipe});
+    return PageFile(env_).ToNamedFile(request_.pageFile, inputs, page);
   }
 
   // Reports why no comparison could be made, in the JSON document as well when one is asked for.
@@ -109,6 +130,7 @@ class Comparison {
   void PrintError(const std::string& text) { zentrel::PrintError(console_, ProgramName, text); }
 
   const DiffRequest& request_;
+  Environment env_;
   FileSystem& files_;
   Console& console_;
   PageMemory& pages_;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "inspect/model/page_file.h"
 #include "platform/environment.h"
 #include "platform/native_path.h"
 
@@ -25,12 +28,16 @@ struct DiffRequest {
   DiffShown shown = DiffShown::Whole;
   NativePath older;
   NativePath newer;  // none for IndexAndItsSave
+  // --html: the comparison as a page (model/page_file.h: standard output or a named file), in place of
+  // the report on standard output.
+  std::optional<PageTarget> page;
+  NativePath pageFile;
 };
 
 // zentrel-inspect --diff: compares two indexes, or with --plan an index with what a save of it would write,
 // and reports what differs. Returns the exit status as diff(1) and cmp(1) give it: 0 when nothing differs,
 // 1 when something does, 2 when a file cannot be opened or loaded, its data cannot be read, the output
-// cannot be written, or nothing can be said (two indexes of an unknown version, whose tables are unread).
+// or the page cannot be written, or nothing can be said (two indexes of an unknown version, whose tables are unread).
 int RunDiff(const DiffRequest& request, Environment env);
 
 }  // namespace zentrel::inspect

@@ -8,10 +8,10 @@
 
 #include "inspect/model/block_ranges.h"
 #include "inspect/model/header_layout.h"
+#include "inspect/model/script_data.h"
 #include "inspect/model/summary.h"
 #include "inspect/page/block_map.h"
 #include "inspect/page/page_assets.h"
-#include "inspect/page/script_json.h"
 #include "platform/hex.h"
 #include "text/json_writer.h"
 #include "text/name_text.h"
@@ -28,51 +28,8 @@ constexpr std::size_t MapCells = MapColumns * 32;
 // The rows of each table that the page shows before it has read them all.
 constexpr std::size_t FirstRows = 64;
 
-// The text of PageData, made before the writer that appends to it.
-struct PageText {
-  std::string text;
-};
-
-// The page's data as JSON text, collected and handed to `write` in pieces of about a mebibyte. Keys are
-// this program's own names; every value that is text is written as AppendScriptJsonString writes it.
-class PageData : private PageText, public JsonWriter {
- public:
-  explicit PageData(const std::function<void(std::string_view)>& write)
-      : JsonWriter(text, AppendScriptJsonString), write_(write) {}
-  ~PageData() { Flush(); }
-
-  // A member holding an array of `count` values, each written by `item(row)`.
-  template <typename WriteItem>
-  PageData& Column(std::string_view key, std::size_t count, WriteItem item) {
-    Key(key).Open('[');
-    for (std::size_t row = 0; row < count; ++row) {
-      item(row);
-      if (Full()) Flush();
-    }
-    Close();
-    return *this;
-  }
-
-  // A name as the text report shows it, without the quotes around it, written straight from its units.
-  PageData& ShownName(std::u16string_view units) {
-    ValueNext();
-    AppendQuotedNameAsScriptString(text, units);
-    return *this;
-  }
-
-  // Whether enough text is collected to hand on.
-  bool Full() const { return text.size() >= FlushBytes; }
-
-  void Flush() {
-    if (text.empty()) return;
-    write_(text);
-    text.clear();
-  }
-
- private:
-  static constexpr std::size_t FlushBytes = 1 << 20;
-  const std::function<void(std::string_view)>& write_;
-};
+// The page's data as JSON text for its script, handed on in pieces of about a mebibyte.
+using PageData = ScriptData;
 
 // The summary's values that the page shows, as the members of the object `key`.
 void WriteValues(PageData& data, std::string_view key, const std::vector<SummaryValue>& values) {

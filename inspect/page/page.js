@@ -1,8 +1,8 @@
 // The page of one cache, drawn from the data that zentrel-inspect --html put in the page beside this
 // script. Every text of the cache is put into the page with textContent, as text: nothing here makes
 // markup out of data.
-'use strict';
 (function () {
+  const { element, plural, number, describeBlocks, hex, unitsOfShownName, compilePattern, VirtualTable, sortedRows, RowsText, inPieces } = PageParts;
   // Marks for the benchmark (bench/page_load.mjs): when the script starts, once the browser has read the
   // whole page, and when its data is parsed.
   performance.mark('zentrel-script');
@@ -10,33 +10,11 @@
   performance.mark('zentrel-parsed');
   const byId = (id) => document.getElementById(id);
 
-  function element(tag, className, text) {
-    const made = document.createElement(tag);
-    if (className) made.className = className;
-    if (text !== undefined) made.textContent = text;
-    return made;
-  }
-
-  function plural(count, one, several) {
-    return count.toLocaleString('en-US') + ' ' + (count === 1 ? one : several);
-  }
-
-  const number = (value) => value.toLocaleString('en-US');
-
-  // "block 7", "blocks 7-9", "no blocks, at block 7", as the text report says it.
-  function describeBlocks(first, count) {
-    if (count === 0) return 'no blocks, at block ' + first;
-    if (count === 1) return 'block ' + first;
-    return 'blocks ' + first + '-' + (first + count - 1);
-  }
-
-  function hex(value, digits) {
-    return '0x' + value.toString(16).toUpperCase().padStart(digits || 0, '0');
-  }
-
   // ---- The tables as columns --------------------------------------------------------------------------
   // The page holds its data twice over: before this script what it shows at once (the summary, the whole
-  // map, the first rows), after it every row, read once the browser has the whole page.
+  // map, the first rows), after it every row, read in pieces once the browser has the whole page: the
+  // tables, the selection, sorting and filtering work on the rows that have arrived, and the map, the
+  // findings, the plan's rows and the folders are worked out once all have.
 
   const header = data.header;
   const blockSize = header.blockSize;
@@ -44,6 +22,7 @@
   const entries = {};
   const extents = {};
   let loaded = false; // every row is here
+  let arriving = false; // the rows are being read in pieces
 
   function takeRows(columns) {
     entries.count = columns.entries.firstBlock.length;
@@ -77,149 +56,28 @@
     if (shown.indexOf('\\') < 0) return shown;
     let units = unitsOfEscaped.get(row);
     if (units === undefined) {
-      units = shown.replace(/\\(?:x([0-9A-F]{2})|u([0-9A-F]{4})|(0)|([\\"]))/g, (all, x, u, nul, c) => {
-        if (x) return String.fromCharCode(parseInt(x, 16));
-        if (u) return String.fromCharCode(parseInt(u, 16));
-        if (nul) return '\0';
-        return c;
-      });
+      units = unitsOfShownName(shown);
       unitsOfEscaped.set(row, units);
     }
     return units;
   }
 
-  // ---- Name patterns, as zentrel-unpack matches them ----------------------------------------------------
-  // '*' any run of characters ('/' included), '?' one character, "[...]" one of a set ("[!...]" or "[^...]"
-  // for one outside it, a ']' first standing for itself, a '[' without its ']' standing for itself),
-  // anything else itself, case counting; characters are code points. "#N" selects entry N.
-  //
-  // Every element but '*' takes exactly one character, so a pattern is runs of elements between stars: the
-  // first run must match at the start, the last at the end, and each run between them where it first fits
-  // after the one before, which is what the backtracking matcher of zentrel-unpack finds as well, in time
-  // linear in the name.
-
-  const Star = 42;
-  const Question = 63;
-  const Open = 91;
-  const Close = 93;
-
-  // The pattern as runs of elements, split at its stars: each element a code point, Question for '?', or
-  // a set {negated, items: [low, high, ...]}.
-  function parsePattern(text) {
-    const points = Array.from(text, (c) => c.codePointAt(0));
-    const runs = [[]];
-    for (let at = 0; at < points.length; at++) {
-      const point = points[at];
-      if (point === Star) {
-        runs.push([]);
-        continue;
-      }
-      if (point === Open) {
-        let i = at + 1;
-        const negated = i < points.length && (points[i] === 33 || points[i] === 94);
-        if (negated) i++;
-        const setStart = i;
-        const items = [];
-        for (; i < points.length && (points[i] !== Close || i === setStart); i++) {
-          if (i + 2 < points.length && points[i + 1] === 45 && points[i + 2] !== Close) {
-            items.push(points[i], points[i + 2]);
-            i += 2;
-          } else {
-            items.push(points[i], points[i]);
-          }
-        }
-        if (i < points.length) {
-          runs[runs.length - 1].push({ negated, items });
-          at = i;
-          continue;
-        }
-        // No closing ']': the '[' is an ordinary character.
-      }
-      runs[runs.length - 1].push(point);
-    }
-    return runs;
-  }
-
-  function elementMatches(element, c) {
-    if (typeof element === 'number') return element === Question || element === c;
-    let inSet = false;
-    for (let i = 0; i < element.items.length && !inSet; i += 2) inSet = c >= element.items[i] && c <= element.items[i + 1];
-    return inSet !== element.negated;
-  }
-
-  // Whether `run` matches the characters of `name` from `at` on: its units, when `units` (no surrogate
-  // stands among them, so that each unit is a character), or else its code points (an array).
-  function runMatchesAt(run, name, units, at) {
-    for (let k = 0; k < run.length; k++) {
-      if (!elementMatches(run[k], units ? name.charCodeAt(at + k) : name[at + k])) return false;
-    }
-    return true;
-  }
-
-  function matchesRuns(runs, name, units) {
-    const head = runs[0];
-    if (runs.length === 1) return name.length === head.length && runMatchesAt(head, name, units, 0);
-    const tail = runs[runs.length - 1];
-    if (name.length < head.length + tail.length) return false;
-    if (!runMatchesAt(head, name, units, 0) || !runMatchesAt(tail, name, units, name.length - tail.length)) return false;
-    let at = head.length;
-    const end = name.length - tail.length;
-    for (let r = 1; r < runs.length - 1; r++) {
-      const run = runs[r];
-      // A run that starts with a character of its own is looked for by that character first.
-      const lead = units && typeof run[0] === 'number' && run[0] !== Question ? String.fromCharCode(run[0]) : null;
-      for (;;) {
-        if (lead !== null) at = name.indexOf(lead, at);
-        if (at < 0 || at + run.length > end) return false;
-        if (runMatchesAt(run, name, units, at)) break;
-        at++;
-      }
-      at += run.length;
-    }
-    return true;
-  }
-
-  // Which names hold a surrogate, worked out once for all names (once every row is read, or when a
-  // pattern first needs it).
-  let surrogateRows = null;
+  // Which names hold a surrogate, worked out once for each name (as the rows arrive, once a pattern
+  // needs it, and once every row is read).
+  let surrogateRows = new Uint8Array(0);
+  let surrogatesKnown = 0; // of the first rows
   function hasSurrogate(row) {
-    if (surrogateRows === null) {
+    if (surrogatesKnown < entries.count) {
       const surrogate = /[\uD800-\uDFFF]/;
-      surrogateRows = new Uint8Array(entries.count);
-      for (let i = 0; i < entries.count; i++) surrogateRows[i] = surrogate.test(nameUnits(i)) ? 1 : 0;
+      if (surrogateRows.length < entries.count) {
+        const grown = new Uint8Array(Math.max(counts.entries, entries.count));
+        grown.set(surrogateRows.subarray(0, surrogatesKnown));
+        surrogateRows = grown;
+      }
+      for (let i = surrogatesKnown; i < entries.count; i++) surrogateRows[i] = surrogate.test(nameUnits(i)) ? 1 : 0;
+      surrogatesKnown = entries.count;
     }
     return surrogateRows[row] === 1;
-  }
-
-  // A test for the names of one pattern. A pattern with no '?' or '[' (nor a surrogate, which a string
-  // search could find inside a pair) is literal text between stars, found with the string searches.
-  function compilePattern(text) {
-    if (/^#[0-9]+$/.test(text)) return { row: Number(text.slice(1)) };
-    if (!/[?[\uD800-\uDFFF]/.test(text)) {
-      const parts = text.split('*');
-      if (parts.length === 1) return { test: (name) => name === text };
-      const head = parts[0];
-      const tail = parts[parts.length - 1];
-      const middle = parts.slice(1, -1).filter((part) => part !== '');
-      const least = head.length + tail.length;
-      return {
-        test: (name) => {
-          if (name.length < least || !name.startsWith(head) || !name.endsWith(tail)) return false;
-          let at = head.length;
-          const end = name.length - tail.length;
-          for (const part of middle) {
-            const found = name.indexOf(part, at);
-            if (found < 0 || found + part.length > end) return false;
-            at = found + part.length;
-          }
-          return true;
-        },
-      };
-    }
-    const runs = parsePattern(text);
-    return {
-      test: (name, row) => (hasSurrogate(row) ? matchesRuns(runs, Array.from(name, (c) => c.codePointAt(0)), false) : matchesRuns(runs, name, true)),
-    };
   }
 
   // ---- Rows on the map ----------------------------------------------------------------------------------
@@ -253,10 +111,10 @@
 
   // ---- Selection --------------------------------------------------------------------------------------
 
-  const selection = { entries: new Uint8Array(0), extents: new Uint8Array(0), entryCount: 0, extentCount: 0 };
+  const selection = { entries: new Uint8Array(counts.entries), extents: new Uint8Array(counts.extents), entryCount: 0, extentCount: 0 };
 
+  // Rows that have not arrived yet cannot be chosen, but those that have can.
   function select(entryRows, extentRows) {
-    if (!loaded) return;
     selection.entries.fill(0);
     selection.extents.fill(0);
     for (const row of entryRows) selection.entries[row] = 1;
@@ -264,220 +122,6 @@
     selection.entryCount = selection.entries.reduce((sum, v) => sum + v, 0);
     selection.extentCount = selection.extents.reduce((sum, v) => sum + v, 0);
     afterSelectionChange();
-  }
-
-  // ---- Tables that draw only the rows in view ---------------------------------------------------------
-
-  const RowHeight = 22;
-  const ViewRows = 16;
-  // Browsers cap an element's height; beyond this the scroll position is scaled onto the rows.
-  const MaxScrollPixels = 8000000;
-
-  class VirtualTable {
-    // columns: {title, width, number, text(row), key(row) for sorting (number or string), links(row)}
-    constructor(host, options) {
-      this.columns = options.columns;
-      this.count = options.count;
-      this.rowClass = options.rowClass || (() => '');
-      this.onRowClick = options.onRowClick;
-      this.order = null; // every row in sort order; null for the table's own order
-      this.keep = null; // the rows to show, or null for all
-      this.view = null;
-      this.sortColumn = -1;
-      this.sortDescending = false;
-      this.rows = [];
-      const template = this.columns.map((column) => column.width).join(' ');
-
-      this.root = element('div', 'vt');
-      const head = element('div', 'vt-head');
-      head.style.gridTemplateColumns = template;
-      this.headButtons = this.columns.map((column, index) => {
-        if (!column.key) {
-          head.append(element('span', '', column.title));
-          return null;
-        }
-        const button = element('button', '', column.title);
-        button.type = 'button';
-        button.addEventListener('click', () => this.sortBy(index));
-        head.append(button);
-        return button;
-      });
-      this.body = element('div', 'vt-body');
-      // Reachable from the keyboard, whose arrows and page keys then scroll the rows.
-      this.body.tabIndex = 0;
-      this.body.setAttribute('role', 'region');
-      this.body.setAttribute('aria-label', options.label);
-      this.spacer = element('div', 'vt-spacer');
-      this.layer = element('div', 'vt-rows');
-      this.body.append(this.spacer, this.layer);
-      this.empty = element('div', 'vt-empty', options.emptyText || 'none');
-      this.root.append(head, this.body, this.empty);
-      host.append(this.root);
-      this.template = template;
-      this.body.addEventListener('scroll', () => this.schedule());
-      this.layer.addEventListener('click', (event) => {
-        const row = event.target.closest('.vt-row');
-        if (row && this.onRowClick && !event.target.closest('button')) this.onRowClick(Number(row.dataset.row), event);
-      });
-      this.refreshView();
-    }
-
-    length() {
-      return this.view ? this.view.length : this.count;
-    }
-
-    rowAt(position) {
-      return this.view ? this.view[position] : position;
-    }
-
-    // The rows in view: the order, less those that `keep` leaves out.
-    refreshView() {
-      if (!this.keep && !this.order) {
-        this.view = null;
-      } else {
-        const kept = new Uint32Array(this.count);
-        let n = 0;
-        for (let position = 0; position < this.count; position++) {
-          const row = this.order ? this.order[position] : position;
-          if (!this.keep || this.keep(row)) kept[n++] = row;
-        }
-        this.view = kept.subarray(0, n);
-      }
-      this.render();
-    }
-
-    setKeep(keep) {
-      this.keep = keep;
-      this.refreshView();
-    }
-
-    sortBy(index) {
-      if (this.locked) return;
-      const column = this.columns[index];
-      this.sortDescending = this.sortColumn === index ? !this.sortDescending : false;
-      this.sortColumn = index;
-      this.order = sortedRows(this.count, column.key);
-      if (this.sortDescending) this.order.reverse();
-      this.headButtons.forEach((button, i) => {
-        if (button) button.setAttribute('aria-sort', i === index ? (this.sortDescending ? 'descending' : 'ascending') : 'none');
-      });
-      this.body.scrollTop = 0;
-      this.refreshView();
-    }
-
-    schedule() {
-      if (this.pending) return;
-      this.pending = true;
-      requestAnimationFrame(() => {
-        this.pending = false;
-        this.render();
-      });
-    }
-
-    geometry() {
-      const total = this.length() * RowHeight;
-      const scrollable = Math.min(total, MaxScrollPixels);
-      const viewHeight = Math.min(ViewRows * RowHeight, Math.max(total, RowHeight));
-      return { total, scrollable, viewHeight };
-    }
-
-    // Brings the row at `position` of the view into view.
-    scrollToPosition(position) {
-      const { total, scrollable, viewHeight } = this.geometry();
-      const wanted = Math.max(0, position * RowHeight - 2 * RowHeight);
-      const virtualRange = Math.max(1, total - viewHeight);
-      this.body.scrollTop = (Math.min(wanted, virtualRange) / virtualRange) * Math.max(0, scrollable - viewHeight);
-      this.render();
-    }
-
-    scrollToRow(row) {
-      for (let position = 0; position < this.length(); position++) {
-        if (this.rowAt(position) === row) {
-          this.scrollToPosition(position);
-          return;
-        }
-      }
-    }
-
-    render() {
-      const count = this.length();
-      const { total, scrollable, viewHeight } = this.geometry();
-      this.body.style.height = viewHeight + 'px';
-      this.body.hidden = count === 0;
-      this.empty.hidden = count !== 0;
-      this.spacer.style.height = scrollable + 'px';
-      const top = this.body.scrollTop;
-      const maxTop = Math.max(0, scrollable - viewHeight);
-      const virtualTop = maxTop > 0 ? (top / maxTop) * Math.max(0, total - viewHeight) : 0;
-      const first = Math.floor(virtualTop / RowHeight);
-      this.layer.style.transform = 'translateY(' + (top - (virtualTop - first * RowHeight)) + 'px)';
-      const shown = Math.min(ViewRows + 1, Math.max(0, count - first));
-      while (this.rows.length < shown) this.rows.push(this.makeRow());
-      for (let k = 0; k < this.rows.length; k++) {
-        const rowElement = this.rows[k];
-        if (k >= shown) {
-          rowElement.hidden = true;
-          continue;
-        }
-        rowElement.hidden = false;
-        this.fill(rowElement, this.rowAt(first + k));
-      }
-    }
-
-    makeRow() {
-      const rowElement = element('div', 'vt-row');
-      rowElement.style.gridTemplateColumns = this.template;
-      for (const column of this.columns) {
-        rowElement.append(element('div', 'vt-cell' + (column.number ? ' number' : '') + (column.className ? ' ' + column.className : '')));
-      }
-      this.layer.append(rowElement);
-      return rowElement;
-    }
-
-    fill(rowElement, row) {
-      rowElement.dataset.row = String(row);
-      rowElement.className = 'vt-row ' + this.rowClass(row);
-      this.columns.forEach((column, index) => {
-        const cell = rowElement.children[index];
-        if (column.links) {
-          cell.replaceChildren();
-          for (const link of column.links(row)) {
-            const button = element('button', 'link', link.text);
-            button.type = 'button';
-            button.addEventListener('click', link.action);
-            cell.append(button);
-          }
-        } else {
-          const text = column.text(row);
-          cell.textContent = text;
-          cell.title = column.titleText ? text : '';
-        }
-      });
-    }
-  }
-
-  // Every row, ordered by `key` and then by row; numbers go through one typed sort of packed keys.
-  function sortedRows(count, key) {
-    const order = new Uint32Array(count);
-    if (count === 0) return order;
-    const numeric = typeof key(0) === 'number';
-    const RowBits = 2 ** 21;
-    if (numeric && count <= RowBits) {
-      const packed = new Float64Array(count);
-      for (let row = 0; row < count; row++) packed[row] = key(row) * RowBits + row;
-      if (packed.every((value) => Number.isSafeInteger(value))) {
-        packed.sort();
-        for (let i = 0; i < count; i++) order[i] = packed[i] % RowBits;
-        return order;
-      }
-    }
-    const keys = new Array(count);
-    for (let row = 0; row < count; row++) {
-      order[row] = row;
-      keys[row] = key(row);
-    }
-    order.sort((a, b) => (keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : a - b));
-    return order;
   }
 
   // ---- The summary ------------------------------------------------------------------------------------
@@ -673,11 +317,8 @@
     const lines = [describeBlocks(first, end - first)];
     const kinds = Kinds.filter((kind) => kind.name !== 'free' && cellFacts[kind.name][cell] > 0).map((kind) => kind.label);
     lines.push(kinds.length === 0 ? 'free' : kinds.join('; '));
-    if (!loaded) {
-      lines.push('(the rows are still being read)');
-      return lines.join('\n');
-    }
     const { entryRows, extentRows } = rowsIn(first, end);
+    if (!loaded) lines.push('(the rows are still being read: ' + plural(entries.count, 'entry', 'entries') + ' so far)');
     if (entryRows.length !== 0) {
       const named = entryRows.slice(0, 3).map((row) => 'entry ' + row + ' ' + shownName(row));
       if (entryRows.length > 3) named.push('and ' + plural(entryRows.length - 3, 'more entry', 'more entries'));
@@ -868,9 +509,17 @@
   }
 
   function updateCounts() {
-    if (!loaded) {
+    if (!loaded && !arriving) {
       byId('entry-count').textContent = plural(counts.entries, 'entry', 'entries') + ' (reading them\u2026)';
       byId('extent-count').textContent = plural(counts.extents, 'extent', 'extents') + ' (reading them\u2026)';
+      return;
+    }
+    if (!loaded) {
+      const shownOf = (table, total, one, several) => number(table.length()) + ' of ' + plural(total, one, several) + ' read so far';
+      let text = shownOf(entryTable, counts.entries, 'entry', 'entries');
+      if (selection.entryCount !== 0) text += ', ' + number(selection.entryCount) + ' selected';
+      byId('entry-count').textContent = text;
+      byId('extent-count').textContent = shownOf(extentTable, counts.extents, 'extent', 'extents');
       return;
     }
     let text = countText(entryTable, entries.count, 'entry', 'entries');
@@ -908,7 +557,6 @@
       ],
       rowClass: (row) => (selection.entries[row] ? 'selected' : ''),
       onRowClick: (row) => {
-        if (!loaded) return;
         selection.entryCount += toggleRow(selection.entries, row);
         afterSelectionChange();
       },
@@ -925,7 +573,6 @@
       ],
       rowClass: (row) => (selection.extents[row] ? 'selected' : ''),
       onRowClick: (row) => {
-        if (!loaded) return;
         selection.extentCount += toggleRow(selection.extents, row);
         afterSelectionChange();
       },
@@ -937,9 +584,9 @@
     let pending = false;
     const applyPattern = () => {
       pending = false;
-      if (!loaded) return; // applied once the rows are read
+      if (!loaded && !arriving) return; // applied once the rows begin to arrive
       const started = performance.now();
-      nameTest = pattern.value === '' ? null : compilePattern(pattern.value);
+      nameTest = pattern.value === '' ? null : compilePattern(pattern.value, hasSurrogate);
       entryTable.body.scrollTop = 0;
       entryTable.refreshView();
       updateCounts();
@@ -1479,28 +1126,80 @@
     byId('index-end').textContent = end + '.';
   }
 
-  // Every row, once the browser has read the whole page: the tables fill, the map is worked out from the
-  // rows, and the findings and the save's rows can be shown.
+  // Every row, once the browser has read the whole page, a piece at a time: the tables grow as the rows
+  // arrive, sorted and filtered as they are; the map, the findings, the plan's rows and the folders follow
+  // once all have.
+  const RowsPerPiece = 50000;
   function takeAllRows() {
-    const rows = JSON.parse(byId('zentrel-rows').textContent);
-    performance.mark('zentrel-rows-parsed');
-    takeRows(rows);
-    shared = ranges(rows.sharedBlocks);
-    trims = ranges(rows.trimmedBlocks);
-    selection.entries = new Uint8Array(entries.count);
-    selection.extents = new Uint8Array(extents.count);
-    loaded = true;
-    entryTable.count = entries.count;
-    extentTable.count = extents.count;
+    const text = byId('zentrel-rows').textContent;
+    const rows = new RowsText(text);
+    const entryRows = rows.object('entries');
+    const extentRows = rows.object('extents');
+    const cursors = {
+      first: entryRows.numbers('firstBlock'),
+      length: entryRows.numbers('byteLength'),
+      name: entryRows.strings('name'),
+      extentFirst: extentRows.numbers('firstBlock'),
+      extentBlocks: extentRows.numbers('blockCount'),
+    };
+    entries.first = new Float64Array(counts.entries);
+    entries.length = new Float64Array(counts.entries);
+    entries.blocks = new Float64Array(counts.entries);
+    entries.names = [];
+    entries.count = 0;
+    entries.unterminated = new Set(entryRows.numbers('unterminated').take(Infinity));
+    extents.first = new Float64Array(counts.extents);
+    extents.blocks = new Float64Array(counts.extents);
+    extents.count = 0;
+    arriving = true;
     entryTable.locked = extentTable.locked = false;
-    byId('name-pattern').dispatchEvent(new Event('input'));
-    entryTable.refreshView();
-    extentTable.refreshView();
+    // A sort or a filter over what has arrived is worked out again as the rows double, and at the end.
+    let shownAt = 0;
+    const piece = () => {
+      const first = cursors.first.take(RowsPerPiece);
+      const at = entries.count;
+      entries.first.set(first, at);
+      entries.length.set(cursors.length.take(RowsPerPiece), at);
+      for (const name of cursors.name.take(RowsPerPiece)) entries.names.push(name);
+      if (blockSize !== 0) {
+        for (let i = at; i < at + first.length; i++) entries.blocks[i] = Math.ceil(entries.length[i] / blockSize);
+      }
+      entries.count += first.length;
+      const extentFirst = cursors.extentFirst.take(RowsPerPiece);
+      extents.first.set(extentFirst, extents.count);
+      extents.blocks.set(cursors.extentBlocks.take(RowsPerPiece), extents.count);
+      extents.count += extentFirst.length;
+      const more = !cursors.first.done || !cursors.extentFirst.done;
+      if (more && entries.count + extents.count < 2 * shownAt) return true;
+      shownAt = entries.count + extents.count;
+      showArrived();
+      return more;
+    };
+    // The first piece at once, in place of the first rows that the overview held.
+    if (piece()) inPieces(piece, () => allRowsRead(rows));
+    else allRowsRead(rows);
+  }
+
+  // The tables as far as the rows have arrived: in their sort order, filtered.
+  function showArrived() {
+    entryTable.grow(entries.count);
+    extentTable.grow(extents.count);
+    if (nameTest === null && byId('name-pattern').value !== '') byId('name-pattern').dispatchEvent(new Event('input'));
     updateCounts();
+  }
+
+  function allRowsRead(rows) {
+    const rest = rows.rest('sharedBlocks');
+    performance.mark('zentrel-rows-parsed');
+    shared = ranges(rest.sharedBlocks);
+    trims = ranges(rest.trimmedBlocks);
+    loaded = true;
+    arriving = false;
+    showArrived();
     drawMap();
-    setUpFindings(rows.findings);
-    setUpPlanRows(rows.planEntries, rows.planExtents);
-    planRows = rows.planEntries.row;
+    setUpFindings(rest.findings);
+    setUpPlanRows(rest.planEntries, rest.planExtents);
+    planRows = rest.planEntries.row;
     // What the filter needs to know of every name, worked out while nobody is typing yet.
     setTimeout(() => hasSurrogate(0), 0);
     requestAnimationFrame(() =>
@@ -1520,7 +1219,10 @@
   drawSummary();
   setUpMap();
   setUpTables();
-  entryTable.locked = extentTable.locked = true;
+  // The first rows, which the overview holds, have arrived already: the tables sort and filter them, and
+  // the map's cells select them, while the browser still reads the rest of the page.
+  arriving = true;
+  showArrived();
   setUpPlan();
   setUpHeader();
   // Once the map and the first rows are on the screen.

@@ -1,21 +1,15 @@
 #pragma once
 
+#include "inspect/model/page_file.h"
 #include "platform/environment.h"
 #include "platform/native_path.h"
 
 namespace zentrel::inspect {
 
-// Where the page goes.
-enum class PageTarget {
-  StandardOutput,  // "--html -"
-  NamedFile,       // "--html OUT.html": `out`
-  BesideTheCache,  // a cache dropped onto the program: NAME.html, or NAME (2).html and so on, beside it
-};
-
 // The page of one cache: one file that holds every report, to open in a browser.
 struct PageRequest {
   PageTarget target = PageTarget::StandardOutput;
-  NativePath out;  // for a NamedFile
+  NativePath out;  // for a NamedFile (model/page_file.h)
   NativePath cache;
 };
 

@@ -2,13 +2,15 @@
 // puppeteer-core (which downloads no browser of its own). Three pages: the sample's, a generated cache
 // whose index spans several transfer buffers, and one whose names carry markup and script. Each must load
 // from file:// with no console error and no request, and its tables, map, sorting, filtering and
-// selection must agree with what zentrel-inspect and zentrel-unpack report in text and JSON.
+// selection must agree with what zentrel-inspect and zentrel-unpack report in text and JSON. So must the
+// pages of comparisons (--diff --html): the sample against its hostile names and its save, and a generated
+// cache against one with every entry moved.
 //
 //   node page_test.mjs --inspect EXE --unpack EXE --make-sample EXE --make-synthetic EXE --sample CACHE
 //                      --modules NODE_MODULES --work DIR [--screenshot PNG]
 //
 // --screenshot writes the top of the sample's page to PNG, and its treemap and findings beside it
-// (NAME-tree.png, NAME-findings.png), as docs/ holds them.
+// (NAME-tree.png, NAME-findings.png), and the page of a comparison (NAME-diff.png), as docs/ holds them.
 //
 // Without puppeteer-core or chromium the test is skipped (status 77), unless ZENTREL_REQUIRE_BROWSER=1,
 // as .ci/run sets it, makes that a failure.
@@ -83,9 +85,13 @@ function unpackSelects(cache, pattern) {
 let browser;
 const problems = [];
 
-async function open(page) {
+// Opens a page and waits until it is drawn and ready: `until` names the last mark it sets (the page of one
+// cache works out its folders last; the page of a comparison has none). `prepare(tab)`, when given, runs
+// before the page is opened.
+async function open(page, until = 'folders', prepare = null) {
   const url = pathToFileURL(page).href;
   const tab = await browser.newPage();
+  if (prepare) await prepare(tab);
   await tab.setViewport({ width: 1280, height: 900 });
   const seen = { problems: [] };
   tab.on('console', (message) => {
@@ -100,7 +106,7 @@ async function open(page) {
   // Drawn at once from the overview, then ready once every row is read.
   await tab.waitForFunction(() => document.documentElement.dataset.drawn === 'yes', { timeout: 20000 });
   await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes', { timeout: 60000 });
-  await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 60000 });
+  await tab.waitForFunction((mark) => document.documentElement.dataset[mark] === 'yes', { timeout: 60000 }, until);
   tab.seen = seen;
   return tab;
 }
@@ -226,12 +232,12 @@ function checkTreeFolders(cells, folders) {
 
 // What axe-core finds on the page, as `rule: the elements` lines. It runs in a tab of its own that lets
 // its script in past the page's policy (which the tabs of the other checks keep).
-async function axeViolations(page, prepare) {
+async function axeViolations(page, prepare, until = 'folders') {
   const tab = await browser.newPage();
   await tab.setBypassCSP(true);
   await tab.setViewport({ width: 1280, height: 900 });
   await tab.goto(pathToFileURL(page).href, { waitUntil: 'load' });
-  await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 60000 });
+  await tab.waitForFunction((mark) => document.documentElement.dataset[mark] === 'yes', { timeout: 60000 }, until);
   if (prepare) await prepare(tab);
   await tab.addScriptTag({ path: axeScript });
   const violations = await tab.evaluate(async () => {
@@ -551,6 +557,76 @@ describe('a cache whose index spans several transfer buffers', () => {
   after(async () => tab.close());
 });
 
+// Has the page, as soon as it is drawn, point at the cell `cellSelector`, sort the entries by their third
+// column and filter them by '*a*', and note each answer with whether every row had arrived by then
+// (window.zentrelEarly).
+async function answerEarly(tab, cellSelector) {
+  await tab.evaluateOnNewDocument((cellSelector) => {
+    const answers = {};
+    window.zentrelEarly = answers;
+    const ready = () => document.documentElement.dataset.ready === 'yes';
+    const once = () => {
+      if (!document.documentElement || document.documentElement.dataset.drawn !== 'yes') {
+        setTimeout(once, 1);
+        return;
+      }
+      const cell = document.querySelector(cellSelector);
+      cell.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+      answers.tip = { text: document.getElementById('map-tip').textContent, ready: ready() };
+      document.querySelector('#entries .vt-head button:nth-of-type(3)').click();
+      answers.sorted = { by: document.querySelector('#entries .vt-head button:nth-of-type(3)').getAttribute('aria-sort'), ready: ready() };
+      const input = document.getElementById('name-pattern');
+      input.value = '*a*';
+      input.dispatchEvent(new Event('input'));
+      const answered = () => {
+        if (document.getElementById('entries').dataset.pattern !== '*a*') {
+          requestAnimationFrame(answered);
+          return;
+        }
+        answers.filtered = { count: document.getElementById('entry-count').textContent, ready: ready() };
+      };
+      requestAnimationFrame(answered);
+    };
+    setTimeout(once, 1);
+    }, cellSelector);
+}
+
+describe('a large page, its rows read in pieces', () => {
+  const cache = path.join(work, 'large.zcache');
+  let tab;
+  let early;
+  before(async () => {
+    run(options['make-synthetic'], [cache, '300000', '--extents', '1000', '--seed', '5']);
+    const page = writePage(cache, 'large.html');
+    tab = await browser.newPage();
+    tab.seen = { problems: [] };
+    tab.on('pageerror', (error) => tab.seen.problems.push('page error: ' + error.message));
+    tab.on('console', (message) => {
+      if (message.type() === 'error' || message.type() === 'warn') tab.seen.problems.push('console: ' + message.text());
+    });
+    await answerEarly(tab, '#map .cell');
+    await tab.goto(pathToFileURL(page).href, { waitUntil: 'load' });
+    await tab.waitForFunction(() => document.documentElement.dataset.folders === 'yes', { timeout: 60000 });
+    early = await tab.evaluate(() => window.zentrelEarly);
+  });
+
+  it('answers the map, a sort and the filter before the last rows arrive, and finishes them when they have', async () => {
+    assert.match(early.tip.text, /^blocks? 0/);
+    assert.equal(early.tip.ready, false);
+    assert.deepEqual(early.sorted, { by: 'ascending', ready: false });
+    assert.match(early.filtered.count, /^[\d,]+ of [\d,]+ entries read so far$/);
+    assert.equal(early.filtered.ready, false);
+    // Once all have arrived, the filter holds every row that matches, sorted by length.
+    const expected = unpackSelects(cache, '*a*');
+    assert.equal(await tab.$eval('#entry-count', (e) => e.textContent), expected.length.toLocaleString('en-US') + ' of 300,000 entries');
+    const lengths = (await drawnRows(tab, 'entries')).map((r) => Number(r.cells[2]));
+    assert.deepEqual(lengths, [...lengths].sort((a, b) => a - b));
+    noProblems(tab);
+  });
+
+  after(async () => tab.close());
+});
+
 describe('a finding of every kind about rows', () => {
   const cache = path.join(work, 'every-finding.zcache');
   let tab;
@@ -606,6 +682,185 @@ describe('names that carry markup and script', () => {
     // The hover tip names an entry's name as text too.
     await tab.hover('#map .cell[data-first="1"]');
     assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /entry 0 "<img src=x onerror=/);
+    noProblems(tab);
+  });
+
+  after(async () => tab.close());
+});
+
+// ---- The page of a comparison (--diff --html) ----------------------------------------------------------
+
+// The rows of --diff --json of one table, as the page's table words them: change, old index, new index.
+function diffRows(json, table) {
+  const words = { trimmedWords: 'trimmed words', carriedWords: 'carried words' };
+  return json[table].map((row) => [
+    row.change === 'changed' ? row.changes.map((c) => words[c] || c).join(', ') : row.change,
+    row.old === null ? '-' : String(row.old.rowIndex),
+    row.new === null ? '-' : String(row.new.rowIndex),
+  ]);
+}
+
+function diffJson(args) {
+  const report = spawnSync(options.inspect, ['--diff', '--json', ...args], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  assert.ok(report.status === 0 || report.status === 1, report.stderr);
+  return JSON.parse(report.stdout);
+}
+
+function writeDiffPage(args, name) {
+  const page = path.join(work, name);
+  const written = spawnSync(options.inspect, ['--diff', '--html', page, ...args], { encoding: 'utf8' });
+  assert.ok(written.status === 0 || written.status === 1, written.stderr);
+  assert.equal(written.stdout, '');
+  return page;
+}
+
+// Clicks the cell of a map ('old' or 'new') that holds `block`.
+async function clickDiffCell(tab, side, block) {
+  const box = await tab.evaluate((side, wanted) => {
+    const cell = [...document.querySelectorAll('#' + side + '-map .cell')].find((c) => Number(c.dataset.first) <= wanted && wanted < Number(c.dataset.end));
+    cell.scrollIntoView({ block: 'center' });
+    const { x, y, width, height } = cell.getBoundingClientRect();
+    return { x: x + width / 2, y: y + height / 2 };
+  }, side, block);
+  await tab.mouse.click(box.x, box.y);
+}
+
+const diffCellKind = (tab, side, block) =>
+  tab.evaluate((side, wanted) => {
+    const cell = [...document.querySelectorAll('#' + side + '-map .cell')].find((c) => Number(c.dataset.first) <= wanted && wanted < Number(c.dataset.end));
+    const swatch = document.querySelector('#legend .cell.k-' + cell.dataset.kind);
+    const painted = getComputedStyle(cell).backgroundColor;
+    return { kind: cell.dataset.kind, painted: painted === getComputedStyle(swatch).backgroundColor };
+  }, side, block);
+
+describe('the page of a comparison: the sample against its names made hostile', () => {
+  const hostile = path.join(work, 'diff-hostile.zcache');
+  let tab;
+  let json;
+  let page;
+  before(async () => {
+    run(options['make-sample'], [hostile, '--hostile-names']);
+    json = diffJson([options.sample, hostile]);
+    page = writeDiffPage([options.sample, hostile], 'diff-hostile.html');
+    tab = await open(page, 'ready');
+  });
+
+  it('loads with no console error and no request, and lists the rows of --diff --json', async () => {
+    noProblems(tab);
+    assert.equal(await tab.$eval('#verdict', (e) => e.textContent), json.summary);
+    assert.deepEqual((await drawnRows(tab, 'entries')).map((r) => r.cells.slice(0, 3)), diffRows(json, 'entries'));
+    assert.deepEqual((await drawnRows(tab, 'extents')).map((r) => r.cells.slice(0, 3)), diffRows(json, 'extents'));
+    assert.equal(await tab.$eval('#header-same', (e) => e.hidden), json.header.length !== 0);
+  });
+
+  it('shows every name as text, the old and the new, and runs none of them', async () => {
+    const oldNames = shownNames(options.sample);
+    const newNames = shownNames(hostile);
+    const expected = json.entries.map((row) => {
+      if (row.new === null) return oldNames[row.old.rowIndex];
+      if (row.old === null || !row.changes.includes('renamed')) return newNames[row.new.rowIndex];
+      return oldNames[row.old.rowIndex] + ' \u2192 ' + newNames[row.new.rowIndex];
+    });
+    assert.deepEqual((await drawnRows(tab, 'entries')).map((r) => r.cells[7]), expected);
+    assert.equal(await tab.evaluate(() => window.zentrelInjected), undefined);
+    assert.equal(await tab.$$eval('img, svg, b', (found) => found.length), 0);
+    assert.equal(await tab.$$eval('script', (scripts) => scripts.length), 3);
+    await tab.hover('#new-map .cell[data-first="1"]');
+    assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /^new: block 1\n[^]*entry 0 renamed "<img src=x onerror=/);
+    noProblems(tab);
+  });
+
+  it('has nothing that axe-core finds', async () => {
+    assert.deepEqual(await axeViolations(page, null, 'ready'), []);
+  });
+
+  after(async () => tab.close());
+});
+
+describe('the page of a comparison: the sample against what a save would write', () => {
+  let tab;
+  let json;
+  before(async () => {
+    json = diffJson(['--plan', options.sample]);
+    tab = await open(writeDiffPage(['--plan', options.sample], 'diff-plan.html'), 'ready');
+  });
+
+  it('marks the rows the save removes and moves on both maps, and lists the header fields that differ', async () => {
+    noProblems(tab);
+    assert.deepEqual((await drawnRows(tab, 'entries')).map((r) => r.cells.slice(0, 3)), diffRows(json, 'entries'));
+    // Entry 0 (blocks 1-3) is removed, entry 1 (100-103) cut to 101-103; the new index's area is 0-100.
+    assert.deepEqual(await diffCellKind(tab, 'old', 2), { kind: 'removed', painted: true });
+    assert.deepEqual(await diffCellKind(tab, 'old', 100), { kind: 'resized', painted: true });
+    assert.deepEqual(await diffCellKind(tab, 'new', 50), { kind: 'index', painted: true });
+    assert.deepEqual(await diffCellKind(tab, 'new', 300), { kind: 'unchanged', painted: true });
+    const fields = await tab.$$eval('#header-differences tbody tr', (rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
+    assert.deepEqual(fields, json.header.map((h) => [h.field, String(h.offset), String(h.width), String(h.old), String(h.new)]));
+  });
+
+  it('shows the changed rows of a clicked cell, and of a cell chosen from the keyboard', async () => {
+    await clickDiffCell(tab, 'old', 2);
+    assert.deepEqual((await drawnRows(tab, 'entries')).map((r) => r.cells.slice(0, 3)), [['removed', '0', '-']]);
+    assert.equal(await tab.$eval('#entry-count', (e) => e.textContent), '1 of 2 entries that differ');
+    await tab.click('#show-all');
+    assert.equal((await drawnRows(tab, 'entries')).length, 2);
+    await tab.focus('#new-map');
+    for (let i = 0; i < 101; i++) await tab.keyboard.press('ArrowRight');
+    assert.match(await tab.$eval('#map-tip', (e) => e.textContent), /^new: block 101\n[^]*entry 0 moved, resized/);
+    await tab.keyboard.press('Enter');
+    assert.deepEqual((await drawnRows(tab, 'entries')).map((r) => r.cells.slice(0, 3)), [[diffRows(json, 'entries')[1][0], '1', '0']]);
+    await tab.click('#show-all');
+    noProblems(tab);
+  });
+
+  after(async () => {
+    if (options.screenshot) {
+      await tab.reload({ waitUntil: 'load' });
+      await tab.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
+      await tab.hover('#old-map .cell[data-first="100"]');
+      await tab.screenshot({ path: options.screenshot.replace(/\.png$/, '-diff.png') });
+    }
+    await tab.close();
+  });
+});
+
+describe('the page of a comparison: every entry of a generated cache moved', () => {
+  const older = path.join(work, 'diff-older.zcache');
+  const newer = path.join(work, 'diff-newer.zcache');
+  let tab;
+  let json;
+  before(async () => {
+    run(options['make-synthetic'], [older, '20000', '--extents', '3000', '--name-units', '20-90', '--seed', '39']);
+    run(options['make-synthetic'], [newer, '20000', '--extents', '3000', '--name-units', '20-90', '--seed', '39', '--shift', '7']);
+    json = diffJson([older, newer]);
+    tab = await open(writeDiffPage([older, newer], 'diff-moved.html'), 'ready');
+  });
+
+  it('answers the maps, a sort and the filter at once, on the first rows', async () => {
+    const early = await open(path.join(work, 'diff-moved.html'), 'ready', (t) => answerEarly(t, '#old-map .cell'));
+    const answers = await early.evaluate(() => window.zentrelEarly);
+    assert.match(answers.tip.text, /^old: blocks? 0/);
+    assert.equal(answers.sorted.by, 'ascending');
+    assert.match(answers.filtered.count, / entries that differ/);
+    const expected = json.entries.filter((row) => /a/.test(row.new.name)).length;
+    assert.equal(await early.$eval('#entry-count', (e) => e.textContent), expected.toLocaleString('en-US') + ' of ' + json.entries.length.toLocaleString('en-US') + ' entries that differ');
+    noProblems(early);
+    await early.close();
+  });
+
+  it('counts the rows alike, lists the moved ones and filters them as zentrel-unpack selects them', async () => {
+    noProblems(tab);
+    const listed = json.entries.length;
+    assert.ok(listed > 10000, String(listed));
+    assert.equal(await tab.$eval('#entry-count', (e) => e.textContent), listed.toLocaleString('en-US') + ' entries that differ');
+    assert.deepEqual((await drawnRows(tab, 'entries')).map((r) => r.cells.slice(0, 3)), diffRows(json, 'entries').slice(0, 16));
+    for (const pattern of ['*a?', '[a-f]*[0-9]']) {
+      await typePattern(tab, pattern);
+      // Every row that differs is a moved one, its name the same: the rows of the new cache that match.
+      const selected = new Set(unpackSelects(newer, pattern));
+      const expected = json.entries.filter((row) => selected.has(row.new.rowIndex)).length;
+      assert.equal(await tab.$eval('#entry-count', (e) => e.textContent), expected.toLocaleString('en-US') + ' of ' + listed.toLocaleString('en-US') + ' entries that differ', pattern);
+    }
+    await typePattern(tab, '');
     noProblems(tab);
   });
 

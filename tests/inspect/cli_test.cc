@@ -654,6 +654,7 @@ TEST(InspectCli, UsageHelpAndVersion) {
       "       zentrel-inspect --check --quiet FILE...\n"
       "       zentrel-inspect --diff [--json|--stat|--quiet] [--data] OLD NEW\n"
       "       zentrel-inspect --diff --plan [--json|--stat|--quiet] FILE\n"
+      "       zentrel-inspect --diff [--plan] [--data] --html OUT.html|- OLD [NEW]\n"
       "       zentrel-inspect --tree [--depth N] [--json] FILE...\n"
       "       zentrel-inspect --html OUT.html|- FILE\n";
   const std::string usage = usageLines + "Try 'zentrel-inspect --help' for more.\n";
@@ -686,7 +687,16 @@ TEST(InspectCli, UsageHelpAndVersion) {
         Case{{"--html", "--json", Sample()}, pageOut + usage},
         Case{{"--html", "-", Sample(), Sample()},
              "zentrel-inspect: --html writes the page of one file, not of 2\n" + usage},
-        Case{{"--diff", "--html", "-", Sample(), Sample()}, pageAlone + usage},
+        Case{{"--diff", "--json", "--html", "-", Sample(), Sample()},
+             "zentrel-inspect: --diff --html writes the page of the comparison alone, without --json, --stat or "
+             "--quiet\n" +
+                 usage},
+        Case{{"--diff", "--html", "-", "--check", Sample(), Sample()},
+             "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat, --quiet and "
+             "--html\n" +
+                 usage},
+        Case{{"--diff", "--html", "page.html", Sample()},
+             "zentrel-inspect: --diff compares two files: name the old one and the new one\n" + usage},
         Case{{"--diff", Sample()},
              "zentrel-inspect: --diff compares two files: name the old one and the new one\n" + usage},
         Case{{"--diff", Sample(), Sample(), Sample()},
@@ -695,9 +705,11 @@ TEST(InspectCli, UsageHelpAndVersion) {
              "zentrel-inspect: --diff --plan compares one file with what a save of it would write: name one file\n" +
                  usage},
         Case{{"--diff", "--check", Sample(), Sample()},
-             "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat and --quiet\n" + usage},
+             "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat, --quiet and --html\n" +
+                 usage},
         Case{{"--diff", "--csv", Sample(), Sample()},
-             "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat and --quiet\n" + usage},
+             "zentrel-inspect: --diff takes no other option than --json, --data, --plan, --stat, --quiet and --html\n" +
+                 usage},
         Case{{"--data", Sample(), Sample()}, "zentrel-inspect: --data goes with --diff\n" + usage},
         Case{{"--tree", "--entries", Sample()}, treeAlone + usage},
         Case{{"--tree", "--diff", Sample(), Sample()}, treeAlone + usage},

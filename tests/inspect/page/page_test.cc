@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "inspect/inspection.h"
-#include "inspect/page/script_json.h"
+#include "inspect/model/script_json.h"
 #include "inspect/page/shared_blocks.h"
 #include "platform/page_memory.h"
 #include "platform/path_text.h"

@@ -1,4 +1,4 @@
-#include "inspect/page/script_json.h"
+#include "inspect/model/script_json.h"
 
 #include <array>
 
