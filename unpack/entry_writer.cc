@@ -43,7 +43,8 @@ OutputFolder* EntryWriter::FolderFor(const std::vector<NativeString>& folders, s
   for (std::size_t i = shared; i < folders.size(); ++i) {
     OutputFolder& parent = chain_.empty() ? root_ : *chain_.back();
     PlaceProblem placeProblem = PlaceProblem::None;
-    std::unique_ptr<OutputFolder> folder = parent.OpenOrCreateFolder(folders[i], placeProblem);
+    std::unique_ptr<OutputFolder> folder = batch_.TakeKeptFolder(parent, folders[i]);
+    if (!folder) folder = parent.OpenOrCreateFolder(folders[i], placeProblem);
     if (!folder) {
       problem = FolderProblem(placeProblem);
       return nullptr;
@@ -60,7 +61,8 @@ void EntryWriter::LeaveFolders(std::size_t kept) {
     if (batch_.empty()) {
       chain_.back()->RemoveIfEmpty();
     } else {
-      batch_.KeepFolder(std::move(chain_.back()));
+      const OutputFolder& parent = chain_.size() == 1 ? root_ : *chain_[chain_.size() - 2];
+      batch_.KeepFolder(std::move(chain_.back()), parent, chainNames_.back());
     }
     chain_.pop_back();
     chainNames_.pop_back();

@@ -53,7 +53,19 @@ void ReplacementBatch::Add(std::unique_ptr<CreatedFile> file, OutputFolder& fold
   bytes_ += bytes;
 }
 
-void ReplacementBatch::KeepFolder(std::unique_ptr<OutputFolder> folder) { kept_.push_back(std::move(folder)); }
+void ReplacementBatch::KeepFolder(std::unique_ptr<OutputFolder> folder, const OutputFolder& parent, NativeString name) {
+  kept_.push_back({std::move(folder), &parent, std::move(name)});
+}
+
+// Taken back, a folder goes on the writer's chain again and is kept again after the folders beneath it
+// when the writer leaves it: the order of the kept folders stays one in which each comes after those
+// beneath it.
+std::unique_ptr<OutputFolder> ReplacementBatch::TakeKeptFolder(const OutputFolder& parent, const NativeString& name) {
+  for (auto kept = kept_.rbegin(); kept != kept_.rend(); ++kept) {
+    if (kept->folder && kept->parent == &parent && kept->name == name) return std::move(kept->folder);
+  }
+  return nullptr;
+}
 
 bool ReplacementBatch::Replaces(std::uint64_t oldKey) const {
   return std::any_of(held_.begin(), held_.end(), [oldKey](const Held& held) { return held.oldKey == oldKey; });
@@ -87,9 +99,10 @@ void ReplacementBatch::Settle() {
   }
   held_.clear();
   bytes_ = 0;
-  for (std::unique_ptr<OutputFolder>& folder : kept_) {
-    folder->RemoveIfEmpty();
-    folder.reset();
+  for (Kept& kept : kept_) {
+    if (!kept.folder) continue;
+    kept.folder->RemoveIfEmpty();
+    kept.folder.reset();
   }
   kept_.clear();
 }

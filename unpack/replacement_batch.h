@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/native_path.h"
 #include "platform/output_folder.h"
 #include "unpack/entry_plan.h"
 
@@ -44,8 +45,12 @@ class ReplacementBatch {
            std::optional<std::uint64_t> oldKey);
   // Keeps a folder that the writer is done with open until the batch is settled, since a file held may lie
   // in it or beneath it; it is then removed if empty (RemoveIfEmpty) and closed, in the order given, which
-  // is the order the writer left them in, each folder after those beneath it.
-  void KeepFolder(std::unique_ptr<OutputFolder> folder);
+  // is the order the writer left them in, each folder after those beneath it. `name` is its name inside
+  // `parent`.
+  void KeepFolder(std::unique_ptr<OutputFolder> folder, const OutputFolder& parent, NativeString name);
+  // The folder `name` inside `parent`, when it is kept: the writer takes it back rather than opening it
+  // again, so that a folder the entries come back to is opened, and its names flushed, once a batch.
+  std::unique_ptr<OutputFolder> TakeKeptFolder(const OutputFolder& parent, const NativeString& name);
 
   bool empty() const { return held_.empty() && kept_.empty(); }
   bool Full() const {
@@ -73,7 +78,12 @@ class ReplacementBatch {
   BatchLimits limits_;
   std::vector<Held> held_;
   std::uint64_t bytes_ = 0;
-  std::vector<std::unique_ptr<OutputFolder>> kept_;
+  struct Kept {
+    std::unique_ptr<OutputFolder> folder;  // null once taken back
+    const OutputFolder* parent;
+    NativeString name;
+  };
+  std::vector<Kept> kept_;
   std::vector<std::pair<std::uint32_t, EntryOutcome>> failures_;
 };
 
