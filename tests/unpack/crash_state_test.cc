@@ -12,6 +12,7 @@
 // and leave the temporary files an earlier run left as they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -40,8 +41,8 @@ const NativePath Out = "out";
 
 // Names and what each names, across every folder.
 using Names = std::map<NativeString, std::uint64_t>;
-// What a crash leaves: every file there is, by path, with its bytes.
-using CrashState = std::map<NativeString, Bytes>;
+// What a crash leaves: every file there is, by path, with its bytes (which the replay holds).
+using CrashState = std::map<NativeString, const Bytes*>;
 
 struct Change {
   std::uint64_t offset;
@@ -98,7 +99,7 @@ void ForEachCrashState(const std::vector<FileEvent>& events, Names names, std::m
       for (std::size_t prefix = 0; prefix <= pendingNames.size(); ++prefix) {
         if (prefix > 0) ApplyName(pendingNames[prefix - 1], stored);
         CrashState state;
-        for (const auto& [path, file] : stored) state[path] = contents[file];
+        for (const auto& [path, file] : stored) state[path] = &contents[file];
         each(state);
       }
     }
@@ -211,46 +212,61 @@ TEST(UnpackCrashStates, EveryStateHoldsTheOldFileOrTheNewOneWholeAndNoneBlocksTh
   for (const FileEvent& event : files.events) folderFlushes += event.kind == FileEvent::FolderFlushed;
   EXPECT_EQ(folderFlushes, 6u) << "each folder once a batch, in two batches";
 
+  for (const FileEvent& event : files.events) {
+    ASSERT_NE(event.object, names.at(Cache.native())) << "the cache is never written";
+    ASSERT_NE(event.path, Cache.native());
+    ASSERT_NE(event.to, Cache.native());
+  }
+  std::vector<NativeString> paths;
+  std::vector<Bytes> earlier, data;
+  for (std::size_t row = 0; row < Entries; ++row) {
+    paths.push_back(PathOf(cache, row).native());
+    earlier.push_back(EarlierOf(row));
+    data.push_back(DataOf(row));
+  }
   std::mt19937 random(20270101);
   std::size_t states = 0, withTemporaries = 0, halfway = 0;
-  std::set<CrashState> distinct;
+  // What the next run meets: whether each entry's path holds the new file, and the names of the temporary
+  // files, whose bytes it never reads.
+  using Met = std::pair<std::vector<bool>, std::set<NativeString>>;
+  std::set<Met> distinct;
   ForEachCrashState(files.events, names, durable, random, [&](const CrashState& state) {
     ++states;
-    ASSERT_EQ(state.at(Cache.native()), cacheBytes) << "the cache is never written";
-    std::size_t replaced = 0;
+    Met met;
     for (std::size_t row = 0; row < Entries; ++row) {
-      const auto at = state.find(PathOf(cache, row).native());
-      ASSERT_NE(at, state.end()) << "state " << states << ": nothing at " << PathOf(cache, row);
-      ASSERT_TRUE(at->second == EarlierOf(row) || at->second == DataOf(row))
-          << "state " << states << ": " << PathOf(cache, row) << " holds neither file whole";
-      replaced += at->second == DataOf(row);
+      const auto at = state.find(paths[row]);
+      ASSERT_NE(at, state.end()) << "state " << states << ": nothing at " << paths[row];
+      const bool isNew = *at->second == data[row];
+      ASSERT_TRUE(isNew || *at->second == earlier[row])
+          << "state " << states << ": " << paths[row] << " holds neither file whole";
+      met.first.push_back(isNew);
     }
+    const std::size_t replaced = std::count(met.first.begin(), met.first.end(), true);
     if (replaced != 0 && replaced != Entries) ++halfway;
-    // What the next run meets: each entry's path as it is, and the temporary files (never read) by name.
-    CrashState met = state;
-    for (auto& [path, bytes] : met) {
-      if (path == Cache.native() || names.count(path) != 0) continue;
+    for (const auto& [path, bytes] : state) {
+      if (names.count(path) != 0) continue;
       ASSERT_TRUE(IsTemporaryName(path)) << path;
-      bytes = {'l', 'e', 'f', 't'};
+      met.second.insert(path);
     }
-    withTemporaries += met.size() > names.size();
-    distinct.insert(met);
+    withTemporaries += !met.second.empty();
+    distinct.insert(std::move(met));
   });
 
   // The next run on every distinct state: it writes every entry and passes the temporary files over.
-  for (const CrashState& state : distinct) {
+  const Bytes left = {'l', 'e', 'f', 't'};
+  for (const auto& [replaced, temporaries] : distinct) {
     TestFileSystem next;
     next.readsInWholeSectors = false;
     AddFolders(next);
-    for (const auto& [path, bytes] : state) next.Add(path, bytes);
+    next.Add(Cache, cacheBytes);
+    for (std::size_t row = 0; row < Entries; ++row) next.Add(paths[row], replaced[row] ? data[row] : earlier[row]);
+    for (const NativeString& temporary : temporaries) next.Add(temporary, left);
     TestConsole nextConsole;
     ASSERT_EQ(RunOverwrite(next, nextConsole), 0) << nextConsole.errors;
     EXPECT_EQ(nextConsole.errors, "");
-    for (std::size_t row = 0; row < Entries; ++row) EXPECT_EQ(next.Bytes(PathOf(cache, row)), DataOf(row));
-    for (const auto& [path, bytes] : state) {
-      if (IsTemporaryName(path)) {
-        EXPECT_EQ(next.Bytes(path), bytes) << "a leftover is never read or written";
-      }
+    for (std::size_t row = 0; row < Entries; ++row) EXPECT_EQ(next.Bytes(paths[row]), data[row]);
+    for (const NativeString& temporary : temporaries) {
+      EXPECT_EQ(next.Bytes(temporary), left) << "a leftover is never read or written";
     }
   }
   EXPECT_GT(halfway, 0u) << "some states hold a batch in place and the next one not yet";
