@@ -168,9 +168,20 @@ CacheBuilder ManySmallEntries() {
   return cache;
 }
 
+// The path of entry `row`, one component at a time, so that the system's separator stands between them.
 NativePath PathOf(const CacheBuilder& cache, std::size_t row) {
   const std::u16string& name = cache.entries[row].name;
-  return Out / std::string(name.begin(), name.end() - 1);
+  NativePath path = Out;
+  std::string component;
+  for (auto unit = name.begin(); unit + 1 != name.end(); ++unit) {
+    if (*unit == u'/') {
+      path /= component;
+      component.clear();
+    } else {
+      component.push_back(static_cast<char>(*unit));
+    }
+  }
+  return path / component;
 }
 
 Bytes DataOf(std::size_t row) {
@@ -182,7 +193,7 @@ Bytes DataOf(std::size_t row) {
 Bytes EarlierOf(std::size_t row) { return Bytes(300 + row, static_cast<std::uint8_t>('a' + row % 26)); }
 
 void AddFolders(TestFileSystem& files) {
-  for (const char* folder : {"out", "out/f1", "out/f2"}) files.AddFolder(folder);
+  for (const NativePath& folder : {Out, Out / "f1", Out / "f2"}) files.AddFolder(folder);
 }
 
 int RunOverwrite(TestFileSystem& files, TestConsole& console) {
