@@ -22,6 +22,7 @@
 
 #include "platform/page_memory.h"
 #include "tests/support/cache_builder.h"
+#include "tests/support/name_changes.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/unpack_under_test.h"
 #include "unpack/unpacking.h"
@@ -29,8 +30,10 @@
 namespace zentrel::unpack {
 namespace {
 
+using testing::ApplyName;
 using testing::CacheBuilder;
 using testing::FileEvent;
+using testing::Names;
 using testing::TestConsole;
 using testing::TestDesktop;
 using testing::TestFileSystem;
@@ -39,8 +42,6 @@ using Bytes = std::vector<std::uint8_t>;
 const NativePath Cache = "cache.zcache";
 const NativePath Out = "out";
 
-// Names and what each names, across every folder.
-using Names = std::map<NativeString, std::uint64_t>;
 // What a crash leaves: every file there is, by path, with its bytes (which the replay holds).
 using CrashState = std::map<NativeString, const Bytes*>;
 
@@ -52,23 +53,6 @@ struct Change {
 void Apply(const Change& change, Bytes& file) {
   if (file.size() < change.offset + change.bytes.size()) file.resize(change.offset + change.bytes.size());
   std::copy(change.bytes.begin(), change.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(change.offset));
-}
-
-void ApplyName(const FileEvent& event, Names& names) {
-  switch (event.kind) {
-    case FileEvent::Named:
-      names[event.path] = event.object;
-      break;
-    case FileEvent::Renamed:
-      names[event.to] = names.at(event.path);
-      names.erase(event.path);
-      break;
-    case FileEvent::Unnamed:
-      names.erase(event.path);
-      break;
-    default:
-      break;
-  }
 }
 
 NativeString FolderOf(const FileEvent& event) {
