@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,11 @@ class ExistingFile {
   virtual const std::optional<FileIdentity>& reached() const = 0;
 };
 
+// How many replacements a run may hold written whole and not yet in place, so that their flushes go to the
+// disk together: each holds its temporary file open (and on Windows the old file too), and the removal of
+// unfinished files on an interruption keeps a place for each of them.
+constexpr std::size_t MostReplacementsUnplaced = 64;
+
 // A file that an OutputFolder created, open for writing: a File like those the store writes, so that
 // whatever copies data into it sees the same interface (and a test can stand in a file that fails). A new
 // file has its name from the start. A replacement is written under a temporary name beside the file it
@@ -52,9 +58,13 @@ class CreatedFile : public File {
  public:
   virtual std::optional<FileIdentity> Identity() const = 0;
 
-  // Closes the file and, for a replacement, first flushes it to the disk and puts it in the place of the
-  // file it replaces. False when the system reports that the data could not be stored or put in place;
-  // the file is then removed again where the system allows (a replacement always is).
+  // Flush (File) may be called on several created files at once, each from a thread of its own: a run
+  // flushes the replacements it holds together, so that the disk commits them in one go.
+
+  // Closes the file and, for a replacement, first flushes it to the disk (unless a Flush has done so since
+  // its last change) and puts it in the place of the file it replaces. False when the system reports that the data
+  // could not be stored or put in place; the file is then removed again where the system allows (a replacement always
+  // is).
   virtual bool Close() = 0;
 
   // Removes the file again, once its data could not be copied whole; a replacement leaves the file it was
@@ -89,6 +99,10 @@ class OutputFolder {
   // A file to take the place of `old` (from this folder's OpenExistingFile) once written whole: created
   // new under a temporary name in this folder. Refuses a file that cannot be removed (InUse).
   virtual std::unique_ptr<CreatedFile> CreateReplacement(std::unique_ptr<ExistingFile> old, PlaceProblem& problem) = 0;
+
+  // Makes the changes of names inside this folder durable: the replacements put in place in it since.
+  // False when the system reports that it could not.
+  virtual bool FlushNames() = 0;
 
   // Whether opening this folder created it.
   virtual bool created() const = 0;

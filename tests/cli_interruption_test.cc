@@ -104,6 +104,27 @@ CacheBuilder CacheWithData() {
   return cache;
 }
 
+// The names of the small entries of CacheWithABatch, in folders of a few each.
+std::vector<std::string> BatchNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i)
+    names.push_back("batch/" + std::to_string(i % 5) + "/entry" + std::to_string(i) + ".txt");
+  return names;
+}
+
+// Small entries ahead of a large one: -o holds the small ones' replacements while it writes the large one.
+CacheBuilder CacheWithABatch() {
+  CacheBuilder cache = CacheWithData();
+  cache.entries.clear();
+  std::uint32_t block = 10;
+  for (const std::string& name : BatchNames()) {
+    cache.entries.push_back(testing::Entry(std::u16string(name.begin(), name.end()), block, 700));
+    block += 2;
+  }
+  cache.entries.push_back(testing::Entry(u"second.bin", block, 3'000'000));
+  return cache;
+}
+
 struct Interruption {
   const char* what;
   std::function<std::vector<std::string>(const fs::path& dir)> command;
@@ -118,7 +139,7 @@ TEST(CliInterruption, EachSignalRemovesTheUnfinishedFileAndEndsTheRunByIt) {
   const std::string earlierPage = "<!DOCTYPE html><p>an earlier page</p>\n";
   const auto tool = testing::Tool().string(), inspect = testing::BuiltFile(ZENTREL_INSPECT_EXE).string(),
              unpack = testing::Unpack().string();
-  const std::vector<Interruption> cases = {
+  std::vector<Interruption> cases = {
       {"zentrel-hdr, a new output",
        [&](const fs::path& d) {
          return std::vector<std::string>{tool, d / "cache.zcache", d / "out.hdr"};
@@ -166,6 +187,22 @@ TEST(CliInterruption, EachSignalRemovesTheUnfinishedFileAndEndsTheRunByIt) {
        1,
        {"cache.zcache", "out/first.txt", "out/second.bin"}},
   };
+  // A batch of replacements held, written whole and not yet flushed or in place, when the signal comes
+  // in the middle of the last one: every temporary file goes, every earlier file stays as it was.
+  const CacheBuilder batch = CacheWithABatch();
+  std::set<std::string> batchLeft = {"batch.zcache", "cache.zcache", "out/second.bin"};
+  for (const std::string& name : BatchNames()) batchLeft.insert("out/" + name);
+  cases.push_back({"zentrel-unpack -o, with a batch of replacements held",
+                   [&](const fs::path& d) {
+                     WriteBytes(d / "batch.zcache", batch.Bytes());
+                     for (const std::string& name : BatchNames()) {
+                       fs::create_directories((d / "out" / name).parent_path());
+                       WriteBytes(d / "out" / name, earlier);
+                     }
+                     WriteBytes(d / "out" / "second.bin", earlier);
+                     return std::vector<std::string>{unpack, "-q", "-o", "-d", d / "out", d / "batch.zcache"};
+                   },
+                   ".zentrel-unpack-", static_cast<int>(BatchNames().size()) + 2, batchLeft});
   const CacheBuilder cache = CacheWithData();
   for (const Interruption& c : cases) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

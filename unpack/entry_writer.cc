@@ -19,17 +19,6 @@ std::string_view FolderProblem(PlaceProblem problem) {
   }
 }
 
-std::string_view CloseProblem(StoreProblem problem) {
-  switch (problem) {
-    case StoreProblem::NotPlaced:
-      return "the existing file cannot be replaced";
-    case StoreProblem::TooLarge:
-      return WriteProblemText(problem);
-    default:
-      return "its file could not be stored";
-  }
-}
-
 // A file's identity as one well-mixed 64-bit key. Two files whose keys meet (about once in 10^19 pairs)
 // make the second one look written by this run: it then takes another name or fails, and is never
 // overwritten by mistake.
@@ -54,7 +43,8 @@ OutputFolder* EntryWriter::FolderFor(const std::vector<NativeString>& folders, s
   for (std::size_t i = shared; i < folders.size(); ++i) {
     OutputFolder& parent = chain_.empty() ? root_ : *chain_.back();
     PlaceProblem placeProblem = PlaceProblem::None;
-    std::unique_ptr<OutputFolder> folder = parent.OpenOrCreateFolder(folders[i], placeProblem);
+    std::unique_ptr<OutputFolder> folder = batch_.TakeKeptFolder(parent, folders[i]);
+    if (!folder) folder = parent.OpenOrCreateFolder(folders[i], placeProblem);
     if (!folder) {
       problem = FolderProblem(placeProblem);
       return nullptr;
@@ -67,7 +57,13 @@ OutputFolder* EntryWriter::FolderFor(const std::vector<NativeString>& folders, s
 
 void EntryWriter::LeaveFolders(std::size_t kept) {
   while (chain_.size() > kept) {
-    chain_.back()->RemoveIfEmpty();
+    // A replacement held may lie in the folder or beneath it: the folder waits for the batch.
+    if (batch_.empty()) {
+      chain_.back()->RemoveIfEmpty();
+    } else {
+      const OutputFolder& parent = chain_.size() == 1 ? root_ : *chain_[chain_.size() - 2];
+      batch_.KeepFolder(std::move(chain_.back()), parent, chainNames_.back());
+    }
     chain_.pop_back();
     chainNames_.pop_back();
   }
@@ -78,7 +74,8 @@ bool EntryWriter::WrittenByThisRun(const std::optional<FileIdentity>& identity) 
 }
 
 std::unique_ptr<CreatedFile> EntryWriter::CreateFile(OutputFolder& folder, const std::vector<std::u16string_view>& path,
-                                                     std::u16string& otherName, EntryOutcome& outcome) {
+                                                     std::u16string& otherName, EntryOutcome& outcome, bool& replacing,
+                                                     std::optional<std::uint64_t>& replacedKey) {
   NativeString name = NativeComponent(path.back());
   for (int attempt = 0;; ++attempt) {
     PlaceProblem problem = PlaceProblem::None;
@@ -88,11 +85,23 @@ std::unique_ptr<CreatedFile> EntryWriter::CreateFile(OutputFolder& folder, const
       return nullptr;
     }
     std::unique_ptr<ExistingFile> existing = folder.OpenExistingFile(name, problem);
+    replacedKey.reset();
+    if (existing && existing->identity() && existing->identity()->Known()) replacedKey = Key(*existing->identity());
+    if (!batch_.empty() && (!existing || (replacedKey && batch_.Replaces(*replacedKey)))) {
+      // The file system may take this name as one that a replacement held is to take (on Windows the hold
+      // on that old file even keeps it from being opened again): once the batch is in place, this entry
+      // sees that file as written by this run and takes another name.
+      existing.reset();
+      batch_.Settle();
+      --attempt;
+      continue;
+    }
     if (existing && WrittenByThisRun(existing->identity()) && claims_ && attempt < MostOtherNames) {
       otherName = claims_->ClaimAnother(path);
       name = NativeComponent(otherName);
       continue;
     }
+    replacing = true;
     return Replace(folder, std::move(existing), problem, outcome);
   }
 }
@@ -127,7 +136,8 @@ std::unique_ptr<CreatedFile> EntryWriter::Replace(OutputFolder& folder, std::uni
   return file;
 }
 
-EntryOutcome EntryWriter::Write(const PlannedEntry& plan, std::u16string_view path, std::u16string& otherPath) {
+EntryOutcome EntryWriter::Write(std::uint32_t entry, const PlannedEntry& plan, std::u16string_view path,
+                                std::u16string& otherPath) {
   otherPath.clear();
   const std::vector<std::u16string_view> components = PathComponents(path);
   std::vector<NativeString> folders;
@@ -137,7 +147,9 @@ EntryOutcome EntryWriter::Write(const PlannedEntry& plan, std::u16string_view pa
   if (!folder) return {EntryStatus::Failed, problem};
   EntryOutcome outcome{EntryStatus::Written, {}};
   std::u16string otherName;
-  std::unique_ptr<CreatedFile> file = CreateFile(*folder, components, otherName, outcome);
+  bool replacing = false;
+  std::optional<std::uint64_t> replacedKey;
+  std::unique_ptr<CreatedFile> file = CreateFile(*folder, components, otherName, outcome, replacing, replacedKey);
   if (!file) return outcome;
   if (!otherName.empty())
     otherPath = std::u16string(path.substr(0, path.size() - components.back().size())) + otherName;
@@ -147,8 +159,11 @@ EntryOutcome EntryWriter::Write(const PlannedEntry& plan, std::u16string_view pa
   outcome = copier_.OutcomeOf(copied, EntryStatus::Written, file.get());
   if (outcome.status == EntryStatus::Failed) {
     file->Discard();
+  } else if (replacing) {
+    batch_.Add(std::move(file), *folder, entry, plan.byteLength, replacedKey);
+    if (batch_.Full()) batch_.Settle();
   } else if (!file->Close()) {
-    outcome = {EntryStatus::Failed, CloseProblem(file->problem()), SystemWordsOf(*file)};
+    outcome = {EntryStatus::Failed, CloseProblemText(file->problem()), SystemWordsOf(*file)};
   }
   return outcome;
 }

@@ -242,12 +242,23 @@ class Unpacking {
       standardOutput.emplace(console_);
     }
     std::u16string otherPath;
+    // The entries whose message waits: while the writer holds replacements, an entry's outcome may still
+    // change, and the messages keep the entries' order.
+    std::vector<std::uint32_t> unreported;
+    const auto reportSettled = [&] {
+      if (writer) {
+        for (const auto& [entry, failed] : writer->TakeFailures()) record.outcomes.Set(entry, failed);
+        if (writer->Holding()) return;
+      }
+      for (const std::uint32_t entry : unreported) ReportProblem(cache.index, record, entry, &progress);
+      unreported.clear();
+    };
     for (const std::uint32_t i : InFileOrder(record.plans, cache.index)) {
       const PlannedEntry& plan = record.plans[i];
       if (plan.skipped().empty()) {
         EntryOutcome outcome;
         if (writer) {
-          outcome = writer->Write(plan, record.plans.PathOf(plan, cache.index), otherPath);
+          outcome = writer->Write(i, plan, record.plans.PathOf(plan, cache.index), otherPath);
           if (!otherPath.empty()) record.plans.SetPath(plan.row, otherPath);
         } else {
           File* destination = standardOutput ? &*standardOutput : nullptr;
@@ -258,9 +269,12 @@ class Unpacking {
         const bool copied = outcome.status == EntryStatus::Written || outcome.status == EntryStatus::Tested;
         record.outcomes.Set(i, copied && plan.partial(cache.index) ? PartialOutcome(plan, cache.index) : outcome);
       }
-      ReportProblem(cache.index, record, i, &progress);
+      unreported.push_back(i);
+      reportSettled();
       progress.AddEntry();
     }
+    if (writer) writer->Settle();
+    reportSettled();
     progress.Finish();
   }
 

@@ -31,9 +31,9 @@ void RemoveUnfinishedFilesOnInterruption();
 //
 // An interruption while the file is being created waits until Created (POSIX: the signal is taken up
 // again there), so that a file that was there before, whose creation failed, is never removed. The table
-// is fixed (a few files at a time) and touched without locks or allocation, as a signal handler must; a
-// file beyond it, or whose name is too long for it, is simply not removed.
-// While one lives, an interruption waits until it is gone: the few calls that give a finished file its
+// is fixed (a batch of replacements and a few files beside it, MostReplacementsUnplaced, output_folder.h) and touched
+// without locks or allocation, as a signal handler must; a file beyond it, or whose name is too long for it, is simply
+// not removed. While one lives, an interruption waits until it is gone: the few calls that give a finished file its
 // final place (a rename and the removal of what it replaced) are made whole, and the run ends after them,
 // leaving neither a finished file under its temporary name nor a file half moved.
 class InterruptionsHeld {

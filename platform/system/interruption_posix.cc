@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/output_folder.h"
 #include "platform/system/interruption.h"
 
 namespace zentrel {
@@ -21,8 +22,9 @@ struct Slot {
   char name[256] = {};  // a name in the folder: at most NAME_MAX bytes, and its terminator
 };
 
-// A run writes one file at a time, two at most (a replacement and the entry beside it).
-constexpr int Slots = 8;
+// A run writes one file at a time, or holds a batch of replacements written whole until they are flushed
+// together and put in place, and the file it writes beside them.
+constexpr int Slots = static_cast<int>(MostReplacementsUnplaced) + 8;
 Slot slots[Slots];
 // A signal that came while a file was being created, taken up once it is.
 std::atomic<int> deferredSignal{0};

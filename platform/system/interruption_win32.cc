@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/output_folder.h"
 #include "platform/system/handle_moves.h"
 #include "platform/system/interruption.h"
 
@@ -21,7 +22,9 @@ struct Slot {
   std::atomic<HANDLE> handle{nullptr};
 };
 
-constexpr int Slots = 8;
+// A run writes one file at a time, or holds a batch of replacements written whole until they are flushed
+// together and put in place, and the file it writes beside them.
+constexpr int Slots = static_cast<int>(MostReplacementsUnplaced) + 8;
 Slot slots[Slots];
 // How many InterruptionsHeld live on the program's thread.
 std::atomic<int> held{0};

@@ -1,5 +1,6 @@
 #include "platform/system/output_directory.h"
 
+#include <atomic>
 #include <cstdio>
 #include <random>
 
@@ -25,12 +26,14 @@ SystemCreatedFile::~SystemCreatedFile() {
   if (!settled_) Discard();
 }
 
-NativeString TemporaryFileName(unsigned attempt) {
-  // One random start a run, then one step an attempt: two runs beside each other rarely meet, and a name
-  // that is taken costs one more attempt.
+NativeString NextTemporaryFileName() {
+  // One random start a run, then one step a name: two runs beside each other rarely meet, a name that is
+  // taken costs one more attempt, and the many temporary files of a batch in one folder never try the
+  // names each other took.
   static const unsigned start = std::random_device()();
+  static std::atomic<unsigned> taken{0};
   char text[32];
-  std::snprintf(text, sizeof text, ".zentrel-unpack-%08x.tmp", start + attempt);
+  std::snprintf(text, sizeof text, ".zentrel-unpack-%08x.tmp", start + taken.fetch_add(1));
   const std::string_view ascii(text);
   return NativeString(ascii.begin(), ascii.end());
 }

@@ -84,6 +84,7 @@ class SystemCreatedFile final : public CreatedFile {
   std::unique_ptr<SystemExistingFile> replaced_;
   bool open_ = true;
   bool settled_ = false;  // closed or discarded
+  bool flushed_ = false;  // on the disk as it is now: Close need not flush it again
   StoreProblem problem_ = StoreProblem::None;
   std::string error_;
 };
@@ -113,6 +114,7 @@ class SystemOutputFolder final : public OutputFolder {
   std::unique_ptr<CreatedFile> CreateNewFile(const NativeString& name, PlaceProblem& problem) override;
   std::unique_ptr<ExistingFile> OpenExistingFile(const NativeString& name, PlaceProblem& problem) override;
   std::unique_ptr<CreatedFile> CreateReplacement(std::unique_ptr<ExistingFile> old, PlaceProblem& problem) override;
+  bool FlushNames() override;
   bool created() const override { return created_; }
   // POSIX removes the folder by its name in its parent, which only an empty folder lets go; Windows closes
   // the folder and opens it again by that name, to mark it for removal through that handle when it is the
@@ -140,8 +142,8 @@ class SystemOutputFolder final : public OutputFolder {
 #endif
 };
 
-// The name of the `attempt`th temporary file that a replacement may be written to: short, whatever the
-// name it replaces, and unlikely to be met by chance.
-NativeString TemporaryFileName(unsigned attempt);
+// A name for a temporary file that a replacement may be written to, another one each call: short, whatever
+// the name it replaces, recognisable (`.zentrel-unpack-XXXXXXXX.tmp`) and unlikely to be met by chance.
+NativeString NextTemporaryFileName();
 
 }  // namespace zentrel

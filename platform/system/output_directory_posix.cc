@@ -33,6 +33,7 @@ SystemExistingFile::~SystemExistingFile() = default;
 
 bool SystemCreatedFile::Write(const void* source, std::uint32_t count, std::uint32_t& transferred) {
   transferred = 0;
+  flushed_ = false;
   const auto* at = static_cast<const std::uint8_t*>(source);
   while (count > 0) {
     const ssize_t moved = ::write(handle_, at, count);
@@ -53,13 +54,19 @@ bool SystemCreatedFile::Seek(std::uint64_t offset) {
 }
 
 bool SystemCreatedFile::SetLength(std::uint64_t length) {
+  flushed_ = false;
   if (::ftruncate(handle_, static_cast<off_t>(length)) == 0) return true;
   Fail(ProblemOfErrno());
   return false;
 }
 
+// fdatasync makes the data durable with what reading it back needs (the length, the blocks): what a
+// replacement must hold before it takes an old file's name. Another thread may flush another file at once.
 bool SystemCreatedFile::Flush() {
-  if (::fsync(handle_) == 0) return true;
+  if (::fdatasync(handle_) == 0) {
+    flushed_ = true;
+    return true;
+  }
   Fail(ProblemOfErrno());
   return false;
 }
@@ -75,8 +82,9 @@ bool SystemCreatedFile::Close() {
   // A new file holds all its data by now: an interruption from here on leaves it.
   if (!replaced_) unfinished_.Finished();
   // A replacement's data reaches the disk before the old file's name is given to it: a crash in between
-  // leaves the old file, never a new one that lacks its data.
-  if (replaced_ && ::fsync(handle_) != 0) Fail(ProblemOfErrno());
+  // leaves the old file, never a new one that lacks its data. A Flush since the last write has done it;
+  // one that failed is not tried again, since a second fsync may report success for data that was lost.
+  if (replaced_ && !flushed_ && problem_ == StoreProblem::None) Flush();
   open_ = false;
   if (::close(handle_) != 0 && problem_ == StoreProblem::None) Fail(StoreProblem::Failed);
   if (problem_ == StoreProblem::None && replaced_) {
@@ -120,6 +128,9 @@ std::unique_ptr<SystemOutputFolder> SystemOutputFolder::OpenOrCreate(const Nativ
   problem = PlaceProblem::None;
   return std::unique_ptr<SystemOutputFolder>(new SystemOutputFolder(fd, nullptr, path.native(), created));
 }
+
+// A folder's fsync makes its entries durable: the renames made in it since.
+bool SystemOutputFolder::FlushNames() { return ::fsync(handle_) == 0; }
 
 void SystemOutputFolder::RemoveIfEmpty() {
   if (!created_) return;
@@ -192,7 +203,7 @@ std::unique_ptr<CreatedFile> SystemOutputFolder::CreateReplacement(std::unique_p
                                                                    PlaceProblem& problem) {
   std::unique_ptr<SystemExistingFile> replaced(static_cast<SystemExistingFile*>(old.release()));
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const NativeString temporary = TemporaryFileName(attempt);
+    const NativeString temporary = NextTemporaryFileName();
     UnfinishedFile unfinished;
     unfinished.Creating(handle_, temporary.c_str());
     const int fd = CreateExclusively(handle_, temporary.c_str());

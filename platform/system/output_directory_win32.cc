@@ -258,6 +258,7 @@ SystemExistingFile::~SystemExistingFile() { ::CloseHandle(handle_); }
 
 bool SystemCreatedFile::Write(const void* source, std::uint32_t count, std::uint32_t& transferred) {
   transferred = 0;
+  flushed_ = false;
   const auto* at = static_cast<const std::uint8_t*>(source);
   while (count > 0) {
     DWORD moved = 0;
@@ -283,6 +284,7 @@ bool SystemCreatedFile::Seek(std::uint64_t offset) {
 }
 
 bool SystemCreatedFile::SetLength(std::uint64_t length) {
+  flushed_ = false;
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
   if (::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end)) return true;
@@ -290,8 +292,12 @@ bool SystemCreatedFile::SetLength(std::uint64_t length) {
   return false;
 }
 
+// Another thread may flush another file at once: FlushFileBuffers waits for one file's data alone.
 bool SystemCreatedFile::Flush() {
-  if (::FlushFileBuffers(handle_)) return true;
+  if (::FlushFileBuffers(handle_)) {
+    flushed_ = true;
+    return true;
+  }
   Fail(ProblemOfLastError());
   return false;
 }
@@ -305,10 +311,9 @@ bool SystemCreatedFile::Close() {
   if (settled_) return problem_ == StoreProblem::None;
   if (replaced_) {
     // The data reaches the disk before the old file's name is given to it: a crash in between leaves the
-    // old file, never a new one that lacks its data.
-    if (!::FlushFileBuffers(handle_)) {
-      Fail(ProblemOfLastError());
-    } else {
+    // old file, never a new one that lacks its data. A Flush since the last write has done it already; one
+    // that failed is not tried again, since a second flush may report success for data that was lost.
+    if (problem_ == StoreProblem::None && (flushed_ || Flush())) {
       const InterruptionsHeld held;
       unfinished_.Finished();
       if (!PutInPlace()) {
@@ -412,6 +417,12 @@ void SystemOutputFolder::RemoveIfEmpty() {
   ::CloseHandle(handle);
 }
 
+// Nothing to do: the folder's handle, opened to traverse it and never to write, cannot be flushed
+// (FlushFileBuffers asks for write access), and needs not be. Each replacement was flushed before its
+// rename, so a crash leaves the old file or the new one whole at its name either way; NTFS commits the
+// rename from its log in order with the changes after it.
+bool SystemOutputFolder::FlushNames() { return true; }
+
 SystemOutputFolder::~SystemOutputFolder() {
   if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
 }
@@ -502,7 +513,7 @@ std::unique_ptr<CreatedFile> SystemOutputFolder::CreateReplacement(std::unique_p
     return nullptr;
   }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const NativeString temporary = TemporaryFileName(attempt);
+    const NativeString temporary = NextTemporaryFileName();
     std::unique_ptr<SystemCreatedFile> file = CreateNew(temporary, problem);
     if (file) {
       file->replaced_ = std::move(old);

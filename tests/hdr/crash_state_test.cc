@@ -22,13 +22,16 @@
 #include "hdr/extraction.h"
 #include "index/format.h"
 #include "tests/support/cache_builder.h"
+#include "tests/support/name_changes.h"
 #include "tests/support/test_environment.h"
 
 namespace zentrel::hdr {
 namespace {
 
+using testing::ApplyName;
 using testing::CacheBuilder;
 using testing::FileEvent;
+using testing::Names;
 using testing::TestConsole;
 using testing::TestDesktop;
 using testing::TestFileSystem;
@@ -51,29 +54,6 @@ void Apply(const Change& change, Bytes& file) {
   }
   if (file.size() < change.offset + change.bytes.size()) file.resize(change.offset + change.bytes.size());
   std::copy(change.bytes.begin(), change.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(change.offset));
-}
-
-// The folder's names: which file each names.
-using Names = std::map<NativeString, std::uint64_t>;
-
-void ApplyName(const FileEvent& event, Names& names) {
-  switch (event.kind) {
-    case FileEvent::Named:
-      names[event.path] = event.object;
-      break;
-    case FileEvent::Renamed:
-      names[event.to] = names.at(event.path);
-      names.erase(event.path);
-      break;
-    case FileEvent::Exchanged:
-      std::swap(names.at(event.path), names.at(event.to));
-      break;
-    case FileEvent::Unnamed:
-      names.erase(event.path);
-      break;
-    default:
-      break;
-  }
 }
 
 bool ChangesNames(FileEvent::Kind kind) {

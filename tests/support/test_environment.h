@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/environment.h"
 #include "platform/path_placeholder.h"
 #include "platform/staged_output.h"
+#include "platform/system/output_directory.h"
 #include "platform/system/staging_name.h"
 #include "tests/support/memory_file.h"
 
@@ -32,8 +34,9 @@ struct FileFaults {
 };
 
 // One change a program made to the files of a TestFileSystem, in the order made: what a crash-state test
-// replays to find every state a crash could leave. Files are told apart by their identity's object number;
-// all the names live in one folder's worth of entries, whose changes become durable together.
+// replays to find every state a crash could leave. Files are told apart by their identity's object number.
+// A staged output's names live in one folder's worth of entries, whose changes become durable together;
+// an output folder's flush (FolderFlushed with a `path`) makes durable the changes of the names in it.
 struct FileEvent {
   enum Kind {
     Named,          // `path` now names the new, empty file `object`; the entry is not yet durable
@@ -43,7 +46,7 @@ struct FileEvent {
     Renamed,        // the file that `path` named is named `to` instead, replacing what `to` named
     Exchanged,      // `path` and `to` swapped their files
     Unnamed,        // `path` names nothing any more
-    FolderFlushed,  // every change of names before is durable
+    FolderFlushed,  // every change of names before is durable (of the names in the folder `path`, if one is given)
   } kind;
   std::uint64_t object = 0;
   NativeString path;
@@ -70,6 +73,7 @@ struct OutputFaults {
   StoreProblem writeProblem = StoreProblem::Failed;
   std::optional<int> failingClose;  // this close fails (for a replacement: its flush, or its taking the place)
   StoreProblem closeProblem = StoreProblem::Failed;
+  std::optional<int> failingFlush;          // this flush of a created file fails, counted across them all from 0
   std::set<NativeString> leadingElsewhere;  // names the system reaches elsewhere (Windows): never replaced
   std::set<NativeString> inUse;             // files open elsewhere, which cannot be removed
 };
@@ -401,6 +405,7 @@ class TestFileSystem final : public FileSystem {
         : system_(system), path_(std::move(path)), replaces_(std::move(replaces)) {
       system_.Add(path_, {});
       stored_ = system_.files_.at(path_);
+      system_.events.push_back({FileEvent::Named, stored_->identity.object, path_});
     }
     ~TestCreatedFile() override {
       if (!settled_) Discard();
@@ -418,8 +423,10 @@ class TestFileSystem final : public FileSystem {
       const auto* from = static_cast<const std::uint8_t*>(source);
       if (stored_->bytes.size() < position_ + count) stored_->bytes.resize(position_ + count);
       std::copy(from, from + count, stored_->bytes.begin() + static_cast<std::ptrdiff_t>(position_));
+      system_.events.push_back({FileEvent::Write, stored_->identity.object, {}, {}, position_, {from, from + count}});
       position_ += count;
       moved = count;
+      flushed_ = false;
       return true;
     }
     bool Seek(std::uint64_t offset) override {
@@ -428,9 +435,21 @@ class TestFileSystem final : public FileSystem {
     }
     bool SetLength(std::uint64_t length) override {
       stored_->bytes.resize(length);
+      system_.events.push_back({FileEvent::SetLength, stored_->identity.object, {}, {}, length});
+      flushed_ = false;
       return true;
     }
-    bool Flush() override { return true; }
+    // Called from several threads at once, as the system's is.
+    bool Flush() override {
+      const std::lock_guard<std::mutex> lock(system_.flushes_);
+      if (system_.output.failingFlush == system_.fileFlushes_++) {
+        problem_ = StoreProblem::Failed;
+        return false;
+      }
+      system_.events.push_back({FileEvent::Flush, stored_->identity.object});
+      flushed_ = true;
+      return true;
+    }
     std::optional<FileIdentity> Identity() const override { return stored_->identity; }
     bool Close() override {
       if (settled_) return problem_ == StoreProblem::None;
@@ -439,11 +458,18 @@ class TestFileSystem final : public FileSystem {
         Discard();
         return false;
       }
+      if (problem_ != StoreProblem::None) {
+        Discard();
+        return false;
+      }
       settled_ = true;
       if (replaces_) {
+        // Flushed first, as the system's is, unless a Flush has done it since the last write.
+        if (!flushed_) system_.events.push_back({FileEvent::Flush, stored_->identity.object});
         system_.files_.erase(path_);
         system_.links_.erase(*replaces_);
         system_.files_[*replaces_] = stored_;
+        system_.events.push_back({FileEvent::Renamed, 0, path_, *replaces_});
       }
       return true;
     }
@@ -451,6 +477,7 @@ class TestFileSystem final : public FileSystem {
       if (settled_ && problem_ == StoreProblem::None) return;
       settled_ = true;
       system_.files_.erase(path_);
+      system_.events.push_back({FileEvent::Unnamed, 0, path_});
     }
     StoreProblem problem() const override { return problem_; }
     std::string LastError() const override { return problem_ == StoreProblem::None ? std::string() : InjectedFailure; }
@@ -462,6 +489,7 @@ class TestFileSystem final : public FileSystem {
     std::shared_ptr<Stored> stored_;
     std::uint64_t position_ = 0;
     bool settled_ = false;
+    bool flushed_ = false;
     StoreProblem problem_ = StoreProblem::None;
   };
 
@@ -482,6 +510,12 @@ class TestFileSystem final : public FileSystem {
       return std::make_unique<TestFolder>(system_, path, created);
     }
     bool created() const override { return created_; }
+    bool FlushNames() override {
+      const std::lock_guard<std::mutex> lock(system_.flushes_);
+      if (!system_.namesCanBeMadeDurable) return false;
+      system_.events.push_back({FileEvent::FolderFlushed, 0, path_.native()});
+      return true;
+    }
     void RemoveIfEmpty() override {
       if (!created_) return;
       for (const NativeString& other : system_.Paths()) {
@@ -523,7 +557,9 @@ class TestFileSystem final : public FileSystem {
                 : !system_.output.filesCanBeCreated       ? PlaceProblem::Failed
                                                           : PlaceProblem::None;
       if (problem != PlaceProblem::None) return nullptr;
-      const NativePath temporary = path_ / ".replacement.tmp";
+      // Named as the system's temporary files are, the first such name that is free.
+      NativePath temporary;
+      while (temporary.empty() || system_.Exists(temporary)) temporary = path_ / NextTemporaryFileName();
       return std::make_unique<TestCreatedFile>(system_, temporary.native(), replaced);
     }
 
@@ -543,6 +579,8 @@ class TestFileSystem final : public FileSystem {
   std::map<NativeString, Link> links_;
   int writes_ = 0;
   int closes_ = 0;
+  int fileFlushes_ = 0;
+  std::mutex flushes_;  // the created files' flushes and the folders' come from several threads at once
   std::uint64_t lastObject_ = 0;
   std::string lastOpenError_;
 };

@@ -248,13 +248,32 @@ TEST(Unpacking, EveryFailurePathHasItsMessageStatusAndEffect) {
       {"a replacement that cannot take the old file's place keeps it",
        [&](TestFileSystem& fs) {
          inTheWay(Notes)(fs);
-         fs.output.failingClose = 1;
+         // The replacement takes its place with the batch, after the new files are closed.
+         fs.output.failingClose = 3;
          fs.output.closeProblem = StoreProblem::NotPlaced;
        },
        {"-o"},
        Lines({notesFailed + "the existing file cannot be replaced: Injected failure"}),
        1,
        AllWrittenBut(2, After{Notes, After::EarlierBytes})},
+      {"a replacement whose flush fails keeps the old file",
+       [&](TestFileSystem& fs) {
+         inTheWay(Notes)(fs);
+         fs.output.failingFlush = 0;
+       },
+       {"-o"},
+       Lines({notesFailed + "its file could not be stored: Injected failure"}),
+       1,
+       AllWrittenBut(2, After{Notes, After::EarlierBytes})},
+      {"the names of a replacement's folder cannot be made durable",
+       [&](TestFileSystem& fs) {
+         inTheWay(Notes)(fs);
+         fs.namesCanBeMadeDurable = false;
+       },
+       {"-o"},
+       Lines({notesFailed + "its new name could not be made durable"}),
+       1,
+       AllWritten()},
       {"a file open elsewhere is not replaced",
        [&](TestFileSystem& fs) {
          inTheWay(Notes)(fs);

@@ -90,14 +90,14 @@ TEST(EntryWriter, DataThatCannotBeReadWholeLeavesNoFile) {
     ASSERT_TRUE(extraction.root);
     extraction.cache.Schedule(c.call, c.fault);
     PlannedEntry plan = Plan(4096, Length);
-    const EntryOutcome outcome = extraction.writer->Write(plan, u"folder/entry.bin", otherPath);
+    const EntryOutcome outcome = extraction.writer->Write(0, plan, u"folder/entry.bin", otherPath);
     EXPECT_EQ(outcome.status, EntryStatus::Failed) << c.call;
     EXPECT_EQ(outcome.reason, c.reason) << c.call;
     EXPECT_EQ(NamesIn(extraction.dir / "out" / "folder"), std::set<std::string>{}) << c.call;
 
     // The same writer goes on with the next entry as if nothing had happened.
     PlannedEntry next = Plan(4096 + 10, 5000);
-    EXPECT_EQ(extraction.writer->Write(next, u"folder/next.bin", otherPath).status, EntryStatus::Written);
+    EXPECT_EQ(extraction.writer->Write(0, next, u"folder/next.bin", otherPath).status, EntryStatus::Written);
     EXPECT_EQ(ReadBytes(extraction.dir / "out" / "folder" / "next.bin"),
               std::vector<std::uint8_t>(cache.begin() + 4106, cache.begin() + 9106));
   }
@@ -113,11 +113,11 @@ TEST(EntryWriter, ReadAheadThatFailsFailsOnlyTheEntryWhoseDataIsUnreadable) {
   ASSERT_TRUE(extraction.root);
   for (const std::size_t call : {1, 4, 6}) extraction.cache.Schedule(call, {Fault::Fail});
   PlannedEntry first = Plan(0, 100);
-  EXPECT_EQ(extraction.writer->Write(first, u"first.bin", otherPath).status, EntryStatus::Written);
+  EXPECT_EQ(extraction.writer->Write(0, first, u"first.bin", otherPath).status, EntryStatus::Written);
   EXPECT_EQ(ReadBytes(extraction.dir / "out" / "first.bin"),
             std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
   PlannedEntry second = Plan(4096, 100);
-  const EntryOutcome outcome = extraction.writer->Write(second, u"second.bin", otherPath);
+  const EntryOutcome outcome = extraction.writer->Write(0, second, u"second.bin", otherPath);
   EXPECT_EQ(outcome.status, EntryStatus::Failed);
   EXPECT_EQ(outcome.reason, "its data cannot be read from the cache");
   EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"first.bin"});
@@ -192,7 +192,7 @@ TEST(EntryWriter, ReplacementThatFailsKeepsTheOldFile) {
     WriteBytes(file, old);
     extraction.cache.Schedule(c.call, c.fault);
     PlannedEntry plan = Plan(4096, Length);
-    const EntryOutcome outcome = extraction.writer->Write(plan, u"entry.bin", otherPath);
+    const EntryOutcome outcome = extraction.writer->Write(0, plan, u"entry.bin", otherPath);
     EXPECT_EQ(outcome.status, EntryStatus::Failed) << c.call;
     EXPECT_EQ(outcome.reason, c.reason) << c.call;
     EXPECT_EQ(ReadBytes(file), old) << c.call;
@@ -202,7 +202,10 @@ TEST(EntryWriter, ReplacementThatFailsKeepsTheOldFile) {
   Extraction extraction(ExistingFiles::Overwrite, cache);
   WriteBytes(extraction.dir / "out" / "entry.bin", old);
   PlannedEntry plan = Plan(10, 5000);
-  EXPECT_EQ(extraction.writer->Write(plan, u"entry.bin", otherPath).status, EntryStatus::Written);
+  EXPECT_EQ(extraction.writer->Write(0, plan, u"entry.bin", otherPath).status, EntryStatus::Written);
+  EXPECT_TRUE(extraction.writer->Holding());
+  extraction.writer->Settle();
+  EXPECT_TRUE(extraction.writer->TakeFailures().empty());
   EXPECT_EQ(ReadBytes(extraction.dir / "out" / "entry.bin"),
             std::vector<std::uint8_t>(cache.begin() + 10, cache.begin() + 5010));
   EXPECT_EQ(NamesIn(extraction.dir / "out"), std::set<std::string>{"entry.bin"});
@@ -211,23 +214,36 @@ TEST(EntryWriter, ReplacementThatFailsKeepsTheOldFile) {
 // A file system may take a name as one that this run wrote, though the claims told the two apart (case
 // folded otherwise): the entry then takes the next free name rather than being left out, whatever -o or
 // -n say, and never replaces the other entry's file. Writing one path twice stands for that here.
+// With -o over an earlier file, the first entry's replacement is still held when the second meets the old
+// file: the second waits for it to take its place, and then takes the next name.
 TEST(EntryWriter, NameThatMeetsAFileOfThisRunTakesTheNextSuffix) {
   const std::vector<std::uint8_t> cache = Pattern(8192);
-  for (const ExistingFiles existing : {ExistingFiles::Report, ExistingFiles::Keep, ExistingFiles::Overwrite}) {
-    NameClaims claims(nullptr);
-    bool renamed = false;
-    claims.Claim({u"folder", u"notes.md"}, renamed);
-    claims.Claim({u"folder", u"notes (2).md"}, renamed);  // taken by another entry of the run
-    Extraction extraction(existing, cache, &claims);
-    PlannedEntry first = Plan(0, 100);
-    ASSERT_EQ(extraction.writer->Write(first, u"folder/notes.md", otherPath).status, EntryStatus::Written);
-    EXPECT_TRUE(otherPath.empty());
-    PlannedEntry second = Plan(100, 200);
-    EXPECT_EQ(extraction.writer->Write(second, u"folder/notes.md", otherPath).status, EntryStatus::Written);
-    EXPECT_EQ(std::string(otherPath.begin(), otherPath.end()), "folder/notes (3).md");
-    const fs::path folder = extraction.dir / "out" / "folder";
-    EXPECT_EQ(ReadBytes(folder / "notes.md"), std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
-    EXPECT_EQ(ReadBytes(folder / "notes (3).md"), std::vector<std::uint8_t>(cache.begin() + 100, cache.begin() + 300));
+  for (const bool earlier : {false, true}) {
+    for (const ExistingFiles existing : {ExistingFiles::Report, ExistingFiles::Keep, ExistingFiles::Overwrite}) {
+      if (earlier && existing != ExistingFiles::Overwrite) continue;
+      NameClaims claims(nullptr);
+      bool renamed = false;
+      claims.Claim({u"folder", u"notes.md"}, renamed);
+      claims.Claim({u"folder", u"notes (2).md"}, renamed);  // taken by another entry of the run
+      Extraction extraction(existing, cache, &claims);
+      if (earlier) {
+        fs::create_directories(extraction.dir / "out" / "folder");
+        WriteBytes(extraction.dir / "out" / "folder" / "notes.md", {'o', 'l', 'd'});
+      }
+      PlannedEntry first = Plan(0, 100);
+      ASSERT_EQ(extraction.writer->Write(0, first, u"folder/notes.md", otherPath).status, EntryStatus::Written);
+      EXPECT_TRUE(otherPath.empty());
+      PlannedEntry second = Plan(100, 200);
+      EXPECT_EQ(extraction.writer->Write(0, second, u"folder/notes.md", otherPath).status, EntryStatus::Written);
+      EXPECT_EQ(std::string(otherPath.begin(), otherPath.end()), "folder/notes (3).md");
+      extraction.writer->Settle();
+      EXPECT_TRUE(extraction.writer->TakeFailures().empty());
+      const fs::path folder = extraction.dir / "out" / "folder";
+      EXPECT_EQ(ReadBytes(folder / "notes.md"), std::vector<std::uint8_t>(cache.begin(), cache.begin() + 100));
+      EXPECT_EQ(ReadBytes(folder / "notes (3).md"),
+                std::vector<std::uint8_t>(cache.begin() + 100, cache.begin() + 300));
+      EXPECT_EQ(NamesIn(folder), (std::set<std::string>{"notes.md", "notes (3).md"}));
+    }
   }
 }
 
