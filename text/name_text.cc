@@ -1,8 +1,13 @@
 #include "text/name_text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/hex.h"
 #include "platform/utf16.h"
@@ -34,6 +39,7 @@ struct PlainAscii {
   static bool Word(std::uint64_t word) { return (word & Lanes(0xFF80)) == 0; }
 };
 struct PlainQuoted {
+  static constexpr char16_t End = 0x7F;  // the first unit from 0x20 on that is not plain
   static bool Unit(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\'; }
   static bool Word(std::uint64_t word) {
     return PlainAscii::Word(word) && !SomeLaneBelow(word, 0x20) && !SomeLaneIs(word, 0x7F) && !SomeLaneIs(word, u'"') &&
@@ -41,11 +47,44 @@ struct PlainQuoted {
   }
 };
 struct PlainJson {
+  static constexpr char16_t End = 0x80;
   static bool Unit(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
   static bool Word(std::uint64_t word) {
     return PlainAscii::Word(word) && !SomeLaneBelow(word, 0x20) && !SomeLaneIs(word, u'"') && !SomeLaneIs(word, u'\\');
   }
 };
+
+// Copies the plain units (of PlainQuoted or PlainJson) among the eight at `from`, a byte each, up to the first
+// that is not, and returns how many there were: all eight, or where the first unit that needs more stands.
+// Writes eight bytes at `to` whatever the count. Names are mostly runs of ASCII broken by other characters
+// every few units, so the test takes all eight units at once and finds the run's end without a branch a unit.
+template <typename Plain>
+std::size_t CopyPlainUnits(const char16_t* from, char* to) {
+#if defined(__SSE2__)
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  // Compared as signed lanes: a unit from 0x8000 on is below 0x20 so, which is not plain either.
+  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(0x1F)),
+                                          _mm_cmplt_epi16(units, _mm_set1_epi16(static_cast<short>(Plain::End))));
+  const __m128i escaped =
+      _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')), _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
+  const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(escaped, printable)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+  return static_cast<std::size_t>(std::countr_one(plain)) / 2;
+#else
+  std::size_t count = 0;
+  for (; count < 8; count += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, from + count, sizeof word);
+    if (!Plain::Word(word)) break;
+    for (std::size_t i = 0; i < 4; ++i) to[count + i] = static_cast<char>(word >> (16 * i));
+  }
+  while (count < 8 && Plain::Unit(from[count])) {
+    to[count] = static_cast<char>(from[count]);
+    ++count;
+  }
+  return count;
+#endif
+}
 
 // Most names are plain ASCII: runs of units that a rendering shows as themselves (`Plain` tells which) are
 // copied a byte a unit, tested four units at a time while they last, and only the units between them take
@@ -98,26 +137,6 @@ std::string QuotedName(std::u16string_view units) {
   return out;
 }
 
-void AppendQuotedName(std::string& out, std::u16string_view units) {
-  out += '"';
-  ForEachRunOrPoint<PlainQuoted>(out, units, [&out](char32_t point, bool alone) {
-    if (point == '\\' || point == '"') {
-      out += {'\\', static_cast<char>(point)};
-    } else if (point == 0) {
-      out += "\\0";
-    } else if (point < 0x20 || point == 0x7F) {
-      out += "\\x";
-      AppendHex(out, point, 2);
-    } else if (alone || IsInvisibleOrSteering(point)) {
-      out += "\\u";
-      AppendHex(out, point, 4);
-    } else {
-      AppendUtf8(out, point);
-    }
-  });
-  out += '"';
-}
-
 namespace {
 
 // Writes `text` at `to` and returns where it ends.
@@ -134,6 +153,59 @@ char* PutHex(char* to, char32_t value, int digits, const char* letters) {
 }
 
 }  // namespace
+
+void AppendQuotedName(std::string& out, std::u16string_view units) {
+  // A listing and a comparison write a name a row: as AppendQuotedNameAsScriptString, the bytes go into a
+  // buffer on the stack through a pointer of their own, and runs of plain ASCII are copied eight units at a
+  // time.
+  static constexpr const char* Upper = "0123456789ABCDEF";
+  char buffer[4096];
+  char* const full = buffer + sizeof buffer - 32;  // room for eight plain units, one unit's bytes and the quote
+  char* to = buffer;
+  *to++ = '"';
+  const char16_t* unit = units.data();
+  const char16_t* const end = unit + units.size();
+  while (unit != end) {
+    if (to > full) {
+      out.append(buffer, static_cast<std::size_t>(to - buffer));
+      to = buffer;
+    }
+    if (end - unit >= 8) {
+      const std::size_t plain = CopyPlainUnits<PlainQuoted>(unit, to);
+      unit += plain;
+      to += plain;
+      if (plain == 8) continue;
+    }
+    const char32_t u = *unit++;
+    if (PlainQuoted::Unit(static_cast<char16_t>(u))) {
+      *to++ = static_cast<char>(u);
+    } else if (u == '\\' || u == '"') {
+      *to++ = '\\';
+      *to++ = static_cast<char>(u);
+    } else if (u == 0) {
+      to = Put(to, R"(\0)");
+    } else if (u < 0x20 || u == 0x7F) {
+      to = PutHex(Put(to, R"(\x)"), u, 2, Upper);
+    } else if (u < 0x800 && u >= 0xA0) {
+      *to++ = static_cast<char>(0xC0 | (u >> 6));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (IsHighSurrogate(u) && unit != end && IsLowSurrogate(*unit)) {
+      const char32_t point = 0x10000 + ((u - 0xD800) << 10) + (*unit++ - 0xDC00);
+      *to++ = static_cast<char>(0xF0 | (point >> 18));
+      *to++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+      *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (point & 0x3F));
+    } else if (IsSurrogate(u) || IsInvisibleOrSteering(u)) {
+      to = PutHex(Put(to, R"(\u)"), u, 4, Upper);
+    } else {
+      *to++ = static_cast<char>(0xE0 | (u >> 12));
+      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  *to++ = '"';
+  out.append(buffer, static_cast<std::size_t>(to - buffer));
+}
 
 void AppendQuotedNameAsScriptString(std::string& out, std::u16string_view units) {
   // A page holds a name a row: the bytes are put together in a buffer on the stack through a pointer of its
@@ -233,49 +305,77 @@ bool AppendNameAsUtf8(std::string& out, std::u16string_view units) {
 }
 
 bool AppendNameAsJson(std::string& out, std::u16string_view units) {
+  // A row of --ndjson holds a name: written as AppendQuotedName writes its own, through a buffer on the stack.
+  static constexpr const char* Lower = "0123456789abcdef";
   bool exact = true;
-  out += '"';
-  ForEachRunOrPoint<PlainJson>(out, units, [&out, &exact](char32_t point, bool alone) {
-    switch (point) {
-      case '"':
-        out += "\\\"";
-        return;
-      case '\\':
-        out += "\\\\";
-        return;
-      case '\b':
-        out += "\\b";
-        return;
-      case '\f':
-        out += "\\f";
-        return;
-      case '\n':
-        out += "\\n";
-        return;
-      case '\r':
-        out += "\\r";
-        return;
-      case '\t':
-        out += "\\t";
-        return;
-      case 0x2028:
-        out += "\\u2028";
-        return;
-      case 0x2029:
-        out += "\\u2029";
-        return;
-      default:
-        break;
+  char buffer[4096];
+  char* const full = buffer + sizeof buffer - 32;  // room for eight plain units, one unit's bytes and the quote
+  char* to = buffer;
+  *to++ = '"';
+  const char16_t* unit = units.data();
+  const char16_t* const end = unit + units.size();
+  while (unit != end) {
+    if (to > full) {
+      out.append(buffer, static_cast<std::size_t>(to - buffer));
+      to = buffer;
     }
-    if (point < 0x20) {
-      out += "\\u00";
-      AppendHex(out, point, 2, HexLetters::Lower);
-      return;
+    if (end - unit >= 8) {
+      const std::size_t plain = CopyPlainUnits<PlainJson>(unit, to);
+      unit += plain;
+      to += plain;
+      if (plain == 8) continue;
     }
-    if (alone) exact = false;
-    AppendUtf8(out, alone ? U'\uFFFD' : point);
-  });
-  out += '"';
+    const char32_t u = *unit++;
+    if (PlainJson::Unit(static_cast<char16_t>(u))) {
+      *to++ = static_cast<char>(u);
+    } else if (u < 0x80) {
+      *to++ = '\\';
+      switch (u) {
+        case '"':
+        case '\\':
+          *to++ = static_cast<char>(u);
+          break;
+        case '\b':
+          *to++ = 'b';
+          break;
+        case '\f':
+          *to++ = 'f';
+          break;
+        case '\n':
+          *to++ = 'n';
+          break;
+        case '\r':
+          *to++ = 'r';
+          break;
+        case '\t':
+          *to++ = 't';
+          break;
+        default:
+          to = PutHex(Put(to, "u00"), u, 2, Lower);
+          break;
+      }
+    } else if (u < 0x800) {
+      *to++ = static_cast<char>(0xC0 | (u >> 6));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (IsHighSurrogate(u) && unit != end && IsLowSurrogate(*unit)) {
+      const char32_t point = 0x10000 + ((u - 0xD800) << 10) + (*unit++ - 0xDC00);
+      *to++ = static_cast<char>(0xF0 | (point >> 18));
+      *to++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+      *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (point & 0x3F));
+    } else if (IsSurrogate(u)) {
+      exact = false;
+      to = Put(to, "\xEF\xBF\xBD");  // U+FFFD
+    } else if (u == 0x2028 || u == 0x2029) {
+      to = PutHex(Put(to, R"(\u)"), u, 4, Lower);
+    } else {
+      *to++ = static_cast<char>(0xE0 | (u >> 12));
+      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  *to++ = '"';
+  out.append(buffer, static_cast<std::size_t>(to - buffer));
   return exact;
 }
 

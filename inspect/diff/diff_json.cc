@@ -166,7 +166,7 @@ void WriteDiffJson(TextOutput& out, const DiffReport& report) {
   document.RowsAsFound("entries", [&](auto addRow) {
     ForEachRowDifference(
         diff.entries, diff.entryCounts,
-        [&](std::uint32_t oldRow, std::uint32_t newRow) { return EntryChanges(older, oldRow, newer, newRow); },
+        [&](std::uint32_t oldRow, std::uint32_t) { return unsigned{diff.entryChanges[oldRow]}; },
         report.data ? &report.data->differences : nullptr,
         [&](const RowDifference& row) {
           addRow(RowDifferenceJson(row, older, newer, EntryObject));
@@ -176,8 +176,7 @@ void WriteDiffJson(TextOutput& out, const DiffReport& report) {
   document.RowsAsFound("extents", [&](auto addRow) {
     ForEachRowDifference(
         diff.extents, diff.extentCounts,
-        [&](std::uint32_t oldRow, std::uint32_t newRow) { return ExtentChanges(older, oldRow, newer, newRow); },
-        nullptr,
+        [&](std::uint32_t oldRow, std::uint32_t) { return unsigned{diff.extentChanges[oldRow]}; }, nullptr,
         [&](const RowDifference& row) {
           addRow(RowDifferenceJson(row, older, newer, ExtentObject));
           return !out.lost();

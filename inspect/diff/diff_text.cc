@@ -173,7 +173,7 @@ class DiffText {
   void WriteEntries() {
     WriteRows(
         "entries", "entry", report_.diff.entries, report_.diff.entryCounts,
-        [&](std::uint32_t oldRow, std::uint32_t newRow) { return EntryChanges(older_, oldRow, newer_, newRow); },
+        [&](std::uint32_t oldRow, std::uint32_t) { return unsigned{report_.diff.entryChanges[oldRow]}; },
         report_.data ? &report_.data->differences : nullptr,
         [&](std::string& line, const RowDifference& row) { AppendEntryLine(line, row); });
   }
@@ -181,8 +181,8 @@ class DiffText {
   void WriteExtents() {
     WriteRows(
         "extents", "extent", report_.diff.extents, report_.diff.extentCounts,
-        [&](std::uint32_t oldRow, std::uint32_t newRow) { return ExtentChanges(older_, oldRow, newer_, newRow); },
-        nullptr, [&](std::string& line, const RowDifference& row) { line += ExtentLine(row); });
+        [&](std::uint32_t oldRow, std::uint32_t) { return unsigned{report_.diff.extentChanges[oldRow]}; }, nullptr,
+        [&](std::string& line, const RowDifference& row) { line += ExtentLine(row); });
   }
 
   // A table's rows that differ, a line each, and whether the matched ones stand in another order; nothing
