@@ -195,13 +195,13 @@ class DiffText {
       if (!any) out_ << "  " << table << ":\n";
       any = true;
     };
-    std::string line;
     ForEachRowDifference(match, counts, changesOf, differences, [&](const RowDifference& row) {
       heading();
-      line.assign("    ");
+      std::string& line = out_.collected();
+      line += "    ";
       lineOf(line, row);
       line += '\n';
-      out_ << line;
+      out_.Collected();
       return !out_.lost();
     });
     if (counts.inversion) {
