@@ -35,11 +35,16 @@ constexpr bool SomeLaneIs(std::uint64_t word, std::uint64_t value) { return Some
 // The units that each rendering shows as themselves, one at a time (`Unit`) and four in a word (`Word`,
 // true only when all four are).
 struct PlainAscii {
+  static constexpr char16_t Low = 0;  // the first plain unit
+  static constexpr char16_t End = 0x80;
+  static constexpr bool QuotesEscaped = false;
   static bool Unit(char16_t unit) { return unit < 0x80; }
   static bool Word(std::uint64_t word) { return (word & Lanes(0xFF80)) == 0; }
 };
 struct PlainQuoted {
-  static constexpr char16_t End = 0x7F;  // the first unit from 0x20 on that is not plain
+  static constexpr char16_t Low = 0x20;
+  static constexpr char16_t End = 0x7F;        // the first unit from Low on that is not plain
+  static constexpr bool QuotesEscaped = true;  // '"' and '\\' are not plain
   static bool Unit(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\'; }
   static bool Word(std::uint64_t word) {
     return PlainAscii::Word(word) && !SomeLaneBelow(word, 0x20) && !SomeLaneIs(word, 0x7F) && !SomeLaneIs(word, u'"') &&
@@ -47,27 +52,32 @@ struct PlainQuoted {
   }
 };
 struct PlainJson {
+  static constexpr char16_t Low = 0x20;
   static constexpr char16_t End = 0x80;
+  static constexpr bool QuotesEscaped = true;
   static bool Unit(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
   static bool Word(std::uint64_t word) {
     return PlainAscii::Word(word) && !SomeLaneBelow(word, 0x20) && !SomeLaneIs(word, u'"') && !SomeLaneIs(word, u'\\');
   }
 };
 
-// Copies the plain units (of PlainQuoted or PlainJson) among the eight at `from`, a byte each, up to the first
-// that is not, and returns how many there were: all eight, or where the first unit that needs more stands.
-// Writes eight bytes at `to` whatever the count. Names are mostly runs of ASCII broken by other characters
-// every few units, so the test takes all eight units at once and finds the run's end without a branch a unit.
+// Copies the plain units (of PlainAscii, PlainQuoted or PlainJson) among the eight at `from`, a byte each, up to the
+// first that is not, and returns how many there were: all eight, or where the first unit that needs more stands. Writes
+// eight bytes at `to` whatever the count. Names are mostly runs of ASCII broken by other characters every few units, so
+// the test takes all eight units at once and finds the run's end without a branch a unit.
 template <typename Plain>
 std::size_t CopyPlainUnits(const char16_t* from, char* to) {
 #if defined(__SSE2__)
   const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  // Compared as signed lanes: a unit from 0x8000 on is below 0x20 so, which is not plain either.
-  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(0x1F)),
-                                          _mm_cmplt_epi16(units, _mm_set1_epi16(static_cast<short>(Plain::End))));
-  const __m128i escaped =
-      _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')), _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
-  const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(escaped, printable)));
+  // Compared as signed lanes: a unit from 0x8000 on is below Low so, which is not plain either.
+  __m128i plainUnits = _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(static_cast<short>(Plain::Low - 1))),
+                                     _mm_cmplt_epi16(units, _mm_set1_epi16(static_cast<short>(Plain::End))));
+  if constexpr (Plain::QuotesEscaped) {
+    const __m128i escaped =
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')), _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
+    plainUnits = _mm_andnot_si128(escaped, plainUnits);
+  }
+  const auto plain = static_cast<unsigned>(_mm_movemask_epi8(plainUnits));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
   return static_cast<std::size_t>(std::countr_one(plain)) / 2;
 #else
@@ -84,42 +94,6 @@ std::size_t CopyPlainUnits(const char16_t* from, char* to) {
   }
   return count;
 #endif
-}
-
-// Most names are plain ASCII: runs of units that a rendering shows as themselves (`Plain` tells which) are
-// copied a byte a unit, tested four units at a time while they last, and only the units between them take
-// the way of one code point at a time. Returns where the run from `at` ends.
-template <typename Plain>
-std::size_t AppendPlainRun(std::string& out, std::u16string_view units, std::size_t at) {
-  std::size_t end = at;
-  for (std::uint64_t word; end + 4 <= units.size(); end += 4) {
-    std::memcpy(&word, units.data() + end, sizeof word);
-    if (!Plain::Word(word)) break;
-  }
-  while (end < units.size() && Plain::Unit(units[end])) ++end;
-  if (end == at) return at;
-  const std::size_t before = out.size();
-  out.resize(before + (end - at));
-  char* to = out.data() + before;
-  for (std::size_t i = at; i < end; ++i) *to++ = static_cast<char>(units[i]);
-  return end;
-}
-
-// Calls `each(point, alone)` for every code point of `units`, as ForEachCodePoint does, after handing each
-// run of `Plain` units to AppendPlainRun.
-template <typename Plain, typename Each>
-void ForEachRunOrPoint(std::string& out, std::u16string_view units, Each each) {
-  for (std::size_t at = AppendPlainRun<Plain>(out, units, 0); at < units.size();
-       at = AppendPlainRun<Plain>(out, units, at)) {
-    const char32_t unit = units[at];
-    if (IsHighSurrogate(unit) && at + 1 < units.size() && IsLowSurrogate(units[at + 1])) {
-      each(0x10000 + ((unit - 0xD800) << 10) + (units[at + 1] - 0xDC00), false);
-      at += 2;
-    } else {
-      each(unit, IsSurrogate(unit));
-      at += 1;
-    }
-  }
 }
 
 }  // namespace
@@ -296,11 +270,46 @@ Utf8Name NameAsUtf8(std::u16string_view units) {
 }
 
 bool AppendNameAsUtf8(std::string& out, std::u16string_view units) {
+  // A row of --csv holds a name: written as AppendQuotedName writes its own, through a buffer on the stack.
   bool exact = true;
-  ForEachRunOrPoint<PlainAscii>(out, units, [&out, &exact](char32_t point, bool alone) {
-    if (alone) exact = false;
-    AppendUtf8(out, alone ? U'\uFFFD' : point);
-  });
+  char buffer[4096];
+  char* const full = buffer + sizeof buffer - 32;  // room for eight plain units and one unit's bytes
+  char* to = buffer;
+  const char16_t* unit = units.data();
+  const char16_t* const end = unit + units.size();
+  while (unit != end) {
+    if (to > full) {
+      out.append(buffer, static_cast<std::size_t>(to - buffer));
+      to = buffer;
+    }
+    if (end - unit >= 8) {
+      const std::size_t plain = CopyPlainUnits<PlainAscii>(unit, to);
+      unit += plain;
+      to += plain;
+      if (plain == 8) continue;
+    }
+    const char32_t u = *unit++;
+    if (u < 0x80) {
+      *to++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      *to++ = static_cast<char>(0xC0 | (u >> 6));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (IsHighSurrogate(u) && unit != end && IsLowSurrogate(*unit)) {
+      const char32_t point = 0x10000 + ((u - 0xD800) << 10) + (*unit++ - 0xDC00);
+      *to++ = static_cast<char>(0xF0 | (point >> 18));
+      *to++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+      *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (point & 0x3F));
+    } else if (IsSurrogate(u)) {
+      exact = false;
+      to = Put(to, "\xEF\xBF\xBD");  // U+FFFD
+    } else {
+      *to++ = static_cast<char>(0xE0 | (u >> 12));
+      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  out.append(buffer, static_cast<std::size_t>(to - buffer));
   return exact;
 }
 
