@@ -126,17 +126,37 @@ char* PutHex(char* to, char32_t value, int digits, const char* letters) {
   return to;
 }
 
-}  // namespace
+// Writes the UTF-8 bytes of `point` at `to` and returns where they end.
+char* PutUtf8(char* to, char32_t point) {
+  if (point < 0x80) {
+    *to++ = static_cast<char>(point);
+  } else if (point < 0x800) {
+    *to++ = static_cast<char>(0xC0 | (point >> 6));
+    *to++ = static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    *to++ = static_cast<char>(0xE0 | (point >> 12));
+    *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    *to++ = static_cast<char>(0xF0 | (point >> 18));
+    *to++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (point & 0x3F));
+  }
+  return to;
+}
 
-void AppendQuotedName(std::string& out, std::u16string_view units) {
-  // A listing and a comparison write a name a row: as AppendQuotedNameAsScriptString, the bytes go into a
-  // buffer on the stack through a pointer of their own, and runs of plain ASCII are copied eight units at a
-  // time.
-  static constexpr const char* Upper = "0123456789ABCDEF";
+// Appends `units` to `out`, between two `quote`s unless it is 0, for the renderings that write a name a row
+// of a listing or a comparison: the bytes are put together in a buffer on the stack through a pointer of
+// their own and handed on a few kilobytes at a time, runs of `Plain` units are copied eight at a time, and
+// every other code point goes to `put(to, point, alone)`, which writes its bytes at `to` (at most 16) and
+// returns where they end (`alone`: a surrogate that stands alone).
+template <typename Plain, typename PutPoint>
+void AppendThroughBuffer(std::string& out, std::u16string_view units, char quote, PutPoint put) {
   char buffer[4096];
-  char* const full = buffer + sizeof buffer - 32;  // room for eight plain units, one unit's bytes and the quote
+  char* const full = buffer + sizeof buffer - 32;  // room for eight plain units, one point's bytes and the quote
   char* to = buffer;
-  *to++ = '"';
+  if (quote != 0) *to++ = quote;
   const char16_t* unit = units.data();
   const char16_t* const end = unit + units.size();
   while (unit != end) {
@@ -145,40 +165,43 @@ void AppendQuotedName(std::string& out, std::u16string_view units) {
       to = buffer;
     }
     if (end - unit >= 8) {
-      const std::size_t plain = CopyPlainUnits<PlainQuoted>(unit, to);
+      const std::size_t plain = CopyPlainUnits<Plain>(unit, to);
       unit += plain;
       to += plain;
       if (plain == 8) continue;
     }
-    const char32_t u = *unit++;
-    if (PlainQuoted::Unit(static_cast<char16_t>(u))) {
+    const char16_t u = *unit++;
+    if (Plain::Unit(u)) {
       *to++ = static_cast<char>(u);
-    } else if (u == '\\' || u == '"') {
-      *to++ = '\\';
-      *to++ = static_cast<char>(u);
-    } else if (u == 0) {
-      to = Put(to, R"(\0)");
-    } else if (u < 0x20 || u == 0x7F) {
-      to = PutHex(Put(to, R"(\x)"), u, 2, Upper);
-    } else if (u < 0x800 && u >= 0xA0) {
-      *to++ = static_cast<char>(0xC0 | (u >> 6));
-      *to++ = static_cast<char>(0x80 | (u & 0x3F));
     } else if (IsHighSurrogate(u) && unit != end && IsLowSurrogate(*unit)) {
-      const char32_t point = 0x10000 + ((u - 0xD800) << 10) + (*unit++ - 0xDC00);
-      *to++ = static_cast<char>(0xF0 | (point >> 18));
-      *to++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-      *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      *to++ = static_cast<char>(0x80 | (point & 0x3F));
-    } else if (IsSurrogate(u) || IsInvisibleOrSteering(u)) {
-      to = PutHex(Put(to, R"(\u)"), u, 4, Upper);
+      to = put(to, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (*unit++ - 0xDC00), false);
     } else {
-      *to++ = static_cast<char>(0xE0 | (u >> 12));
-      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+      to = put(to, u, IsSurrogate(u));
     }
   }
-  *to++ = '"';
+  if (quote != 0) *to++ = quote;
   out.append(buffer, static_cast<std::size_t>(to - buffer));
+}
+
+}  // namespace
+
+void AppendQuotedName(std::string& out, std::u16string_view units) {
+  static constexpr const char* Upper = "0123456789ABCDEF";
+  AppendThroughBuffer<PlainQuoted>(out, units, '"', [](char* to, char32_t point, bool alone) {
+    if (point == '\\' || point == '"') {
+      *to++ = '\\';
+      *to++ = static_cast<char>(point);
+    } else if (point == 0) {
+      to = Put(to, R"(\0)");
+    } else if (point < 0x20 || point == 0x7F) {
+      to = PutHex(Put(to, R"(\x)"), point, 2, Upper);
+    } else if (alone || IsInvisibleOrSteering(point)) {
+      to = PutHex(Put(to, R"(\u)"), point, 4, Upper);
+    } else {
+      to = PutUtf8(to, point);
+    }
+    return to;
+  });
 }
 
 void AppendQuotedNameAsScriptString(std::string& out, std::u16string_view units) {
@@ -270,79 +293,24 @@ Utf8Name NameAsUtf8(std::u16string_view units) {
 }
 
 bool AppendNameAsUtf8(std::string& out, std::u16string_view units) {
-  // A row of --csv holds a name: written as AppendQuotedName writes its own, through a buffer on the stack.
   bool exact = true;
-  char buffer[4096];
-  char* const full = buffer + sizeof buffer - 32;  // room for eight plain units and one unit's bytes
-  char* to = buffer;
-  const char16_t* unit = units.data();
-  const char16_t* const end = unit + units.size();
-  while (unit != end) {
-    if (to > full) {
-      out.append(buffer, static_cast<std::size_t>(to - buffer));
-      to = buffer;
-    }
-    if (end - unit >= 8) {
-      const std::size_t plain = CopyPlainUnits<PlainAscii>(unit, to);
-      unit += plain;
-      to += plain;
-      if (plain == 8) continue;
-    }
-    const char32_t u = *unit++;
-    if (u < 0x80) {
-      *to++ = static_cast<char>(u);
-    } else if (u < 0x800) {
-      *to++ = static_cast<char>(0xC0 | (u >> 6));
-      *to++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (IsHighSurrogate(u) && unit != end && IsLowSurrogate(*unit)) {
-      const char32_t point = 0x10000 + ((u - 0xD800) << 10) + (*unit++ - 0xDC00);
-      *to++ = static_cast<char>(0xF0 | (point >> 18));
-      *to++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-      *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      *to++ = static_cast<char>(0x80 | (point & 0x3F));
-    } else if (IsSurrogate(u)) {
-      exact = false;
-      to = Put(to, "\xEF\xBF\xBD");  // U+FFFD
-    } else {
-      *to++ = static_cast<char>(0xE0 | (u >> 12));
-      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      *to++ = static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  out.append(buffer, static_cast<std::size_t>(to - buffer));
+  AppendThroughBuffer<PlainAscii>(out, units, 0, [&exact](char* to, char32_t point, bool alone) {
+    if (alone) exact = false;
+    return PutUtf8(to, alone ? U'\uFFFD' : point);
+  });
   return exact;
 }
 
 bool AppendNameAsJson(std::string& out, std::u16string_view units) {
-  // A row of --ndjson holds a name: written as AppendQuotedName writes its own, through a buffer on the stack.
   static constexpr const char* Lower = "0123456789abcdef";
   bool exact = true;
-  char buffer[4096];
-  char* const full = buffer + sizeof buffer - 32;  // room for eight plain units, one unit's bytes and the quote
-  char* to = buffer;
-  *to++ = '"';
-  const char16_t* unit = units.data();
-  const char16_t* const end = unit + units.size();
-  while (unit != end) {
-    if (to > full) {
-      out.append(buffer, static_cast<std::size_t>(to - buffer));
-      to = buffer;
-    }
-    if (end - unit >= 8) {
-      const std::size_t plain = CopyPlainUnits<PlainJson>(unit, to);
-      unit += plain;
-      to += plain;
-      if (plain == 8) continue;
-    }
-    const char32_t u = *unit++;
-    if (PlainJson::Unit(static_cast<char16_t>(u))) {
-      *to++ = static_cast<char>(u);
-    } else if (u < 0x80) {
+  AppendThroughBuffer<PlainJson>(out, units, '"', [&exact](char* to, char32_t point, bool alone) {
+    if (point < 0x80) {  // a quote, a backslash or a control
       *to++ = '\\';
-      switch (u) {
+      switch (point) {
         case '"':
         case '\\':
-          *to++ = static_cast<char>(u);
+          *to++ = static_cast<char>(point);
           break;
         case '\b':
           *to++ = 'b';
@@ -360,31 +328,15 @@ bool AppendNameAsJson(std::string& out, std::u16string_view units) {
           *to++ = 't';
           break;
         default:
-          to = PutHex(Put(to, "u00"), u, 2, Lower);
+          to = PutHex(Put(to, "u00"), point, 2, Lower);
           break;
       }
-    } else if (u < 0x800) {
-      *to++ = static_cast<char>(0xC0 | (u >> 6));
-      *to++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (IsHighSurrogate(u) && unit != end && IsLowSurrogate(*unit)) {
-      const char32_t point = 0x10000 + ((u - 0xD800) << 10) + (*unit++ - 0xDC00);
-      *to++ = static_cast<char>(0xF0 | (point >> 18));
-      *to++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-      *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      *to++ = static_cast<char>(0x80 | (point & 0x3F));
-    } else if (IsSurrogate(u)) {
-      exact = false;
-      to = Put(to, "\xEF\xBF\xBD");  // U+FFFD
-    } else if (u == 0x2028 || u == 0x2029) {
-      to = PutHex(Put(to, R"(\u)"), u, 4, Lower);
-    } else {
-      *to++ = static_cast<char>(0xE0 | (u >> 12));
-      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+      return to;
     }
-  }
-  *to++ = '"';
-  out.append(buffer, static_cast<std::size_t>(to - buffer));
+    if (point == 0x2028 || point == 0x2029) return PutHex(Put(to, R"(\u)"), point, 4, Lower);
+    if (alone) exact = false;
+    return PutUtf8(to, alone ? U'\uFFFD' : point);
+  });
   return exact;
 }
 
