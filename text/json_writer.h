@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -105,10 +106,21 @@ class JsonWriter {
 
   JsonWriter& Key(std::string_view key) {
     Separate();
-    out_ += '"';
-    out_ += key;
-    out_ += '"';
-    out_ += levels_[depth_ - 1].layout->colon;
+    // A row of a listing has a dozen keys: each goes out in one piece, quotes and colon with it.
+    const std::string_view colon = levels_[depth_ - 1].layout->colon;
+    char piece[64];
+    if (key.size() + colon.size() + 2 <= sizeof piece) {
+      piece[0] = '"';
+      std::memcpy(piece + 1, key.data(), key.size());
+      piece[key.size() + 1] = '"';
+      std::memcpy(piece + key.size() + 2, colon.data(), colon.size());
+      out_.append(piece, key.size() + colon.size() + 2);
+    } else {
+      out_ += '"';
+      out_ += key;
+      out_ += '"';
+      out_ += colon;
+    }
     afterKey_ = true;
     return *this;
   }

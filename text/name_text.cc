@@ -1,8 +1,13 @@
 #include "text/name_text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/hex.h"
 #include "platform/utf16.h"
@@ -30,10 +35,16 @@ constexpr bool SomeLaneIs(std::uint64_t word, std::uint64_t value) { return Some
 // The units that each rendering shows as themselves, one at a time (`Unit`) and four in a word (`Word`,
 // true only when all four are).
 struct PlainAscii {
+  static constexpr char16_t Low = 0;  // the first plain unit
+  static constexpr char16_t End = 0x80;
+  static constexpr bool QuotesEscaped = false;
   static bool Unit(char16_t unit) { return unit < 0x80; }
   static bool Word(std::uint64_t word) { return (word & Lanes(0xFF80)) == 0; }
 };
 struct PlainQuoted {
+  static constexpr char16_t Low = 0x20;
+  static constexpr char16_t End = 0x7F;        // the first unit from Low on that is not plain
+  static constexpr bool QuotesEscaped = true;  // '"' and '\\' are not plain
   static bool Unit(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\'; }
   static bool Word(std::uint64_t word) {
     return PlainAscii::Word(word) && !SomeLaneBelow(word, 0x20) && !SomeLaneIs(word, 0x7F) && !SomeLaneIs(word, u'"') &&
@@ -41,46 +52,48 @@ struct PlainQuoted {
   }
 };
 struct PlainJson {
+  static constexpr char16_t Low = 0x20;
+  static constexpr char16_t End = 0x80;
+  static constexpr bool QuotesEscaped = true;
   static bool Unit(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
   static bool Word(std::uint64_t word) {
     return PlainAscii::Word(word) && !SomeLaneBelow(word, 0x20) && !SomeLaneIs(word, u'"') && !SomeLaneIs(word, u'\\');
   }
 };
 
-// Most names are plain ASCII: runs of units that a rendering shows as themselves (`Plain` tells which) are
-// copied a byte a unit, tested four units at a time while they last, and only the units between them take
-// the way of one code point at a time. Returns where the run from `at` ends.
+// Copies the plain units (of PlainAscii, PlainQuoted or PlainJson) among the eight at `from`, a byte each, up to the
+// first that is not, and returns how many there were: all eight, or where the first unit that needs more stands. Writes
+// eight bytes at `to` whatever the count. Names are mostly runs of ASCII broken by other characters every few units, so
+// the test takes all eight units at once and finds the run's end without a branch a unit.
 template <typename Plain>
-std::size_t AppendPlainRun(std::string& out, std::u16string_view units, std::size_t at) {
-  std::size_t end = at;
-  for (std::uint64_t word; end + 4 <= units.size(); end += 4) {
-    std::memcpy(&word, units.data() + end, sizeof word);
+std::size_t CopyPlainUnits(const char16_t* from, char* to) {
+#if defined(__SSE2__)
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  // Compared as signed lanes: a unit from 0x8000 on is below Low so, which is not plain either.
+  __m128i plainUnits = _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(static_cast<short>(Plain::Low - 1))),
+                                     _mm_cmplt_epi16(units, _mm_set1_epi16(static_cast<short>(Plain::End))));
+  if constexpr (Plain::QuotesEscaped) {
+    const __m128i escaped =
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')), _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
+    plainUnits = _mm_andnot_si128(escaped, plainUnits);
+  }
+  const auto plain = static_cast<unsigned>(_mm_movemask_epi8(plainUnits));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+  return static_cast<std::size_t>(std::countr_one(plain)) / 2;
+#else
+  std::size_t count = 0;
+  for (; count < 8; count += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, from + count, sizeof word);
     if (!Plain::Word(word)) break;
+    for (std::size_t i = 0; i < 4; ++i) to[count + i] = static_cast<char>(word >> (16 * i));
   }
-  while (end < units.size() && Plain::Unit(units[end])) ++end;
-  if (end == at) return at;
-  const std::size_t before = out.size();
-  out.resize(before + (end - at));
-  char* to = out.data() + before;
-  for (std::size_t i = at; i < end; ++i) *to++ = static_cast<char>(units[i]);
-  return end;
-}
-
-// Calls `each(point, alone)` for every code point of `units`, as ForEachCodePoint does, after handing each
-// run of `Plain` units to AppendPlainRun.
-template <typename Plain, typename Each>
-void ForEachRunOrPoint(std::string& out, std::u16string_view units, Each each) {
-  for (std::size_t at = AppendPlainRun<Plain>(out, units, 0); at < units.size();
-       at = AppendPlainRun<Plain>(out, units, at)) {
-    const char32_t unit = units[at];
-    if (IsHighSurrogate(unit) && at + 1 < units.size() && IsLowSurrogate(units[at + 1])) {
-      each(0x10000 + ((unit - 0xD800) << 10) + (units[at + 1] - 0xDC00), false);
-      at += 2;
-    } else {
-      each(unit, IsSurrogate(unit));
-      at += 1;
-    }
+  while (count < 8 && Plain::Unit(from[count])) {
+    to[count] = static_cast<char>(from[count]);
+    ++count;
   }
+  return count;
+#endif
 }
 
 }  // namespace
@@ -98,26 +111,6 @@ std::string QuotedName(std::u16string_view units) {
   return out;
 }
 
-void AppendQuotedName(std::string& out, std::u16string_view units) {
-  out += '"';
-  ForEachRunOrPoint<PlainQuoted>(out, units, [&out](char32_t point, bool alone) {
-    if (point == '\\' || point == '"') {
-      out += {'\\', static_cast<char>(point)};
-    } else if (point == 0) {
-      out += "\\0";
-    } else if (point < 0x20 || point == 0x7F) {
-      out += "\\x";
-      AppendHex(out, point, 2);
-    } else if (alone || IsInvisibleOrSteering(point)) {
-      out += "\\u";
-      AppendHex(out, point, 4);
-    } else {
-      AppendUtf8(out, point);
-    }
-  });
-  out += '"';
-}
-
 namespace {
 
 // Writes `text` at `to` and returns where it ends.
@@ -133,7 +126,83 @@ char* PutHex(char* to, char32_t value, int digits, const char* letters) {
   return to;
 }
 
+// Writes the UTF-8 bytes of `point` at `to` and returns where they end.
+char* PutUtf8(char* to, char32_t point) {
+  if (point < 0x80) {
+    *to++ = static_cast<char>(point);
+  } else if (point < 0x800) {
+    *to++ = static_cast<char>(0xC0 | (point >> 6));
+    *to++ = static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    *to++ = static_cast<char>(0xE0 | (point >> 12));
+    *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    *to++ = static_cast<char>(0xF0 | (point >> 18));
+    *to++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (point & 0x3F));
+  }
+  return to;
+}
+
+// Appends `units` to `out`, between two `quote`s unless it is 0, for the renderings that write a name a row
+// of a listing or a comparison: the bytes are put together in a buffer on the stack through a pointer of
+// their own and handed on a few kilobytes at a time, runs of `Plain` units are copied eight at a time, and
+// every other code point goes to `put(to, point, alone)`, which writes its bytes at `to` (at most 16) and
+// returns where they end (`alone`: a surrogate that stands alone).
+template <typename Plain, typename PutPoint>
+void AppendThroughBuffer(std::string& out, std::u16string_view units, char quote, PutPoint put) {
+  char buffer[4096];
+  char* const full = buffer + sizeof buffer - 32;  // room for eight plain units, one point's bytes and the quote
+  char* to = buffer;
+  if (quote != 0) *to++ = quote;
+  const char16_t* unit = units.data();
+  const char16_t* const end = unit + units.size();
+  while (unit != end) {
+    if (to > full) {
+      out.append(buffer, static_cast<std::size_t>(to - buffer));
+      to = buffer;
+    }
+    if (end - unit >= 8) {
+      const std::size_t plain = CopyPlainUnits<Plain>(unit, to);
+      unit += plain;
+      to += plain;
+      if (plain == 8) continue;
+    }
+    const char16_t u = *unit++;
+    if (Plain::Unit(u)) {
+      *to++ = static_cast<char>(u);
+    } else if (IsHighSurrogate(u) && unit != end && IsLowSurrogate(*unit)) {
+      to = put(to, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (*unit++ - 0xDC00), false);
+    } else {
+      to = put(to, u, IsSurrogate(u));
+    }
+  }
+  if (quote != 0) *to++ = quote;
+  out.append(buffer, static_cast<std::size_t>(to - buffer));
+}
+
 }  // namespace
+
+void AppendQuotedName(std::string& out, std::u16string_view units) {
+  static constexpr const char* Upper = "0123456789ABCDEF";
+  AppendThroughBuffer<PlainQuoted>(out, units, '"', [](char* to, char32_t point, bool alone) {
+    if (point == '\\' || point == '"') {
+      *to++ = '\\';
+      *to++ = static_cast<char>(point);
+    } else if (point == 0) {
+      to = Put(to, R"(\0)");
+    } else if (point < 0x20 || point == 0x7F) {
+      to = PutHex(Put(to, R"(\x)"), point, 2, Upper);
+    } else if (alone || IsInvisibleOrSteering(point)) {
+      to = PutHex(Put(to, R"(\u)"), point, 4, Upper);
+    } else {
+      to = PutUtf8(to, point);
+    }
+    return to;
+  });
+}
 
 void AppendQuotedNameAsScriptString(std::string& out, std::u16string_view units) {
   // A page holds a name a row: the bytes are put together in a buffer on the stack through a pointer of its
@@ -225,57 +294,49 @@ Utf8Name NameAsUtf8(std::u16string_view units) {
 
 bool AppendNameAsUtf8(std::string& out, std::u16string_view units) {
   bool exact = true;
-  ForEachRunOrPoint<PlainAscii>(out, units, [&out, &exact](char32_t point, bool alone) {
+  AppendThroughBuffer<PlainAscii>(out, units, 0, [&exact](char* to, char32_t point, bool alone) {
     if (alone) exact = false;
-    AppendUtf8(out, alone ? U'\uFFFD' : point);
+    return PutUtf8(to, alone ? U'\uFFFD' : point);
   });
   return exact;
 }
 
 bool AppendNameAsJson(std::string& out, std::u16string_view units) {
+  static constexpr const char* Lower = "0123456789abcdef";
   bool exact = true;
-  out += '"';
-  ForEachRunOrPoint<PlainJson>(out, units, [&out, &exact](char32_t point, bool alone) {
-    switch (point) {
-      case '"':
-        out += "\\\"";
-        return;
-      case '\\':
-        out += "\\\\";
-        return;
-      case '\b':
-        out += "\\b";
-        return;
-      case '\f':
-        out += "\\f";
-        return;
-      case '\n':
-        out += "\\n";
-        return;
-      case '\r':
-        out += "\\r";
-        return;
-      case '\t':
-        out += "\\t";
-        return;
-      case 0x2028:
-        out += "\\u2028";
-        return;
-      case 0x2029:
-        out += "\\u2029";
-        return;
-      default:
-        break;
+  AppendThroughBuffer<PlainJson>(out, units, '"', [&exact](char* to, char32_t point, bool alone) {
+    if (point < 0x80) {  // a quote, a backslash or a control
+      *to++ = '\\';
+      switch (point) {
+        case '"':
+        case '\\':
+          *to++ = static_cast<char>(point);
+          break;
+        case '\b':
+          *to++ = 'b';
+          break;
+        case '\f':
+          *to++ = 'f';
+          break;
+        case '\n':
+          *to++ = 'n';
+          break;
+        case '\r':
+          *to++ = 'r';
+          break;
+        case '\t':
+          *to++ = 't';
+          break;
+        default:
+          to = PutHex(Put(to, "u00"), point, 2, Lower);
+          break;
+      }
+      return to;
     }
-    if (point < 0x20) {
-      out += "\\u00";
-      AppendHex(out, point, 2, HexLetters::Lower);
-      return;
-    }
+    if (point == 0x2028 || point == 0x2029) return PutHex(Put(to, R"(\u)"), point, 4, Lower);
     if (alone) exact = false;
-    AppendUtf8(out, alone ? U'\uFFFD' : point);
+    return PutUtf8(to, alone ? U'\uFFFD' : point);
   });
-  out += '"';
   return exact;
 }
 

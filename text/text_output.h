@@ -23,6 +23,13 @@ class TextOutput {
   }
   TextOutput& operator<<(char c) { return *this << std::string_view(&c, 1); }
 
+  // What is collected, for a writer of a million lines to put each one together in place rather than in a
+  // string of its own that is then copied; Collected() after each line.
+  std::string& collected() { return pending_; }
+  void Collected() {
+    if (pending_.size() >= FlushBytes) Flush();
+  }
+
   // Hands what is collected to standard output and writes it out.
   void Flush();
 

@@ -7,6 +7,7 @@
 #include "inspect/model/json_document.h"
 #include "inspect/model/json_members.h"
 #include "platform/hex.h"
+#include "text/number_text.h"
 
 namespace zentrel::inspect {
 namespace {
@@ -46,39 +47,54 @@ void WriteHeaderDifference(std::string& out, const HeaderDifference& difference,
 }
 
 // An entry's members as the listing has them, and the words a save carries through or clears.
-std::string EntryObject(const CacheIndex& index, std::size_t row) {
-  std::string text;
+void EntryObject(std::string& text, const CacheIndex& index, std::size_t row) {
   RowObject object(text);
   AddEntryMembers(object, index, row);
   const EntryRecord& entry = index.entries[row];
-  object.Value("trimmedWords", Json::array({entry.trimmedWords[0], entry.trimmedWords[1]}))
+  std::string words = "[";
+  AppendDecimal(words, entry.trimmedWords[0]);
+  words += ',';
+  AppendDecimal(words, entry.trimmedWords[1]);
+  words += ']';
+  object.Raw("trimmedWords", words)
       .Number("leadWord", index.leadWords[row])
       .Number("trailWord", index.trailWords[row])
       .Text("preservedBytes", HexOf(entry.preserved.data(), entry.preserved.size()));
-  return text;
 }
 
-std::string ExtentObject(const CacheIndex& index, std::size_t row) {
-  std::string text;
+void ExtentObject(std::string& text, const CacheIndex& index, std::size_t row) {
   RowObject object(text);
   AddExtentMembers(object, index, row);
-  return text;
 }
 
-Json ChangeNames(unsigned changes) {
-  static constexpr std::pair<unsigned, const char*> Names[] = {
-      {RowChange::Moved, "moved"},
-      {RowChange::Resized, "resized"},
-      {RowChange::Renamed, "renamed"},
-      {RowChange::TrimmedWords, "trimmedWords"},
-      {RowChange::CarriedWords, "carriedWords"},
-      {RowChange::DataChanged, "data"},
-  };
-  Json names = Json::array();
-  for (const auto& [change, name] : Names) {
-    if (changes & change) names.push_back(name);
-  }
-  return names;
+// The names of a row's changes as a JSON array, ["moved","renamed"], as the JSON library writes it, for
+// each set of changes made once: a comparison where every row moved writes a million of them.
+std::string_view ChangeNames(unsigned changes) {
+  static const std::array<std::string, RowChange::All + 1> texts = [] {
+    static constexpr std::pair<unsigned, std::string_view> Names[] = {
+        {RowChange::Moved, "moved"},
+        {RowChange::Resized, "resized"},
+        {RowChange::Renamed, "renamed"},
+        {RowChange::TrimmedWords, "trimmedWords"},
+        {RowChange::CarriedWords, "carriedWords"},
+        {RowChange::DataChanged, "data"},
+    };
+    std::array<std::string, RowChange::All + 1> all;
+    for (unsigned set = 0; set <= RowChange::All; ++set) {
+      std::string& names = all[set];
+      names = "[";
+      for (const auto& [change, name] : Names) {
+        if ((set & change) == 0) continue;
+        if (names.size() > 1) names += ',';
+        names += '"';
+        names += name;
+        names += '"';
+      }
+      names += ']';
+    }
+    return all;
+  }();
+  return texts[changes & RowChange::All];
 }
 
 std::string_view EndingName(DataDifference::Ending ending) {
@@ -93,23 +109,30 @@ std::string_view EndingName(DataDifference::Ending ending) {
   return "bytesDiffer";
 }
 
+// A row that differs, appended to `text`; `side` holds each side's row as it is written.
 template <typename RowText>
-std::string RowDifferenceJson(const RowDifference& row, const CacheIndex& older, const CacheIndex& newer,
-                              RowText rowText) {
-  static constexpr std::string_view Kinds[] = {"removed", "changed", "added"};
-  std::string text;
+void RowDifferenceJson(std::string& text, std::string& side, const RowDifference& row, const CacheIndex& older,
+                       const CacheIndex& newer, RowText rowText) {
+  static constexpr std::string_view Kinds[] = {R"("removed")", R"("changed")", R"("added")"};
   RowObject object(text);
-  object.Text("change", std::string(Kinds[static_cast<std::size_t>(row.kind)]))
-      .Value("changes", ChangeNames(row.changes));
-  object.Raw("old", row.oldRow == RowMatch::None ? "null" : rowText(older, row.oldRow));
-  object.Raw("new", row.newRow == RowMatch::None ? "null" : rowText(newer, row.newRow));
+  object.Raw("change", Kinds[static_cast<std::size_t>(row.kind)]).Raw("changes", ChangeNames(row.changes));
+  const auto member = [&](std::string_view key, const CacheIndex& index, std::uint32_t at) {
+    if (at == RowMatch::None) {
+      object.Raw(key, "null");
+      return;
+    }
+    side.clear();
+    rowText(side, index, at);
+    object.Raw(key, side);
+  };
+  member("old", older, row.oldRow);
+  member("new", newer, row.newRow);
   if (row.data) {
     object.Value("data", {{"offset", row.data->offset},
                           {"ending", EndingName(row.data->ending)},
                           {"oldCut", row.data->oldCut},
                           {"newCut", row.data->newCut}});
   }
-  return text;
 }
 
 Json CountsJson(const RowCounts& counts, bool entries) {
@@ -163,23 +186,29 @@ void WriteDiffJson(TextOutput& out, const DiffReport& report) {
                   {{"entries", CountsJson(diff.entryCounts, true)}, {"extents", CountsJson(diff.extentCounts, false)}});
   document.Member("order", {{"entries", InversionJson(diff.entryCounts.inversion)},
                             {"extents", InversionJson(diff.extentCounts.inversion)}});
+  // Each row is written into the same two strings, which keep their room from row to row.
+  std::string text;
+  std::string side;
   document.RowsAsFound("entries", [&](auto addRow) {
     ForEachRowDifference(
         diff.entries, diff.entryCounts,
-        [&](std::uint32_t oldRow, std::uint32_t newRow) { return EntryChanges(older, oldRow, newer, newRow); },
+        [&](std::uint32_t oldRow, std::uint32_t) { return unsigned{diff.entryChanges[oldRow]}; },
         report.data ? &report.data->differences : nullptr,
         [&](const RowDifference& row) {
-          addRow(RowDifferenceJson(row, older, newer, EntryObject));
+          text.clear();
+          RowDifferenceJson(text, side, row, older, newer, EntryObject);
+          addRow(text);
           return !out.lost();
         });
   });
   document.RowsAsFound("extents", [&](auto addRow) {
     ForEachRowDifference(
         diff.extents, diff.extentCounts,
-        [&](std::uint32_t oldRow, std::uint32_t newRow) { return ExtentChanges(older, oldRow, newer, newRow); },
-        nullptr,
+        [&](std::uint32_t oldRow, std::uint32_t) { return unsigned{diff.extentChanges[oldRow]}; }, nullptr,
         [&](const RowDifference& row) {
-          addRow(RowDifferenceJson(row, older, newer, ExtentObject));
+          text.clear();
+          RowDifferenceJson(text, side, row, older, newer, ExtentObject);
+          addRow(text);
           return !out.lost();
         });
   });

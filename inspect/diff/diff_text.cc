@@ -173,7 +173,7 @@ class DiffText {
   void WriteEntries() {
     WriteRows(
         "entries", "entry", report_.diff.entries, report_.diff.entryCounts,
-        [&](std::uint32_t oldRow, std::uint32_t newRow) { return EntryChanges(older_, oldRow, newer_, newRow); },
+        [&](std::uint32_t oldRow, std::uint32_t) { return unsigned{report_.diff.entryChanges[oldRow]}; },
         report_.data ? &report_.data->differences : nullptr,
         [&](std::string& line, const RowDifference& row) { AppendEntryLine(line, row); });
   }
@@ -181,8 +181,8 @@ class DiffText {
   void WriteExtents() {
     WriteRows(
         "extents", "extent", report_.diff.extents, report_.diff.extentCounts,
-        [&](std::uint32_t oldRow, std::uint32_t newRow) { return ExtentChanges(older_, oldRow, newer_, newRow); },
-        nullptr, [&](std::string& line, const RowDifference& row) { line += ExtentLine(row); });
+        [&](std::uint32_t oldRow, std::uint32_t) { return unsigned{report_.diff.extentChanges[oldRow]}; }, nullptr,
+        [&](std::string& line, const RowDifference& row) { line += ExtentLine(row); });
   }
 
   // A table's rows that differ, a line each, and whether the matched ones stand in another order; nothing
@@ -195,13 +195,13 @@ class DiffText {
       if (!any) out_ << "  " << table << ":\n";
       any = true;
     };
-    std::string line;
     ForEachRowDifference(match, counts, changesOf, differences, [&](const RowDifference& row) {
       heading();
-      line.assign("    ");
+      std::string& line = out_.collected();
+      line += "    ";
       lineOf(line, row);
       line += '\n';
-      out_ << line;
+      out_.Collected();
       return !out_.lost();
     });
     if (counts.inversion) {

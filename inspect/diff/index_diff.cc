@@ -57,9 +57,12 @@ std::optional<std::uint64_t> Blocks(const CacheIndex& index, const EntryRecord& 
   return BlocksFor(entry.byteLength, blockSize);
 }
 
+// Counts the rows of a table and keeps each matched row's changes in `changes`.
 template <typename Changes>
-RowCounts CountRows(const RowMatch& match, Changes changesOf) {
+RowCounts CountRows(const RowMatch& match, Changes changesOf, std::vector<std::uint8_t>& changes) {
+  static_assert(RowChange::All <= 0xFF, "a row's changes are kept in a byte");
   RowCounts counts;
+  changes.assign(match.newOfOld.size(), 0);
   std::optional<std::uint32_t> lastOld;
   for (std::uint32_t row = 0; row < match.newOfOld.size(); ++row) {
     const std::uint32_t newRow = match.newOfOld[row];
@@ -67,7 +70,8 @@ RowCounts CountRows(const RowMatch& match, Changes changesOf) {
       ++counts.removed;
       continue;
     }
-    counts.CountChanges(changesOf(row, newRow));
+    changes[row] = static_cast<std::uint8_t>(changesOf(row, newRow));
+    counts.CountChanges(changes[row]);
     if (lastOld && !counts.inversion && newRow < match.newOfOld[*lastOld]) {
       counts.inversion = RowInversion{
           .oldRow = row, .newRow = newRow, .earlierOldRow = *lastOld, .earlierNewRow = match.newOfOld[*lastOld]};
@@ -94,6 +98,27 @@ std::optional<std::string> TablesUnread(const DiffSide& older, const DiffSide& n
   return std::nullopt;
 }
 
+// EntryChanges, told whether the two names' units are known to agree but for a terminating NUL: then they
+// differ when their lengths do, and their units need not be read again.
+unsigned EntryChangesOf(const CacheIndex& older, std::size_t oldRow, const CacheIndex& newer, std::size_t newRow,
+                        bool namesAgree) {
+  const EntryRecord& before = older.entries[oldRow];
+  const EntryRecord& after = newer.entries[newRow];
+  unsigned changes = 0;
+  if (before.firstBlock != after.firstBlock) changes |= RowChange::Moved;
+  if (before.byteLength != after.byteLength || Blocks(older, before) != Blocks(newer, after))
+    changes |= RowChange::Resized;
+  const std::u16string_view oldName = older.names[oldRow];
+  const std::u16string_view newName = newer.names[newRow];
+  if (namesAgree ? oldName.size() != newName.size() : !SameUnits(oldName, newName)) changes |= RowChange::Renamed;
+  if (before.trimmedWords != after.trimmedWords) changes |= RowChange::TrimmedWords;
+  if (before.preserved != after.preserved || older.leadWords[oldRow] != newer.leadWords[newRow] ||
+      older.trailWords[oldRow] != newer.trailWords[newRow]) {
+    changes |= RowChange::CarriedWords;
+  }
+  return changes;
+}
+
 }  // namespace
 
 void RowCounts::CountChanges(unsigned changes) {
@@ -108,19 +133,7 @@ void RowCounts::CountChanges(unsigned changes) {
 }
 
 unsigned EntryChanges(const CacheIndex& older, std::size_t oldRow, const CacheIndex& newer, std::size_t newRow) {
-  const EntryRecord& before = older.entries[oldRow];
-  const EntryRecord& after = newer.entries[newRow];
-  unsigned changes = 0;
-  if (before.firstBlock != after.firstBlock) changes |= RowChange::Moved;
-  if (before.byteLength != after.byteLength || Blocks(older, before) != Blocks(newer, after))
-    changes |= RowChange::Resized;
-  if (!SameUnits(older.names[oldRow], newer.names[newRow])) changes |= RowChange::Renamed;
-  if (before.trimmedWords != after.trimmedWords) changes |= RowChange::TrimmedWords;
-  if (before.preserved != after.preserved || older.leadWords[oldRow] != newer.leadWords[newRow] ||
-      older.trailWords[oldRow] != newer.trailWords[newRow]) {
-    changes |= RowChange::CarriedWords;
-  }
-  return changes;
+  return EntryChangesOf(older, oldRow, newer, newRow, false);
 }
 
 unsigned ExtentChanges(const CacheIndex& older, std::size_t oldRow, const CacheIndex& newer, std::size_t newRow) {
@@ -142,12 +155,18 @@ IndexDiff CompareIndexes(const DiffSide& older, const DiffSide& newer) {
   }
   diff.entries = MatchEntries(older.index, newer.index);
   diff.extents = MatchExtents(older.index, newer.index);
-  diff.entryCounts = CountRows(diff.entries, [&](std::uint32_t oldRow, std::uint32_t newRow) {
-    return EntryChanges(older.index, oldRow, newer.index, newRow);
-  });
-  diff.extentCounts = CountRows(diff.extents, [&](std::uint32_t oldRow, std::uint32_t newRow) {
-    return ExtentChanges(older.index, oldRow, newer.index, newRow);
-  });
+  diff.entryCounts = CountRows(
+      diff.entries,
+      [&](std::uint32_t oldRow, std::uint32_t newRow) {
+        return EntryChangesOf(older.index, oldRow, newer.index, newRow, diff.entries.byName[oldRow]);
+      },
+      diff.entryChanges);
+  diff.extentCounts = CountRows(
+      diff.extents,
+      [&](std::uint32_t oldRow, std::uint32_t newRow) {
+        return ExtentChanges(older.index, oldRow, newer.index, newRow);
+      },
+      diff.extentChanges);
   return diff;
 }
 

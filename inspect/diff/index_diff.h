@@ -74,6 +74,10 @@ struct IndexDiff {
   RowMatch extents;
   RowCounts entryCounts;
   RowCounts extentCounts;
+  // Per old row: how it differs from its match (RowChange bits without DataChanged), 0 when it is unmatched;
+  // worked out once, as the rows are counted, for every writer that walks them again.
+  std::vector<std::uint8_t> entryChanges;
+  std::vector<std::uint8_t> extentChanges;
 
   bool Same() const { return header.empty() && tablesCompared && !entryCounts.Any() && !extentCounts.Any(); }
 };

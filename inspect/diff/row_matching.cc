@@ -170,9 +170,13 @@ void ForEachHashed(std::uint32_t count, const RowSlots& slots, HashOf hashOf, Vi
 
 enum class Side { Old, New };
 
-void Pair(RowMatch& match, std::uint32_t oldRow, std::uint32_t newRow) {
+// Whether a pass's key holds the rows' names.
+enum class KeyHoldsName { No, Yes };
+
+void Pair(RowMatch& match, std::uint32_t oldRow, std::uint32_t newRow, KeyHoldsName byName) {
   match.newOfOld[oldRow] = newRow;
   match.newMatched[newRow] = true;
+  if (byName == KeyHoldsName::Yes) match.byName[oldRow] = true;
 }
 
 // Which rows' names occur in the other index at all; empty names count as occurring everywhere. A row whose
@@ -227,6 +231,7 @@ SharedNames MatchUniqueNames(const NameTable& older, const NameTable& newer, Row
     if (repeatedInNew[row]) match.newOfOld[row] = None;
     if (match.newOfOld[row] != None) {
       match.newMatched[match.newOfOld[row]] = true;
+      match.byName[row] = true;
     } else if (const std::u16string_view name = Units(older[row]); !name.empty()) {
       shared.old[row] = inNew[find(name, HashUnits(name, seed)).row()];
     }
@@ -239,7 +244,7 @@ SharedNames MatchUniqueNames(const NameTable& older, const NameTable& newer, Row
 // gap it stands in: the number of the new row matched last before it, plus 1 (0 before the first). Rows
 // whose key is nothing take no part.
 template <typename KeyOf>
-void PairByKey(RowMatch& match, KeyOf keyOf, std::uint64_t seed) {
+void PairByKey(RowMatch& match, KeyHoldsName byName, KeyOf keyOf, std::uint64_t seed) {
   struct Waiting {
     std::uint32_t row;
     std::uint32_t place;
@@ -281,7 +286,7 @@ void PairByKey(RowMatch& match, KeyOf keyOf, std::uint64_t seed) {
     // A queue whose last row is taken keeps its slot, so that the keys stored after it are still found.
     if (slot.empty() || match.newMatched[waiting[slot.row()].row]) continue;
     const std::uint32_t at = slot.row();
-    Pair(match, row, waiting[at].row);
+    Pair(match, row, waiting[at].row, byName);
     if (next[at] != None) slot.Set(next[at]);
   }
 }
@@ -305,6 +310,7 @@ std::optional<std::uint64_t> EntryEnd(const CacheIndex& index, std::size_t row) 
 
 RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
   RowMatch match = Unmatched(older.entries.size(), newer.entries.size());
+  match.byName.assign(older.entries.size(), false);
   const std::uint64_t seed = RunSeed();
   const SharedNames shared = MatchUniqueNames(older.names, newer.names, match, seed);
 
@@ -316,7 +322,7 @@ RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
   };
   const auto first = [&](Side side, std::uint32_t row) { return of(side).entries[row].firstBlock; };
   PairByKey(
-      match,
+      match, KeyHoldsName::Yes,
       [&](Side side, std::uint32_t row, std::uint32_t) -> std::optional<RowKey> {
         if (!nameShared(side, row)) return std::nullopt;
         const CacheIndex& index = of(side);
@@ -329,14 +335,14 @@ RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
       },
       seed);
   PairByKey(
-      match,
+      match, KeyHoldsName::Yes,
       [&](Side side, std::uint32_t row, std::uint32_t) -> std::optional<RowKey> {
         if (!nameShared(side, row)) return std::nullopt;
         return RowKey{.block = first(side, row), .storedName = name(side, row)};
       },
       seed);
   PairByKey(
-      match,
+      match, KeyHoldsName::Yes,
       [&](Side side, std::uint32_t row, std::uint32_t) -> std::optional<RowKey> {
         const std::optional<std::uint64_t> end = EntryEnd(of(side), row);
         if (!end || !nameShared(side, row)) return std::nullopt;
@@ -344,13 +350,13 @@ RowMatch MatchEntries(const CacheIndex& older, const CacheIndex& newer) {
       },
       seed);
   PairByKey(
-      match,
+      match, KeyHoldsName::No,
       [&](Side side, std::uint32_t row, std::uint32_t place) {
         return std::optional<RowKey>(RowKey{.block = first(side, row), .other = place});
       },
       seed);
   PairByKey(
-      match,
+      match, KeyHoldsName::Yes,
       [&](Side side, std::uint32_t row, std::uint32_t place) -> std::optional<RowKey> {
         if (!nameShared(side, row)) return std::nullopt;
         return RowKey{.other = place, .storedName = name(side, row)};
@@ -366,20 +372,20 @@ RowMatch MatchExtents(const CacheIndex& older, const CacheIndex& newer) {
     return (side == Side::Old ? older : newer).extents[row];
   };
   PairByKey(
-      match,
+      match, KeyHoldsName::No,
       [&](Side side, std::uint32_t row, std::uint32_t) {
         return std::optional<RowKey>(
             RowKey{.block = extent(side, row).firstBlock, .other = extent(side, row).blockCount});
       },
       seed);
   PairByKey(
-      match,
+      match, KeyHoldsName::No,
       [&](Side side, std::uint32_t row, std::uint32_t) {
         return std::optional<RowKey>(RowKey{.block = extent(side, row).firstBlock});
       },
       seed);
   PairByKey(
-      match,
+      match, KeyHoldsName::No,
       [&](Side side, std::uint32_t row, std::uint32_t) {
         const BlockExtent& x = extent(side, row);
         return std::optional<RowKey>(RowKey{.block = std::uint64_t{x.firstBlock} + x.blockCount});

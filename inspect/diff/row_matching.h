@@ -22,6 +22,9 @@ struct RowMatch {
   static constexpr std::uint32_t None = 0xFFFFFFFF;
   std::vector<std::uint32_t> newOfOld;  // per old row: its new row, or None
   std::vector<bool> newMatched;         // per new row: whether an old row is matched to it
+  // Per old row of the entries (empty for extents): matched by a key that holds its name, so that the two
+  // names' units agree, but perhaps for a terminating NUL that one of them lacks.
+  std::vector<bool> byName;
 
   bool Matched(std::size_t oldRow) const { return newOfOld[oldRow] != None; }
 };

@@ -10,24 +10,26 @@ class NdjsonListing : public Listing {
 
   void WriteRows(TextOutput& out, std::string_view shownPath, const CacheIndex& index) override {
     const std::string file = Dump(Json(shownPath));  // the same for every row
-    std::string line;
+    // Each row is put together in the collected output itself: a million rows are not copied again.
     for (std::size_t row = 0; row < index.entries.size() && !out.lost(); ++row) {
-      line.clear();
+      std::string& line = out.collected();
       {
         RowObject object(line);
         object.Raw("file", file).Raw("kind", "\"entry\"");
         AddEntryMembers(object, index, row);
       }
-      out << line << '\n';
+      line += '\n';
+      out.Collected();
     }
     for (std::size_t row = 0; row < index.extents.size() && !out.lost(); ++row) {
-      line.clear();
+      std::string& line = out.collected();
       {
         RowObject object(line);
         object.Raw("file", file).Raw("kind", "\"extent\"");
         AddExtentMembers(object, index, row);
       }
-      out << line << '\n';
+      line += '\n';
+      out.Collected();
     }
   }
 
