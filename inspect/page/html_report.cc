@@ -135,7 +135,8 @@ void WriteRows(PageData& data, const CacheIndex& index, std::size_t rows) {
   data.Close();
 }
 
-void WriteRanges(PageData& data, std::string_view key, const std::vector<BlockRange>& ranges) {
+template <typename Ranges>
+void WriteRanges(PageData& data, std::string_view key, const Ranges& ranges) {
   data.Key(key).Open('{');
   data.Column("first", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].first); });
   data.Column("count", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].count); });
