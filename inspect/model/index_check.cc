@@ -152,20 +152,16 @@ class Checker {
 
 }  // namespace
 
-Finding Findings::operator[](std::size_t i) const {
+const Findings::Run& Findings::RunAt(std::size_t i) const {
   // The last run that starts at or before i.
   const auto after =
       std::upper_bound(runs_.begin(), runs_.end(), i, [](std::size_t at, const Run& run) { return at < run.start; });
-  const Run& run = *(after - 1);
-  Finding finding{.kind = run.kind};
-  if (run.otherField != nullptr) {
-    finding.*run.field = run.pairs[i - run.start].row;
-    finding.*run.otherField = run.pairs[i - run.start].other;
-  } else if (run.field != nullptr) {
-    finding.*run.field =
-        run.rows.empty() ? static_cast<std::uint32_t>(run.firstRow + (i - run.start)) : run.rows[i - run.start];
-  }
-  return finding;
+  return *(after - 1);
+}
+
+Finding Findings::operator[](std::size_t i) const {
+  const Run& run = RunAt(i);
+  return run.At(i - run.start);
 }
 
 bool Findings::Has(FindingKind kind) const {

@@ -68,6 +68,14 @@ class Findings {
     for (const Run& run : runs_) each(run.kind, run.start, run.count);
   }
 
+  // Calls `each(finding)` for each finding of the run that ForEachRun names by its `first`, in order: a
+  // page writes millions of them, which the run looked up for each would cost a search apiece.
+  template <typename Each>
+  void ForEachInRun(std::size_t first, Each each) const {
+    const Run& run = RunAt(first);
+    for (std::size_t i = 0; i < run.count; ++i) each(run.At(i));
+  }
+
   class Iterator {
    public:
     Iterator(const Findings& findings, std::size_t at) : findings_(&findings), at_(at) {}
@@ -115,7 +123,21 @@ class Findings {
     std::vector<std::uint32_t> rows;
     std::uint64_t firstRow = 0;
     std::vector<Overlap> pairs;  // a finding's two rows, for findings about two
+
+    // The run's finding `i`.
+    Finding At(std::size_t i) const {
+      Finding finding{.kind = kind};
+      if (otherField != nullptr) {
+        finding.*field = pairs[i].row;
+        finding.*otherField = pairs[i].other;
+      } else if (field != nullptr) {
+        finding.*field = rows.empty() ? static_cast<std::uint32_t>(firstRow + i) : rows[i];
+      }
+      return finding;
+    }
   };
+  // The run that holds finding `i`.
+  const Run& RunAt(std::size_t i) const;
   Run& RunFor(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t Finding::*otherField);
 
   std::vector<Run> runs_;

@@ -224,15 +224,16 @@ void WriteFindings(PageData& data, const CheckedIndex& check) {
     // The findings of this kind, in their order, each handed to `each(finding)`.
     const auto forEach = [&](auto each) {
       for (std::size_t r = 0; r < runs.size(); ++r) {
-        if (runKinds[r] != kind) continue;
-        for (std::size_t i = runs[r].first; i < runs[r].first + runs[r].second; ++i) each(findings[i]);
+        if (runKinds[r] == kind) findings.ForEachInRun(runs[r].first, each);
       }
     };
     std::size_t count = 0;
     Finding first{.kind = kind};
-    forEach([&](const Finding& finding) {
-      if (count++ == 0) first = finding;
-    });
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (runKinds[r] != kind) continue;
+      if (count == 0) first = findings[runs[r].first];
+      count += runs[r].second;
+    }
     data.Open('{');
     data.Key("kind").Text(FindingKindName(kind));
     data.Key("count").Number(count);
