@@ -1,6 +1,7 @@
 #include "inspect/page/html_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,6 +52,39 @@ class PageData : private PageText, public JsonWriter {
     }
     Close();
     return *this;
+  }
+
+  // A member holding an array of the numbers that `each(add)` hands to `add` one by one. They are put
+  // together on the stack and appended a few kilobytes at a time: the page holds millions of them, which
+  // one at a time through the writer took a fifth of its time. Items of a compact array need nothing but
+  // the commas between them.
+  template <typename ForEach>
+  PageData& NumberArray(std::string_view key, ForEach each) {
+    Key(key).Open('[');
+    char buffer[4096];
+    char* to = buffer;
+    bool first = true;
+    each([&](std::uint64_t value) {
+      if (to > buffer + sizeof buffer - 24) {  // room for a comma and the longest number
+        text.append(buffer, static_cast<std::size_t>(to - buffer));
+        to = buffer;
+        if (Full()) Flush();
+      }
+      if (!first) *to++ = ',';
+      first = false;
+      to = std::to_chars(to, buffer + sizeof buffer, value).ptr;
+    });
+    text.append(buffer, static_cast<std::size_t>(to - buffer));
+    Close();
+    if (Full()) Flush();
+    return *this;
+  }
+  // A member holding an array of `count` numbers, each `number(row)`.
+  template <typename NumberOf>
+  PageData& Numbers(std::string_view key, std::size_t count, NumberOf number) {
+    return NumberArray(key, [&](const auto& add) {
+      for (std::size_t row = 0; row < count; ++row) add(number(row));
+    });
   }
 
   // A name as the text report shows it, without the quotes around it, written straight from its units.
@@ -118,28 +152,28 @@ void WriteHeader(PageData& data, const PageContent& content, const Summary& summ
 void WriteRows(PageData& data, const CacheIndex& index, std::size_t rows) {
   const std::size_t entries = std::min(rows, index.entries.size());
   data.Key("entries").Open('{');
-  data.Column("firstBlock", entries, [&](std::size_t row) { data.Number(index.entries[row].firstBlock); });
-  data.Column("byteLength", entries, [&](std::size_t row) { data.Number(index.entries[row].byteLength); });
+  data.Numbers("firstBlock", entries, [&](std::size_t row) { return index.entries[row].firstBlock; });
+  data.Numbers("byteLength", entries, [&](std::size_t row) { return index.entries[row].byteLength; });
   data.Column("name", entries, [&](std::size_t row) { data.ShownName(NameUnits(index.names[row])); });
   std::vector<std::size_t> unterminated;
   for (std::size_t row = 0; row < entries; ++row) {
     if (!IsTerminated(index.names[row])) unterminated.push_back(row);
   }
-  data.Column("unterminated", unterminated.size(), [&](std::size_t i) { data.Number(unterminated[i]); });
+  data.Numbers("unterminated", unterminated.size(), [&](std::size_t i) { return unterminated[i]; });
   data.Close();
 
   const std::size_t extents = std::min(rows, index.extents.size());
   data.Key("extents").Open('{');
-  data.Column("firstBlock", extents, [&](std::size_t row) { data.Number(index.extents[row].firstBlock); });
-  data.Column("blockCount", extents, [&](std::size_t row) { data.Number(index.extents[row].blockCount); });
+  data.Numbers("firstBlock", extents, [&](std::size_t row) { return index.extents[row].firstBlock; });
+  data.Numbers("blockCount", extents, [&](std::size_t row) { return index.extents[row].blockCount; });
   data.Close();
 }
 
 template <typename Ranges>
 void WriteRanges(PageData& data, std::string_view key, const Ranges& ranges) {
   data.Key(key).Open('{');
-  data.Column("first", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].first); });
-  data.Column("count", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].count); });
+  data.Numbers("first", ranges.size(), [&](std::size_t i) { return ranges[i].first; });
+  data.Numbers("count", ranges.size(), [&](std::size_t i) { return ranges[i].count; });
   data.Close();
 }
 
@@ -187,12 +221,12 @@ template <typename Change, typename Length>
 void WriteChanges(PageData& data, std::string_view key, const std::vector<Change>& changes, std::string_view lengthKey,
                   Length lengthOf) {
   data.Key(key).Open('{');
-  data.Column("row", changes.size(), [&](std::size_t i) { data.Number(changes[i].row); });
-  data.Column("shortened", changes.size(), [&](std::size_t i) { data.Number(changes[i].after ? 1 : 0); });
-  data.Column("firstBlockAfter", changes.size(),
-              [&](std::size_t i) { data.Number(changes[i].after ? changes[i].after->firstBlock : 0); });
-  data.Column(lengthKey, changes.size(),
-              [&](std::size_t i) { data.Number(changes[i].after ? lengthOf(*changes[i].after) : 0); });
+  data.Numbers("row", changes.size(), [&](std::size_t i) { return changes[i].row; });
+  data.Numbers("shortened", changes.size(), [&](std::size_t i) { return changes[i].after ? 1 : 0; });
+  data.Numbers("firstBlockAfter", changes.size(),
+               [&](std::size_t i) { return changes[i].after ? changes[i].after->firstBlock : 0; });
+  data.Numbers(lengthKey, changes.size(),
+               [&](std::size_t i) { return changes[i].after ? lengthOf(*changes[i].after) : 0; });
   data.Close();
 }
 
@@ -239,12 +273,7 @@ void WriteFindings(PageData& data, const CheckedIndex& check) {
     data.Key("count").Number(count);
     const auto column = [&](std::string_view key, std::uint32_t Finding::*field) {
       if (first.*field == Finding::NoRow) return;
-      data.Key(key).Open('[');
-      forEach([&](const Finding& finding) {
-        data.Number(finding.*field);
-        if (data.Full()) data.Flush();
-      });
-      data.Close();
+      data.NumberArray(key, [&](const auto& add) { forEach([&](const Finding& finding) { add(finding.*field); }); });
     };
     column("entry", &Finding::entry);
     column("extent", &Finding::extent);
