@@ -55,6 +55,18 @@ bool VisitInKeyOrder(std::size_t size, const Take& take, const Key& key, const V
   };
   const auto later = [](const Run& a, const Run& b) { return a.key > b.key || (a.key == b.key && a.row > b.row); };
   std::erase_if(runs, [&](Run& run) { return !advance(run); });
+  // A few runs are looked through for the smallest head, which costs less than keeping a heap of them.
+  constexpr std::size_t FewRuns = 8;
+  while (!runs.empty() && runs.size() <= FewRuns) {
+    std::size_t smallest = 0;
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+      if (later(runs[smallest], runs[r])) smallest = r;
+    }
+    Run& next = runs[smallest];
+    visit(next.row);
+    ++next.row;
+    if (!advance(next)) runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(smallest));
+  }
   std::make_heap(runs.begin(), runs.end(), later);
   while (!runs.empty()) {
     std::pop_heap(runs.begin(), runs.end(), later);
