@@ -134,20 +134,24 @@ FolderTree BuildFolderTree(const CacheIndex& index, std::optional<std::size_t> m
   tree.folders.push_back({});
   const std::uint32_t blockSize = index.header.blockSize();
   tree.blocksKnown = blockSize != 0;
-  FolderFinder finder(tree.folders, index.names);
-  for (std::size_t row = 0; row < index.entries.size(); ++row) {
-    const std::u16string_view name = NameUnits(index.names[row]);
-    const char16_t separator = SeparatorOf(name);
-    std::uint32_t folder = 0;
-    std::size_t start = 0;
-    for (std::size_t depth = 1; !maxDepth || depth <= *maxDepth; ++depth) {
-      const std::size_t end = name.find(separator, start);
-      if (end == std::u16string_view::npos) break;
-      folder = finder.Find(folder, static_cast<std::uint32_t>(row), end, name.substr(start, end - start));
-      start = end + 1;
+  {
+    // The table that finds the folders goes before they are put in order: 8 bytes a slot, two slots a
+    // folder, which the order's lists would otherwise join at the peak.
+    FolderFinder finder(tree.folders, index.names);
+    for (std::size_t row = 0; row < index.entries.size(); ++row) {
+      const std::u16string_view name = NameUnits(index.names[row]);
+      const char16_t separator = SeparatorOf(name);
+      std::uint32_t folder = 0;
+      std::size_t start = 0;
+      for (std::size_t depth = 1; !maxDepth || depth <= *maxDepth; ++depth) {
+        const std::size_t end = name.find(separator, start);
+        if (end == std::u16string_view::npos) break;
+        folder = finder.Find(folder, static_cast<std::uint32_t>(row), end, name.substr(start, end - start));
+        start = end + 1;
+      }
+      const EntryRecord& entry = index.entries[row];
+      Count(tree.folders, folder, entry.byteLength, tree.blocksKnown ? EntryBlocks(entry, blockSize).count : 0);
     }
-    const EntryRecord& entry = index.entries[row];
-    Count(tree.folders, folder, entry.byteLength, tree.blocksKnown ? EntryBlocks(entry, blockSize).count : 0);
   }
   tree.shown = ShownOrder(tree, index);
   return tree;
