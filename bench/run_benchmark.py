@@ -3,6 +3,7 @@
 
     python3 bench/run_benchmark.py [--entries 10000,100000,1000000,3000000] [--rounds 11] [--static-variants]
     python3 bench/run_benchmark.py --quick        # the whole table at 1,000,000 entries, in minutes
+    python3 bench/run_benchmark.py --sample-packages   # the sample alone, also by the packages' programs
 
 Builds the test preset, writes synthetic caches under build/bench/, and for each size runs, in
 alternating order within each round:
@@ -20,11 +21,12 @@ At 100,000, 1,000,000 and 3,000,000 entries (--companion-entries) it also times 
 cache in alternating rounds, beside the extraction and `cat` of the cache (companions.py): every mode of
 zentrel-inspect (the summary, --header, --plan, --check, --entries, --csv, --csv=exact, --ndjson,
 --json --entries, --html, --tree, --tree --json, --diff against the cache's extraction and against the same
-cache with every row moved) and zentrel-unpack -l and --json -l, with their peak memory. Then zentrel-unpack extracting a million
-small entries (--small-entries) to a new folder and over an earlier extraction, against `tar -xf` of the
+cache with every row moved) and zentrel-unpack -l and --json -l, with their peak memory. Then zentrel-unpack
+extracting a million small entries (--small-entries) to a new folder and over an earlier extraction, against `tar -xf` of the
 tree it wrote and, over it, `tar -xf` followed by `sync -f`, with its system calls an entry (strace); and the
 sample against `cp` and `dd conv=fdatasync` (--static-variants adds builds of zentrel-hdr with the runtime
-linked in statically). The machine's load before and after is printed, as the machine may be shared.
+linked in statically; --sample-packages measures the sample alone, also with the zentrel-hdr of the .deb
+and of the .tar.gz in build/packages/). The machine's load before and after is printed, as the machine may be shared.
 Also replays the tool's own system file calls with nothing between them (file-call-floor); measures the
 tool's peak resident memory against the index size, a save whose growth trims every entry, and two hostile
 files: a header alone that claims four billion entries, and 200 MiB of table that claims as many. Prints a
@@ -413,6 +415,22 @@ def static_variants():
     return variants
 
 
+def packaged_programs():
+    """The zentrel-hdr of the .deb (Debian's dynamic linking) and of the .tar.gz (its C++ runtime inside),
+    unpacked from build/packages/ (cmake --workflow --preset package-linux makes them)."""
+    packages = ROOT / "build" / "packages"
+    debs, tarballs = sorted(packages.glob("zentrel-hdr_*.deb")), sorted(packages.glob("zentrel-hdr-*-linux-*.tar.gz"))
+    if len(debs) != 1 or len(tarballs) != 1:
+        sys.exit(f"--sample-packages needs one .deb and one .tar.gz of zentrel-hdr in {packages}")
+    unpacked = WORK / "packaged"
+    shutil.rmtree(unpacked, ignore_errors=True)
+    (unpacked / "tgz").mkdir(parents=True)
+    run(["dpkg", "-x", str(debs[0]), str(unpacked / "deb")])
+    run(["tar", "-xzf", str(tarballs[0]), "-C", str(unpacked / "tgz")])
+    return [("the .deb's zentrel-hdr", unpacked / "deb" / "usr" / "bin" / "zentrel-hdr"),
+            ("the .tar.gz's zentrel-hdr", next((unpacked / "tgz").glob("*/bin/zentrel-hdr")))]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--entries", default="10000,100000,1000000,3000000",
@@ -430,6 +448,8 @@ def main():
                         help="also time the sample with zentrel-hdr linked with its runtime statically")
     parser.add_argument("--quick", action="store_true",
                         help="the whole table at 1,000,000 entries in minutes: 3 rounds, 50,000 small entries")
+    parser.add_argument("--sample-packages", action="store_true",
+                        help="the sample alone, also extracted by the zentrel-hdr of the .deb and of the .tar.gz")
     arguments = parser.parse_args()
     if arguments.quick:
         arguments.entries = arguments.companion_entries = "1000000"
@@ -442,6 +462,16 @@ def main():
         run(["cmake", "--preset", "test"], cwd=ROOT, stdout=subprocess.DEVNULL)
         run(["cmake", "--build", "--preset", "test"], cwd=ROOT, stdout=subprocess.DEVNULL)
     WORK.mkdir(parents=True, exist_ok=True)
+
+    if arguments.sample_packages:
+        variants = packaged_programs()
+        load_before = os.getloadavg()
+        sample = companions.measure_sample(TOOL, SAMPLE, WORK, arguments.rounds, variants)
+        load_after = os.getloadavg()
+        companions.print_sample(sample)
+        print(f"\nthe machine's load (1, 5, 15 minutes): {' '.join(f'{x:.1f}' for x in load_before)} before, "
+              f"{' '.join(f'{x:.1f}' for x in load_after)} after, on {os.cpu_count()} processors")
+        return
 
     load_before = os.getloadavg()
     companion_sizes = set() if arguments.no_companions else {int(n) for n in arguments.companion_entries.split(",")}

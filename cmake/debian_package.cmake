@@ -1,39 +1,73 @@
-# What Debian asks of a binary package beyond the installed tree, added by CPack to the .deb's staging
-# tree before it makes the package (CPACK_PRE_BUILD_SCRIPTS); the other packages keep the tree as
-# installed. lintian -E --pedantic accepts the result (.ci/check_packages):
-#   - the programs stripped of the compiler's notes, as dh_strip does;
+# What Debian asks of a binary package beyond the installed tree, added by CPack to each .deb's staging
+# tree (one per install component, packaging.cmake) before it makes the packages
+# (CPACK_PRE_BUILD_SCRIPTS); the other packages keep the tree as installed. lintian -E --pedantic accepts
+# the result (.ci/check_packages):
+#   - the programs and the shared library stripped of the compiler's notes, and the static library of its
+#     debugging information and notes, its members without times or owners, as dh_strip does;
+#   - the shared library not executable (Debian's policy for a library that is no program);
 #   - the manual pages compressed with gzip -9n (the highest compression, no name or time in the header);
-#   - usr/share/doc/zentrel-hdr/copyright, the license in Debian's machine-readable format, for LICENSE;
-#   - changelog.gz, CHANGELOG.md in the format of a Debian changelog;
+#   - usr/share/doc/PACKAGE/copyright for each package, the license in Debian's machine-readable format,
+#     in the place of LICENSE;
+#   - usr/share/doc/PACKAGE/changelog.gz for each package, CHANGELOG.md in the format of a Debian
+#     changelog (of the source package, zentrel-hdr, which every package comes from);
 #   - lintian's overrides, zentrel-hdr.lintian-overrides beside this file, with their reasons.
+# The control files that CPack cannot make (the symbols file, the ldconfig trigger) are
+# debian_control.cmake's, once the packages are made.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 
-set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
-set(docdir ${root}/${CPACK_ZENTREL_DOCDIR})
 find_program(gzip gzip REQUIRED)
 
-function(compress file)
-  execute_process(COMMAND ${gzip} -9nf ${file} RESULT_VARIABLE status)
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "gzip -9n ${file} failed: ${status}")
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "${command} failed: ${status}")
   endif()
 endfunction()
 
-# The programs as dh_strip leaves them: without the compiler's name and version.
-file(GLOB programs ${root}/${CPACK_ZENTREL_BINDIR}/*)
-foreach(program IN LISTS programs)
-  execute_process(COMMAND ${CPACK_ZENTREL_STRIP} --remove-section=.comment --remove-section=.note ${program}
-                  RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${CPACK_ZENTREL_STRIP} ${program} failed: ${status}")
+function(compress file)
+  run(${gzip} -9nf ${file})
+endfunction()
+
+# Each component's staged tree and the name of its package.
+set(trees "")
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+  string(TOUPPER ${component} upper)
+  set(tree ${CPACK_TEMPORARY_DIRECTORY}/${component}${CPACK_PACKAGING_INSTALL_PREFIX})
+  if(NOT IS_DIRECTORY ${tree} OR "${CPACK_DEBIAN_${upper}_PACKAGE_NAME}" STREQUAL "")
+    message(FATAL_ERROR "component ${component}: no staged tree ${tree} or no package name")
   endif()
+  list(APPEND trees "${tree}|${CPACK_DEBIAN_${upper}_PACKAGE_NAME}")
 endforeach()
 
-file(GLOB pages ${root}/${CPACK_ZENTREL_MANDIR}/man1/*.1)
-foreach(page IN LISTS pages)
-  compress(${page})
+# The programs and the shared library as dh_strip leaves them: without the compiler's name and version;
+# the static library without debugging information, and its members stamped with nothing.
+foreach(tree_and_package IN LISTS trees)
+  string(REPLACE "|" ";" tree_and_package ${tree_and_package})
+  list(GET tree_and_package 0 tree)
+  file(GLOB programs ${tree}/${CPACK_ZENTREL_BINDIR}/*)
+  file(GLOB_RECURSE shared_libraries ${tree}/lib/*.so.*)
+  file(GLOB_RECURSE static_libraries ${tree}/lib/*.a)
+  foreach(file IN LISTS programs shared_libraries)
+    if(NOT IS_SYMLINK ${file})
+      run(${CPACK_ZENTREL_STRIP} --remove-section=.comment --remove-section=.note ${file})
+    endif()
+  endforeach()
+  foreach(library IN LISTS shared_libraries)
+    if(NOT IS_SYMLINK ${library})
+      file(CHMOD ${library} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
+  endforeach()
+  foreach(library IN LISTS static_libraries)
+    run(${CPACK_ZENTREL_STRIP} --strip-debug --remove-section=.comment --remove-section=.note
+        --enable-deterministic-archives ${library})
+  endforeach()
+  file(GLOB pages ${tree}/${CPACK_ZENTREL_MANDIR}/man1/*.1)
+  foreach(page IN LISTS pages)
+    compress(${page})
+  endforeach()
 endforeach()
 
 # The copyright file: the license's copyright line and its text, under the license's Debian name. It
@@ -55,16 +89,13 @@ foreach(line IN LISTS license_lines)
     string(APPEND license_text "\n ${line}")
   endif()
 endforeach()
-file(WRITE ${docdir}/copyright
+string(CONCAT copyright
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
   "Upstream-Name: ${CPACK_PACKAGE_NAME}\n"
   "\n"
   "Files: *\n"
   "Copyright: ${notice}\n"
   "License: Expat${license_text}\n")
-file(REMOVE ${docdir}/LICENSE)
-
-configure_file(${CMAKE_CURRENT_LIST_DIR}/zentrel-hdr.lintian-overrides ${root}/share/lintian/overrides/zentrel-hdr COPYONLY)
 
 # The changelog. Each release's section of CHANGELOG.md, "## VERSION (YYYY-MM-DD)", becomes an entry, its
 # paragraphs and items wrapped to 78 columns; every release has its date. A first section "## Unreleased"
@@ -208,5 +239,20 @@ endforeach()
 end_entry()
 string(REGEX REPLACE "\n+$" "\n" changelog "${changelog}")
 string(REPLACE "${semicolon}" ";" changelog "${changelog}")
-file(WRITE ${docdir}/changelog "${changelog}")
-compress(${docdir}/changelog)
+
+# Each package's documents folder holds the two files; zentrel-hdr's has the license there already, which
+# the copyright file replaces, and lintian's overrides are zentrel-hdr's alone.
+foreach(tree_and_package IN LISTS trees)
+  string(REPLACE "|" ";" tree_and_package ${tree_and_package})
+  list(GET tree_and_package 0 tree)
+  list(GET tree_and_package 1 package)
+  set(docdir ${tree}/share/doc/${package})
+  file(WRITE ${docdir}/copyright "${copyright}")
+  file(REMOVE ${docdir}/LICENSE)
+  file(WRITE ${docdir}/changelog "${changelog}")
+  compress(${docdir}/changelog)
+  if(package STREQUAL "zentrel-hdr")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/zentrel-hdr.lintian-overrides ${tree}/share/lintian/overrides/zentrel-hdr
+      COPYONLY)
+  endif()
+endforeach()

@@ -1,4 +1,7 @@
 # What `cmake --install` puts under its prefix, and nothing outside it: every destination is relative.
+# Each rule names its component, the Debian package that holds it (packaging.cmake): `programs`
+# (zentrel-hdr: the programs, their manual pages, completions and the user's documents) here, `library`,
+# `development` and `python` in library.cmake.
 #
 # On Linux and other POSIX systems the usual tree: the programs in bin/, the documents in
 # share/doc/zentrel-hdr/, a manual page per program in share/man/man1/, the shell completions where bash
@@ -61,30 +64,29 @@ if(WIN32)
   return()
 endif()
 
-install(TARGETS ${zentrel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${ZENTREL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS ${zentrel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+install(FILES ${ZENTREL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 # bash-completion loads a program's completion by the program's name; one file serves all three.
 foreach(program IN LISTS zentrel_programs)
   install(FILES ${PROJECT_SOURCE_DIR}/completions/zentrel.bash
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${program})
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${program} COMPONENT programs)
   install(FILES ${PROJECT_SOURCE_DIR}/completions/${program}.fish
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d COMPONENT programs)
 endforeach()
 
 list(TRANSFORM zentrel_linux_documents PREPEND ${PROJECT_SOURCE_DIR}/)
-install(FILES ${zentrel_linux_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${zentrel_linux_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 # The user's documents: what a developer of the programs reads (development.md) stays in the source, as
-# does the library's page where the library is not installed.
+# do the library's page and list_entries.py, the Python module's example, where the library is not
+# installed.
 set(zentrel_source_only PATTERN development.md EXCLUDE)
 if(NOT ZENTREL_INSTALL_LIBRARY)
-  list(APPEND zentrel_source_only PATTERN library.md EXCLUDE)
+  list(APPEND zentrel_source_only PATTERN library.md EXCLUDE PATTERN list_entries.py EXCLUDE)
 endif()
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs
   PATTERN man EXCLUDE PATTERN windows EXCLUDE PATTERN CMakeLists.txt EXCLUDE PATTERN zentrel.magic EXCLUDE
   PATTERN conformance EXCLUDE ${zentrel_source_only})
 # The file(1) magic beside the system's, where a system without documents (dpkg's path-exclude of
 # /usr/share/doc) still has it: file -m /usr/share/misc/magic:/usr/share/misc/zentrel.magic FILE.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/zentrel.magic DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/misc)
-# The Python parser of zentrel_index.ksy, kept in the tree (python_parser.cmake), beside the description and
-# docs/list_entries.py, its example.
-install(FILES ${ZENTREL_PYTHON_PARSER} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/zentrel.magic DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/misc
+  COMPONENT programs)

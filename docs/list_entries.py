@@ -1,34 +1,26 @@
 #!/usr/bin/env python3
-"""Lists the entries of a zentrel cache or index file with their names decoded: an example of the Python
-parser that the build makes from zentrel_index.ksy (zentrel_index.py, installed beside this file).
+"""Lists the entries of a zentrel cache or index file: an example of the Python module zentrel (Debian:
+python3-zentrel), which reads the file through the zentrel library.
 
     python3 list_entries.py FILE
 
-It needs nothing but Kaitai Struct's Python runtime (Debian: python3-kaitaistruct). Each line gives an
-entry's row, its first block, its length in bytes and its name.
+Each line gives an entry's row, its first block, its length in bytes and its name.
 """
 import sys
+from pathlib import Path
 
-from zentrel_index import ZentrelIndex
+# Installed below a prefix other than /usr, the module lies in the same tree as this file:
+# PREFIX/share/doc/zentrel-hdr/ beside PREFIX/lib/python3/dist-packages/.
+sys.path.append(str(Path(__file__).resolve().parent / "../../../lib/python3/dist-packages"))
+import zentrel  # noqa: E402
 
-
-def decoded(units):
-    """A name's UTF-16LE bytes as text, without the terminating NUL that the cache stores with it. A name
-    comes from the cache and need not be well formed: a unit that is no character shows as U+FFFD, and one
-    that would not show as itself (a control character) as \\uXXXX."""
-    if len(units) % 2 == 0 and units.endswith(b"\0\0"):
-        units = units[:-2]
-    text = units.decode("utf-16-le", errors="replace")
-    return "".join(c if c.isprintable() else f"\\u{ord(c):04x}" for c in text)
-
-
-def main(path):
-    index = ZentrelIndex.from_file(path)
-    for row, (entry, name) in enumerate(zip(index.entries, index.names)):
-        print(f"{row}\t{entry.first_block}\t{entry.byte_length}\t{decoded(name.units)}")
-
-
-if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    main(sys.argv[1])
+if len(sys.argv) != 2:
+    sys.exit(__doc__)
+try:
+    with zentrel.open(sys.argv[1]) as index:
+        for entry in index.entries:
+            # A name comes from the cache: what would not show as itself (a control character) shows as \uXXXX.
+            name = "".join(c if c.isprintable() else f"\\u{ord(c):04x}" for c in entry.name)
+            print(f"{entry.row}\t{entry.first_block}\t{entry.byte_length}\t{name}")
+except zentrel.Error as error:
+    sys.exit(f"{sys.argv[1]}: {error}")

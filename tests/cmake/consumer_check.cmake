@@ -5,10 +5,19 @@
 # added as a subdirectory. Run by CTest as
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=... -DSAMPLE=... -DGENERATOR=... -DCXX=...
 #         -DTOOLCHAIN=... -DEMULATOR=a|b -DEXE_SUFFIX=.exe -P consumer_check.cmake
-# with the toolchain file and the emulator of a cross build, empty otherwise.
+# with the toolchain file and the emulator of a cross build, empty otherwise. With -DINSTALLED=PREFIX
+# (and -DLIBDIR=lib/x86_64-linux-gnu where the library lies there) it builds against a tree that is
+# installed already, such as the Debian packages unpacked (.ci/check_packages), with find_package and
+# pkg-config alone.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
+if(NOT LIBDIR)
+  set(LIBDIR lib)
+endif()
 set(prefix ${WORK_DIR}/prefix)
+if(INSTALLED)
+  set(prefix ${INSTALLED})
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 # The C compiler beside the C++ one: g++ and gcc, c++ and cc, clang++ and clang.
 string(REGEX REPLACE "g\\+\\+(-[a-z0-9]+)?$" "gcc\\1" CC "${CXX}")
@@ -42,7 +51,7 @@ function(check_reader what program)
     if(case STREQUAL "passwd")
       set(file ${WORK_DIR}/files/passwd)
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib ${EMULATOR} ${program} ${file}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${EMULATOR} ${program} ${file}
                     RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
     string(REPLACE "\r\n" "\n" said "${said}")
     if(NOT said STREQUAL expected_${case})
@@ -52,7 +61,9 @@ function(check_reader what program)
   message(STATUS "${what}: reads the sample, and a text file gives no rows")
 endfunction()
 
-run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+if(NOT INSTALLED)
+  run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+endif()
 set(developer ${prefix})
 if(TOOLCHAIN)
   set(developer ${prefix}/developer)
@@ -62,7 +73,7 @@ set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -G ${GENERATOR} -
   -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC})
 if(TOOLCHAIN)
   # A cross build finds packages below its target's root only: the package is named by its folder.
-  list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dzentrel_DIR=${developer}/lib/cmake/zentrel)
+  list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dzentrel_DIR=${developer}/${LIBDIR}/cmake/zentrel)
 else()
   list(APPEND configure -DCMAKE_PREFIX_PATH=${prefix})
 endif()
@@ -75,7 +86,7 @@ check_reader("find_package(zentrel), static" ${WORK_DIR}/package/read-cache-stat
 check_reader("find_package(zentrel), C++" ${WORK_DIR}/package/read-cache-cpp${EXE_SUFFIX})
 
 # pkg-config, then the C compiler alone, as C99.
-set(ENV{PKG_CONFIG_LIBDIR} ${developer}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_LIBDIR} ${developer}/${LIBDIR}/pkgconfig)
 file(MAKE_DIRECTORY ${WORK_DIR}/pkg-config)
 foreach(package zentrel zentrel-static)
   execute_process(COMMAND pkg-config --cflags --libs ${package} RESULT_VARIABLE status OUTPUT_VARIABLE flags
@@ -103,6 +114,9 @@ foreach(package zentrel zentrel-static)
 endforeach()
 
 # add_subdirectory of the source tree, under the same names.
+if(INSTALLED)
+  return()
+endif()
 run("configuring with the tree as a subdirectory" ${configure} -B ${WORK_DIR}/subdirectory
   -DZENTREL_CONSUME=subdirectory -DZENTREL_SOURCE_DIR=${SOURCE_DIR})
 run("building with the tree as a subdirectory" ${CMAKE_COMMAND} --build ${WORK_DIR}/subdirectory)

@@ -53,6 +53,18 @@ if(LIBRARY)
     endif()
   endforeach()
   list(FILTER found EXCLUDE REGEX "^${developer}(include/zentrel/zentrel\\.h|bin/zentrel\\.dll|${LIBDIR}/(libzentrel\\.(a|dll\\.a|so[.0-9]*)|cmake/zentrel/zentrel[A-Za-z-]+\\.cmake|pkgconfig/zentrel(-static)?\\.pc))$")
+  # The Python module and the parser beside it, where Debian's python3 looks (not on Windows), and the
+  # module's example with the documents; the example runs on the installed tree below.
+  if(NOT WINDOWS_LAYOUT)
+    set(python lib/python3/dist-packages)
+    foreach(path ${python}/zentrel/__init__.py ${python}/zentrel/_native.py ${python}/zentrel_index.py
+                 share/doc/zentrel-hdr/list_entries.py)
+      if(NOT path IN_LIST found)
+        fail("not installed: ${path}")
+      endif()
+    endforeach()
+    list(FILTER found EXCLUDE REGEX "^${python}/(zentrel/[a-z_]+\\.py|zentrel_index\\.py)$")
+  endif()
 endif()
 if(WINDOWS_LAYOUT)
   # One flat folder: the programs, the README, the license, the format and the manual pages as text, the
@@ -153,6 +165,17 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${PREFIX}/sample.hdr $
                 RESULT_VARIABLE different)
 if(NOT status EQUAL 0 OR different)
   fail("the installed zentrel-hdr's output differs from the build's")
+endif()
+
+# The module's example lists the sample through the installed module and library alone.
+find_program(python3 python3)
+if(LIBRARY AND NOT WINDOWS_LAYOUT AND python3)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=PYTHONPATH --unset=ZENTREL_LIBRARY --unset=LD_LIBRARY_PATH
+                    ${python3} ${PREFIX}/share/doc/zentrel-hdr/list_entries.py ${SAMPLE}
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT listing MATCHES "^0\t1\t10000\treadme.txt\n.*\n3\t300\t123456\tmüsic/東京.ogg\n$")
+    fail("installed list_entries.py on the sample: status ${status}, \"${listing}\"")
+  endif()
 endif()
 
 if(failures)

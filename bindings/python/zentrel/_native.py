@@ -7,6 +7,7 @@ import ctypes.util
 import enum
 import os
 import sys
+import sysconfig
 from typing import Optional
 
 # The interface's major version, which names the shared library: a library of another major version has
@@ -105,8 +106,10 @@ class FindingStruct(ctypes.Structure):
 
 
 def _library_names() -> list[str]:
-    """Where the library is looked for: ZENTREL_LIBRARY names the file itself; otherwise the system's
-    search for it by its name (beside a Windows program, the loader's paths on Linux)."""
+    """Where the library is looked for: ZENTREL_LIBRARY names the file itself; otherwise the library of the
+    tree the module is installed in (PREFIX/lib/ beside PREFIX/lib/python3/dist-packages/zentrel/), where
+    there is one, then the system's search for it by its name (beside a Windows program, the loader's
+    paths on Linux, where Debian's libzentrel1 puts it)."""
     named = os.environ.get("ZENTREL_LIBRARY")
     if named:
         return [named]
@@ -114,7 +117,11 @@ def _library_names() -> list[str]:
         return ["zentrel.dll"]
     if sys.platform == "darwin":
         return [f"libzentrel.{INTERFACE_MAJOR}.dylib"]
-    return [f"libzentrel.so.{INTERFACE_MAJOR}"]
+    name = f"libzentrel.so.{INTERFACE_MAJOR}"
+    lib = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+    # Debian's library folder is lib/ARCHITECTURE (lib/x86_64-linux-gnu), which its python3 names.
+    folders = [lib, os.path.join(lib, sysconfig.get_config_var("MULTIARCH") or "")]
+    return [path for path in (os.path.join(folder, name) for folder in folders) if os.path.isfile(path)] + [name]
 
 
 def _declare(lib: ctypes.CDLL) -> None:
