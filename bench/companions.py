@@ -120,6 +120,8 @@ def measure_companions(inspect, unpack, tool_command, cache, index_bytes, rounds
         ("zentrel-inspect --ndjson", f"{inspect} --ndjson {cache}"),
         ("zentrel-inspect --json --entries", f"{inspect} --json --entries {cache}"),
         ("zentrel-inspect --html OUT", f"{inspect} --html {page} {cache}"),
+        ("zentrel-inspect --tree", f"{inspect} --tree {cache}"),
+        ("zentrel-inspect --tree --json", f"{inspect} --tree --json {cache}"),
         ("zentrel-inspect --diff, its extraction", f"{inspect} --diff {cache} {extraction}"),
         ("zentrel-inspect --diff, every entry moved", f"{inspect} --diff {cache} {moved}"),
         ("zentrel-unpack -l", f"{unpack} -l {cache}"),

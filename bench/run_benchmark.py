@@ -20,9 +20,9 @@ alternating order within each round:
 At 100,000, 1,000,000 and 3,000,000 entries (--companion-entries) it also times the companions on the same
 cache in alternating rounds, beside the extraction and `cat` of the cache (companions.py): every mode of
 zentrel-inspect (the summary, --header, --plan, --check, --entries, --csv, --csv=exact, --ndjson,
---json --entries, --html, --diff against the cache's extraction and against the same cache with every row
-moved) and zentrel-unpack -l and --json -l, with their peak memory. Then zentrel-unpack extracting a million
-small entries (--small-entries) to a new folder and over an earlier extraction, against `tar -xf` of the
+--json --entries, --html, --tree, --tree --json, --diff against the cache's extraction and against the same
+cache with every row moved) and zentrel-unpack -l and --json -l, with their peak memory. Then zentrel-unpack
+extracting a million small entries (--small-entries) to a new folder and over an earlier extraction, against `tar -xf` of the
 tree it wrote and, over it, `tar -xf` followed by `sync -f`, with its system calls an entry (strace); and the
 sample against `cp` and `dd conv=fdatasync` (--static-variants adds builds of zentrel-hdr with the runtime
 linked in statically; --sample-packages measures the sample alone, also with the zentrel-hdr of the .deb

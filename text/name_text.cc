@@ -1,5 +1,6 @@
 #include "text/name_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -226,6 +227,14 @@ void AppendQuotedNameAsScriptString(std::string& out, std::u16string_view units)
     if (to > full) {
       out.append(buffer, static_cast<std::size_t>(to - buffer));
       to = buffer;
+    }
+    // A run of plain units as far as the buffer's room, with no other look at each.
+    const char16_t* const stop = unit + std::min<std::ptrdiff_t>(end - unit, full - to + 1);
+    while (unit != stop && *unit < 0x80 && Plain[*unit]) *to++ = static_cast<char>(*unit++);
+    if (unit == end) break;
+    if (unit == stop) {
+      --unit;  // the loop's step comes back to it with room in the buffer
+      continue;
     }
     const char32_t u = *unit;
     if (u < 0x80 && Plain[u]) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "inspect/model/key_order.h"
 #include "text/number_text.h"
 
 namespace zentrel::inspect {
@@ -16,16 +17,20 @@ std::vector<std::uint32_t> OccupyingRowsByStart(const Ranges& ranges) {
   // would (as many bytes again).
   std::vector<std::uint32_t> rows;
   rows.reserve(ranges.size());
+  const auto occupies = [&ranges](std::size_t row) { return ranges[row].count != 0; };
+  // Rows mostly stand in block order already, or in a few runs of it, which are merged as they stand.
+  const bool merged = VisitInKeyOrder(
+      ranges.size(), occupies, [&ranges](std::size_t row) { return ranges[row].first; },
+      [&rows](std::size_t row) { rows.push_back(static_cast<std::uint32_t>(row)); });
+  if (merged) return rows;
   for (std::size_t row = 0; row < ranges.size(); ++row) {
-    if (ranges[row].count != 0) rows.push_back(static_cast<std::uint32_t>(row));
+    if (occupies(row)) rows.push_back(static_cast<std::uint32_t>(row));
   }
-  // Rows mostly stand in block order already, which one look tells before any sorting.
-  const auto byFirst = [&ranges](std::uint32_t a, std::uint32_t b) {
+  std::sort(rows.begin(), rows.end(), [&ranges](std::uint32_t a, std::uint32_t b) {
     const std::uint64_t first = ranges[a].first;
     const std::uint64_t other = ranges[b].first;
     return first < other || (first == other && a < b);
-  };
-  if (!std::is_sorted(rows.begin(), rows.end(), byFirst)) std::sort(rows.begin(), rows.end(), byFirst);
+  });
   return rows;
 }
 
@@ -81,24 +86,52 @@ std::vector<Overlap> OverlapsWithin(const Ranges& ranges) {
 
 template <typename Probes, typename Targets>
 std::vector<Overlap> OverlapsBetween(const Probes& probes, const Targets& targets) {
-  // Targets by start, with the furthest end among each prefix: a probe overlaps a target exactly when
-  // one of the targets that start before the probe's end reaches past the probe's start.
-  const std::vector<std::uint32_t> byStart = OccupyingRowsByStart(targets);
-  std::vector<std::uint32_t> furthestOfPrefix(byStart.size());
-  for (std::size_t i = 0; i < byStart.size(); ++i) {
-    const bool reachesFurther = i == 0 || targets[byStart[i]].end() > targets[furthestOfPrefix[i - 1]].end();
-    furthestOfPrefix[i] = reachesFurther ? byStart[i] : furthestOfPrefix[i - 1];
+  // A probe overlaps a target exactly when one of the targets that start before the probe's end reaches
+  // past the probe's start; the one that reaches furthest (the first such by start) is its partner. The
+  // probes are taken in order of their ends while the targets are swept by start, so that the furthest end
+  // so far answers each probe as the sweep passes its end: the targets need no list of their own, which at
+  // millions of rows cost two words a target and stayed in the heap after the check.
+  std::vector<std::uint32_t> probesByEnd;
+  probesByEnd.reserve(probes.size());
+  const auto occupies = [&probes](std::size_t row) { return probes[row].count != 0; };
+  const auto endOf = [&probes](std::size_t row) { return probes[row].end(); };
+  const auto pushProbe = [&probesByEnd](std::size_t row) { probesByEnd.push_back(static_cast<std::uint32_t>(row)); };
+  if (!VisitInKeyOrder(probes.size(), occupies, endOf, pushProbe)) {
+    for (std::size_t row = 0; row < probes.size(); ++row) {
+      if (occupies(row)) pushProbe(row);
+    }
+    std::sort(probesByEnd.begin(), probesByEnd.end(), [&endOf](std::uint32_t a, std::uint32_t b) {
+      return endOf(a) < endOf(b) || (endOf(a) == endOf(b) && a < b);
+    });
   }
+  constexpr std::uint32_t NoPartner = 0xFFFFFFFF;  // no row has this number: counts are 32-bit
+  std::vector<std::uint32_t> partner(probes.size(), NoPartner);
+  std::size_t answered = 0;
+  bool anyTarget = false;
+  std::uint32_t furthest = 0;
+  // Every probe that ends at or before `limit` has seen every target that starts before its end.
+  const auto answerUpTo = [&](std::uint64_t limit) {
+    for (; answered < probesByEnd.size() && endOf(probesByEnd[answered]) <= limit; ++answered) {
+      const std::uint32_t probe = probesByEnd[answered];
+      if (anyTarget && targets[furthest].end() > probes[probe].first) partner[probe] = furthest;
+    }
+  };
+  const auto sweep = [&](std::size_t target) {
+    answerUpTo(targets[target].first);
+    if (!anyTarget || targets[target].end() > targets[furthest].end()) furthest = static_cast<std::uint32_t>(target);
+    anyTarget = true;
+  };
+  const auto targetOccupies = [&targets](std::size_t row) { return targets[row].count != 0; };
+  const auto firstOf = [&targets](std::size_t row) { return targets[row].first; };
+  if (!VisitInKeyOrder(targets.size(), targetOccupies, firstOf, sweep)) {
+    for (const std::uint32_t target : OccupyingRowsByStart(targets)) sweep(target);
+  }
+  answerUpTo(UINT64_MAX);
   std::vector<Overlap> overlaps;
-  overlaps.reserve(probes.size());  // at most one a probe
+  overlaps.reserve(static_cast<std::size_t>(
+      std::count_if(partner.begin(), partner.end(), [](std::uint32_t other) { return other != NoPartner; })));
   for (std::size_t row = 0; row < probes.size(); ++row) {
-    const BlockRange probe = probes[row];
-    if (probe.count == 0) continue;
-    const auto startingBefore = std::partition_point(
-        byStart.begin(), byStart.end(), [&](std::uint32_t target) { return targets[target].first < probe.end(); });
-    if (startingBefore == byStart.begin()) continue;
-    const std::uint32_t candidate = furthestOfPrefix[static_cast<std::size_t>(startingBefore - byStart.begin()) - 1];
-    if (targets[candidate].end() > probe.first) overlaps.push_back({static_cast<std::uint32_t>(row), candidate});
+    if (partner[row] != NoPartner) overlaps.push_back({static_cast<std::uint32_t>(row), partner[row]});
   }
   return overlaps;
 }

@@ -152,19 +152,16 @@ class Checker {
 
 }  // namespace
 
-Finding Findings::operator[](std::size_t i) const {
+const Findings::Run& Findings::RunAt(std::size_t i) const {
   // The last run that starts at or before i.
   const auto after =
       std::upper_bound(runs_.begin(), runs_.end(), i, [](std::size_t at, const Run& run) { return at < run.start; });
-  const Run& run = *(after - 1);
-  Finding finding{.kind = run.kind};
-  if (run.otherField != nullptr) {
-    finding.*run.field = run.pairs[i - run.start].row;
-    finding.*run.otherField = run.pairs[i - run.start].other;
-  } else if (run.field != nullptr) {
-    finding.*run.field = run.rows[i - run.start];
-  }
-  return finding;
+  return *(after - 1);
+}
+
+Finding Findings::operator[](std::size_t i) const {
+  const Run& run = RunAt(i);
+  return run.At(i - run.start);
 }
 
 bool Findings::Has(FindingKind kind) const {
@@ -192,7 +189,19 @@ Findings::Run& Findings::RunFor(FindingKind kind, std::uint32_t Finding::*field,
 void Findings::Add(FindingKind kind) { RunFor(kind, nullptr, nullptr); }
 
 void Findings::Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row) {
-  RunFor(kind, field, nullptr).rows.push_back(row);
+  Run& run = RunFor(kind, field, nullptr);
+  const std::size_t at = run.count - 1;
+  if (run.rows.empty()) {
+    if (at == 0) {
+      run.firstRow = row;
+      return;
+    }
+    if (row == run.firstRow + at) return;
+    // The first row out of step: the rows so far are written out, and every row from now on.
+    if (run.rows.capacity() < at + 1) run.rows.reserve(at + 1);
+    for (std::size_t i = 0; i < at; ++i) run.rows.push_back(static_cast<std::uint32_t>(run.firstRow + i));
+  }
+  run.rows.push_back(row);
 }
 
 void Findings::Add(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t row,

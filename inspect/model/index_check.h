@@ -51,8 +51,9 @@ struct Finding {
 };
 
 // The findings of a check in their order, kept as runs of one kind each: a run of findings about one row
-// keeps only their rows, a run of overlaps their pairs of rows, so that the millions a hostile index gives
-// take 4 or 8 bytes each. A finding is made again, whole, when it is read.
+// keeps only their rows (nothing but the first while they follow one another), a run of overlaps their
+// pairs of rows, so that the millions a hostile index gives take 4 or 8 bytes each at most. A finding is made again,
+// whole, when it is read.
 class Findings {
  public:
   std::size_t size() const { return size_; }
@@ -65,6 +66,14 @@ class Findings {
   template <typename Each>
   void ForEachRun(Each each) const {
     for (const Run& run : runs_) each(run.kind, run.start, run.count);
+  }
+
+  // Calls `each(finding)` for each finding of the run that ForEachRun names by its `first`, in order: a
+  // page writes millions of them, which the run looked up for each would cost a search apiece.
+  template <typename Each>
+  void ForEachInRun(std::size_t first, Each each) const {
+    const Run& run = RunAt(first);
+    for (std::size_t i = 0; i < run.count; ++i) each(run.At(i));
   }
 
   class Iterator {
@@ -109,9 +118,26 @@ class Findings {
     std::uint32_t Finding::*otherField = nullptr;
     std::size_t start = 0;  // the number of the run's first finding
     std::size_t count = 0;
-    std::vector<std::uint32_t> rows;  // a finding's row, for findings about one row
-    std::vector<Overlap> pairs;       // a finding's two rows, for findings about two
+    // A finding's row, for findings about one row; none while they are the rows from `firstRow` on, one
+    // after another, as when every entry of a cut-off file lies past its end.
+    std::vector<std::uint32_t> rows;
+    std::uint64_t firstRow = 0;
+    std::vector<Overlap> pairs;  // a finding's two rows, for findings about two
+
+    // The run's finding `i`.
+    Finding At(std::size_t i) const {
+      Finding finding{.kind = kind};
+      if (otherField != nullptr) {
+        finding.*field = pairs[i].row;
+        finding.*otherField = pairs[i].other;
+      } else if (field != nullptr) {
+        finding.*field = rows.empty() ? static_cast<std::uint32_t>(firstRow + i) : rows[i];
+      }
+      return finding;
+    }
   };
+  // The run that holds finding `i`.
+  const Run& RunAt(std::size_t i) const;
   Run& RunFor(FindingKind kind, std::uint32_t Finding::*field, std::uint32_t Finding::*otherField);
 
   std::vector<Run> runs_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,39 @@ class ScriptData : private ScriptDataText, public JsonWriter {
     }
     Close();
     return *this;
+  }
+
+  // A member holding an array of the numbers that `each(add)` hands to `add` one by one. They are put
+  // together on the stack and appended a few kilobytes at a time: a page holds millions of them, which
+  // one at a time through the writer took a fifth of its time. Items of a compact array need nothing but
+  // the commas between them.
+  template <typename ForEach>
+  ScriptData& NumberArray(std::string_view key, ForEach each) {
+    Key(key).Open('[');
+    char buffer[4096];
+    char* to = buffer;
+    bool first = true;
+    each([&](std::uint64_t value) {
+      if (to > buffer + sizeof buffer - 24) {  // room for a comma and the longest number
+        text.append(buffer, static_cast<std::size_t>(to - buffer));
+        to = buffer;
+        if (Full()) Flush();
+      }
+      if (!first) *to++ = ',';
+      first = false;
+      to = std::to_chars(to, buffer + sizeof buffer, value).ptr;
+    });
+    text.append(buffer, static_cast<std::size_t>(to - buffer));
+    Close();
+    if (Full()) Flush();
+    return *this;
+  }
+  // A member holding an array of `count` numbers, each `number(row)`.
+  template <typename NumberOf>
+  ScriptData& Numbers(std::string_view key, std::size_t count, NumberOf number) {
+    return NumberArray(key, [&](const auto& add) {
+      for (std::size_t row = 0; row < count; ++row) add(number(row));
+    });
   }
 
   // A name as the text report shows it, without the quotes around it, written straight from its units.

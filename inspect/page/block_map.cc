@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "index/format.h"
+#include "inspect/model/key_order.h"
 #include "inspect/page/shared_blocks.h"
 
 namespace zentrel::inspect {
@@ -85,18 +86,28 @@ BlockPlaces PlaceBlocks(const CacheIndex& index, const IndexFigures& figures, co
   if (InOrderOfFirstBlock(entryRanges) && InOrderOfFirstBlock(extents)) {
     places.shared = SharedBlocksOfSorted(entryRanges, extents);
   } else {
-    // Each range in one word, its first block (below 2^32) above its count (an entry's as much): half
-    // the memory of the ranges themselves, and sorted as plain numbers.
-    std::vector<std::uint64_t> packed;
-    packed.reserve(entryRanges.size() + extents.size());
-    const auto pack = [&packed](const BlockRange& range) {
-      if (range.count != 0) packed.push_back(range.first << 32 | range.count);
+    // Each range in one word, its first block (below 2^32) above its count (an entry's as much), sorted as
+    // plain numbers: the entries, then the extents. A few runs in block order are merged as they stand;
+    // only a table in no order is copied into such words and sorted, at half the memory of the ranges.
+    const std::size_t entries = entryRanges.size();
+    const auto rangeOf = [&](std::size_t i) { return i < entries ? entryRanges[i] : extents[i - entries]; };
+    const auto packed = [&](std::size_t i) {
+      const BlockRange range = rangeOf(i);
+      return range.first << 32 | range.count;
     };
-    for (std::size_t row = 0; row < entryRanges.size(); ++row) pack(entryRanges[row]);
-    for (std::size_t row = 0; row < extents.size(); ++row) pack(extents[row]);
-    std::sort(packed.begin(), packed.end());
-    SharedBlockSweep sweep;
-    for (const std::uint64_t range : packed) sweep.Add({range >> 32, range & 0xFFFFFFFFu});
+    SharedBlockSweep sweep(entries + extents.size());
+    const bool merged = VisitInKeyOrder(
+        entries + extents.size(), [&](std::size_t i) { return rangeOf(i).count != 0; }, packed,
+        [&](std::size_t i) { sweep.Add(rangeOf(i)); });
+    if (!merged) {
+      std::vector<std::uint64_t> words;
+      words.reserve(entries + extents.size());
+      for (std::size_t i = 0; i < entries + extents.size(); ++i) {
+        if (rangeOf(i).count != 0) words.push_back(packed(i));
+      }
+      std::sort(words.begin(), words.end());
+      for (const std::uint64_t range : words) sweep.Add({range >> 32, range & 0xFFFFFFFFu});
+    }
     places.shared = sweep.Take();
   }
 

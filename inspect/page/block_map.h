@@ -13,6 +13,7 @@
 #include "inspect/model/index_check.h"
 #include "inspect/model/index_figures.h"
 #include "inspect/model/save_plan.h"
+#include "inspect/page/shared_blocks.h"
 
 namespace zentrel::inspect {
 
@@ -33,7 +34,7 @@ struct BlockPlaces {
   std::uint64_t grownAreaBlocks = 0;          // the index area after the next save
   std::optional<std::uint64_t> pastEndBlock;  // the first block wholly past the end of the file's data
   const CacheIndex* index = nullptr;          // the entries (none when the block size is 0) and extents
-  std::vector<BlockRange> shared;             // SharedBlocks of entries and extents
+  BlockRuns shared;                           // SharedBlocks of entries and extents
   std::vector<BlockRange> trimmed;            // what the next save cuts away
   std::uint64_t lastBlock = 1;                // the map shows blocks [0, lastBlock): all of the above
 };

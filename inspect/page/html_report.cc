@@ -1,6 +1,7 @@
 #include "inspect/page/html_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
@@ -75,27 +76,28 @@ void WriteHeader(PageData& data, const PageContent& content, const Summary& summ
 void WriteRows(PageData& data, const CacheIndex& index, std::size_t rows) {
   const std::size_t entries = std::min(rows, index.entries.size());
   data.Key("entries").Open('{');
-  data.Column("firstBlock", entries, [&](std::size_t row) { data.Number(index.entries[row].firstBlock); });
-  data.Column("byteLength", entries, [&](std::size_t row) { data.Number(index.entries[row].byteLength); });
+  data.Numbers("firstBlock", entries, [&](std::size_t row) { return index.entries[row].firstBlock; });
+  data.Numbers("byteLength", entries, [&](std::size_t row) { return index.entries[row].byteLength; });
   data.Column("name", entries, [&](std::size_t row) { data.ShownName(NameUnits(index.names[row])); });
   std::vector<std::size_t> unterminated;
   for (std::size_t row = 0; row < entries; ++row) {
     if (!IsTerminated(index.names[row])) unterminated.push_back(row);
   }
-  data.Column("unterminated", unterminated.size(), [&](std::size_t i) { data.Number(unterminated[i]); });
+  data.Numbers("unterminated", unterminated.size(), [&](std::size_t i) { return unterminated[i]; });
   data.Close();
 
   const std::size_t extents = std::min(rows, index.extents.size());
   data.Key("extents").Open('{');
-  data.Column("firstBlock", extents, [&](std::size_t row) { data.Number(index.extents[row].firstBlock); });
-  data.Column("blockCount", extents, [&](std::size_t row) { data.Number(index.extents[row].blockCount); });
+  data.Numbers("firstBlock", extents, [&](std::size_t row) { return index.extents[row].firstBlock; });
+  data.Numbers("blockCount", extents, [&](std::size_t row) { return index.extents[row].blockCount; });
   data.Close();
 }
 
-void WriteRanges(PageData& data, std::string_view key, const std::vector<BlockRange>& ranges) {
+template <typename Ranges>
+void WriteRanges(PageData& data, std::string_view key, const Ranges& ranges) {
   data.Key(key).Open('{');
-  data.Column("first", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].first); });
-  data.Column("count", ranges.size(), [&](std::size_t i) { data.Number(ranges[i].count); });
+  data.Numbers("first", ranges.size(), [&](std::size_t i) { return ranges[i].first; });
+  data.Numbers("count", ranges.size(), [&](std::size_t i) { return ranges[i].count; });
   data.Close();
 }
 
@@ -143,12 +145,12 @@ template <typename Change, typename Length>
 void WriteChanges(PageData& data, std::string_view key, const std::vector<Change>& changes, std::string_view lengthKey,
                   Length lengthOf) {
   data.Key(key).Open('{');
-  data.Column("row", changes.size(), [&](std::size_t i) { data.Number(changes[i].row); });
-  data.Column("shortened", changes.size(), [&](std::size_t i) { data.Number(changes[i].after ? 1 : 0); });
-  data.Column("firstBlockAfter", changes.size(),
-              [&](std::size_t i) { data.Number(changes[i].after ? changes[i].after->firstBlock : 0); });
-  data.Column(lengthKey, changes.size(),
-              [&](std::size_t i) { data.Number(changes[i].after ? lengthOf(*changes[i].after) : 0); });
+  data.Numbers("row", changes.size(), [&](std::size_t i) { return changes[i].row; });
+  data.Numbers("shortened", changes.size(), [&](std::size_t i) { return changes[i].after ? 1 : 0; });
+  data.Numbers("firstBlockAfter", changes.size(),
+               [&](std::size_t i) { return changes[i].after ? changes[i].after->firstBlock : 0; });
+  data.Numbers(lengthKey, changes.size(),
+               [&](std::size_t i) { return changes[i].after ? lengthOf(*changes[i].after) : 0; });
   data.Close();
 }
 
@@ -180,26 +182,22 @@ void WriteFindings(PageData& data, const CheckedIndex& check) {
     // The findings of this kind, in their order, each handed to `each(finding)`.
     const auto forEach = [&](auto each) {
       for (std::size_t r = 0; r < runs.size(); ++r) {
-        if (runKinds[r] != kind) continue;
-        for (std::size_t i = runs[r].first; i < runs[r].first + runs[r].second; ++i) each(findings[i]);
+        if (runKinds[r] == kind) findings.ForEachInRun(runs[r].first, each);
       }
     };
     std::size_t count = 0;
     Finding first{.kind = kind};
-    forEach([&](const Finding& finding) {
-      if (count++ == 0) first = finding;
-    });
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (runKinds[r] != kind) continue;
+      if (count == 0) first = findings[runs[r].first];
+      count += runs[r].second;
+    }
     data.Open('{');
     data.Key("kind").Text(FindingKindName(kind));
     data.Key("count").Number(count);
     const auto column = [&](std::string_view key, std::uint32_t Finding::*field) {
       if (first.*field == Finding::NoRow) return;
-      data.Key(key).Open('[');
-      forEach([&](const Finding& finding) {
-        data.Number(finding.*field);
-        if (data.Full()) data.Flush();
-      });
-      data.Close();
+      data.NumberArray(key, [&](const auto& add) { forEach([&](const Finding& finding) { add(finding.*field); }); });
     };
     column("entry", &Finding::entry);
     column("extent", &Finding::extent);

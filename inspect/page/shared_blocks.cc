@@ -26,9 +26,12 @@ std::vector<BlockRange> SharedBlocks(std::vector<BlockRange> ranges) {
   std::vector<BlockRange> byStart = std::move(ranges);
   std::erase_if(byStart, [](const BlockRange& range) { return range.count == 0; });
   SortByFirst(byStart);
-  SharedBlockSweep sweep;
+  SharedBlockSweep sweep(byStart.size());
   for (const BlockRange& range : byStart) sweep.Add(range);
-  return sweep.Take();
+  const BlockRuns shared = sweep.Take();
+  std::vector<BlockRange> runs(shared.size());
+  for (std::size_t i = 0; i < shared.size(); ++i) runs[i] = shared[i];
+  return runs;
 }
 
 }  // namespace zentrel::inspect

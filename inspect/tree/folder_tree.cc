@@ -94,22 +94,26 @@ void Count(std::vector<Folder>& folders, std::uint32_t folder, std::uint64_t byt
 // The folders in the order they are shown: depth first, each parent's children largest first.
 std::vector<std::uint32_t> ShownOrder(const FolderTree& tree, const CacheIndex& index) {
   const std::vector<Folder>& folders = tree.folders;
-  // Children grouped by parent, each group in the order it is shown.
+  // Children grouped by parent in two passes of counts (each folder's children then begin at
+  // firstChild[folder] and end at firstChild[folder + 1]), and each group sorted on its own: most folders
+  // have a child or two, and one sort of all of them by parent first read the folders at random.
+  std::vector<std::uint32_t> firstChild(folders.size() + 2, 0);
+  for (std::uint32_t i = 1; i < folders.size(); ++i) ++firstChild[folders[i].parent + 2];
+  for (std::size_t i = 2; i < firstChild.size(); ++i) firstChild[i] += firstChild[i - 1];
   std::vector<std::uint32_t> children(folders.size() - 1);
-  for (std::uint32_t i = 1; i < folders.size(); ++i) children[i - 1] = i;
-  std::sort(children.begin(), children.end(), [&](std::uint32_t a, std::uint32_t b) {
+  for (std::uint32_t i = 1; i < folders.size(); ++i) children[firstChild[folders[i].parent + 1]++] = i;
+  const auto shownFirst = [&](std::uint32_t a, std::uint32_t b) {
     const Folder& x = folders[a];
     const Folder& y = folders[b];
-    if (x.parent != y.parent) return x.parent < y.parent;
     if (x.blocks != y.blocks) return x.blocks > y.blocks;
     if (x.bytes != y.bytes) return x.bytes > y.bytes;
     if (x.entries != y.entries) return x.entries > y.entries;
     return FolderPart(tree, index, a) < FolderPart(tree, index, b);
-  });
-  // Where each folder's children begin among them.
-  std::vector<std::uint32_t> firstChild(folders.size() + 1, 0);
-  for (std::uint32_t child : children) ++firstChild[folders[child].parent + 1];
-  for (std::size_t i = 1; i < firstChild.size(); ++i) firstChild[i] += firstChild[i - 1];
+  };
+  for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+    const auto begin = children.begin() + firstChild[folder], end = children.begin() + firstChild[folder + 1];
+    if (end - begin > 1) std::sort(begin, end, shownFirst);
+  }
   // Depth first without recursion: a name can hold folders 30,000 deep.
   std::vector<std::uint32_t> shown;
   shown.reserve(folders.size());
@@ -130,20 +134,24 @@ FolderTree BuildFolderTree(const CacheIndex& index, std::optional<std::size_t> m
   tree.folders.push_back({});
   const std::uint32_t blockSize = index.header.blockSize();
   tree.blocksKnown = blockSize != 0;
-  FolderFinder finder(tree.folders, index.names);
-  for (std::size_t row = 0; row < index.entries.size(); ++row) {
-    const std::u16string_view name = NameUnits(index.names[row]);
-    const char16_t separator = SeparatorOf(name);
-    std::uint32_t folder = 0;
-    std::size_t start = 0;
-    for (std::size_t depth = 1; !maxDepth || depth <= *maxDepth; ++depth) {
-      const std::size_t end = name.find(separator, start);
-      if (end == std::u16string_view::npos) break;
-      folder = finder.Find(folder, static_cast<std::uint32_t>(row), end, name.substr(start, end - start));
-      start = end + 1;
+  {
+    // The table that finds the folders goes before they are put in order: 8 bytes a slot, two slots a
+    // folder, which the order's lists would otherwise join at the peak.
+    FolderFinder finder(tree.folders, index.names);
+    for (std::size_t row = 0; row < index.entries.size(); ++row) {
+      const std::u16string_view name = NameUnits(index.names[row]);
+      const char16_t separator = SeparatorOf(name);
+      std::uint32_t folder = 0;
+      std::size_t start = 0;
+      for (std::size_t depth = 1; !maxDepth || depth <= *maxDepth; ++depth) {
+        const std::size_t end = name.find(separator, start);
+        if (end == std::u16string_view::npos) break;
+        folder = finder.Find(folder, static_cast<std::uint32_t>(row), end, name.substr(start, end - start));
+        start = end + 1;
+      }
+      const EntryRecord& entry = index.entries[row];
+      Count(tree.folders, folder, entry.byteLength, tree.blocksKnown ? EntryBlocks(entry, blockSize).count : 0);
     }
-    const EntryRecord& entry = index.entries[row];
-    Count(tree.folders, folder, entry.byteLength, tree.blocksKnown ? EntryBlocks(entry, blockSize).count : 0);
   }
   tree.shown = ShownOrder(tree, index);
   return tree;

@@ -31,7 +31,8 @@ std::array<std::string, 3> FolderCells(const FolderTree& tree, const Folder& fol
 void WriteTreeText(TextOutput& out, std::string_view shownPath, const CacheIndex& index, const FolderTree& tree) {
   out << shownPath << '\n';
   ColumnTable<3> table({"bytes", "blocks", "entries"}, "folder");
-  for (std::uint32_t folder : tree.shown) table.Widen(FolderCells(tree, tree.folders[folder]));
+  // The whole holds every entry, so each of its sums is the largest of its column and the widest.
+  table.Widen(FolderCells(tree, tree.folders[0]));
   table.WriteHeadings(out);
   for (std::uint32_t folder : tree.shown) {
     if (out.lost()) return;

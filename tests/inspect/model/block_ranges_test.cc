@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -71,13 +72,34 @@ std::vector<BlockRange> RandomRanges(std::mt19937& random) {
   return ranges;
 }
 
+// Between two lists, the partner a probe is shown with: of the targets that start before its end, the one
+// that reaches furthest, the first by start (then by row) of those that reach as far.
+void ExpectFurthestPartners(const std::vector<Overlap>& found, const std::vector<BlockRange>& probes,
+                            const std::vector<BlockRange>& targets) {
+  for (const Overlap& overlap : found) {
+    std::optional<std::size_t> furthest;
+    for (std::size_t target = 0; target < targets.size(); ++target) {
+      const BlockRange& t = targets[target];
+      if (t.count == 0 || t.first >= probes[overlap.row].end()) continue;
+      const bool earlier = furthest && (targets[*furthest].first < t.first ||
+                                        (targets[*furthest].first == t.first && *furthest < target));
+      if (!furthest || t.end() > targets[*furthest].end() || (t.end() == targets[*furthest].end() && !earlier)) {
+        furthest = target;
+      }
+    }
+    EXPECT_EQ(overlap.other, furthest.value_or(SIZE_MAX)) << "probe " << overlap.row;
+  }
+}
+
 TEST(BlockRanges, OverlapSweepsFindWhatComparingEveryPairFinds) {
   std::mt19937 random(20261220);
   for (int round = 0; round < 5000; ++round) {
     const std::vector<BlockRange> ranges = RandomRanges(random), others = RandomRanges(random);
     SCOPED_TRACE("ranges " + Shown(ranges) + "; others " + Shown(others));
     ExpectAccountedFor(OverlapsWithin(ranges), PartnersWithin(ranges));
-    ExpectAccountedFor(OverlapsBetween(ranges, others), PartnersBetween(ranges, others));
+    const std::vector<Overlap> between = OverlapsBetween(ranges, others);
+    ExpectAccountedFor(between, PartnersBetween(ranges, others));
+    ExpectFurthestPartners(between, ranges, others);
     if (HasFailure()) return;  // one list that shows the fault is enough
   }
 }
